@@ -1,0 +1,93 @@
+// Number texts and number reading shared by the window, the tables and the batch tool.
+#include "column/number_text.hpp"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace velmora {
+
+std::string number_text(double v) {
+  if (std::isnan(v)) return "nan";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  if (v == 0.0) return std::signbit(v) ? "-0.0" : "0.0";
+
+  // Shortest digits in scientific form, then laid out the way the program shows reals.
+  std::array<char, 64> buf{};
+  auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific);
+  std::string sci(buf.data(), res.ptr);
+  const bool negative = sci.front() == '-';
+  if (negative) sci.erase(0, 1);
+  const auto e_pos = sci.find('e');
+  const int exponent = std::atoi(sci.c_str() + e_pos + 1);
+  std::string digits;
+  for (std::size_t i = 0; i < e_pos; ++i)
+    if (sci[i] != '.') digits.push_back(sci[i]);
+
+  std::string out;
+  if (exponent >= -4 && exponent < 16) {
+    if (exponent < 0) {
+      out = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else {
+      const auto int_len = static_cast<std::size_t>(exponent) + 1;
+      if (digits.size() <= int_len) {
+        out = digits + std::string(int_len - digits.size(), '0') + ".0";
+      } else {
+        out = digits.substr(0, int_len) + "." + digits.substr(int_len);
+      }
+    }
+  } else {
+    out = digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    char exp_buf[16];
+    std::snprintf(exp_buf, sizeof exp_buf, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    out += exp_buf;
+  }
+  return negative ? "-" + out : out;
+}
+
+std::string number_text(long long n) { return std::to_string(n); }
+
+std::string number_text(const Number& n) {
+  if (n.is_integer) return number_text(static_cast<long long>(n.value));
+  return number_text(n.value);
+}
+
+std::optional<double> read_real(std::string_view text) {
+  auto is_blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  // from_chars takes no sign of its own; a second sign is unreadable.
+  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+  double v = 0.0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range) {
+    // Overflow reads as infinity and underflow as zero, as any decimal reader does.
+    v = std::strtod(std::string(text).c_str(), nullptr);
+  } else if (res.ec != std::errc{}) {
+    return std::nullopt;
+  }
+  if (res.ptr != text.data() + text.size()) return std::nullopt;
+  if (std::isnan(v)) return std::nullopt;
+  return negative ? -v : v;
+}
+
+double round3(double v) { return std::nearbyint(v * 1000.0) / 1000.0; }
+
+std::string fixed_text(double v, int decimals) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
+}
+
+}  // namespace velmora

@@ -1,0 +1,211 @@
+// CSV reading for the batch tool: quoted fields, CRLF line ends, a byte-order mark, and a
+// clear message for every row that cannot run.
+#include "cli/cases_csv.hpp"
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include "thermo/systems.hpp"
+
+namespace velmora::batch {
+
+namespace {
+
+struct Record {
+  int line = 0;
+  std::vector<std::string> fields;
+};
+
+std::string trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return "";
+  const auto last = s.find_last_not_of(" \t");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+// Splits the text into records; returns nullopt with `error` set on an unterminated quote.
+std::optional<std::vector<Record>> split_records(std::string_view text, std::string& error) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<Record> records;
+  Record rec{1, {}};
+  std::string field;
+  bool quoted = false, field_was_quoted = false;
+  int line = 1, quote_line = 0;
+  auto end_field = [&] {
+    rec.fields.push_back(field_was_quoted ? field : trim(field));
+    field.clear();
+    field_was_quoted = false;
+  };
+  auto end_record = [&] {
+    end_field();
+    records.push_back(std::move(rec));
+    rec = Record{line, {}};
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"') {
+        if (i + 1 < text.size() && text[i + 1] == '"') {
+          field.push_back('"');
+          ++i;
+        } else {
+          quoted = false;
+        }
+      } else {
+        if (c == '\n') ++line;
+        field.push_back(c);
+      }
+      continue;
+    }
+    if (c == '"' && trim(field).empty()) {
+      quoted = true;
+      field_was_quoted = true;
+      field.clear();
+      quote_line = line;
+    } else if (c == ',') {
+      end_field();
+    } else if (c == '\n' || c == '\r') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      ++line;
+      end_record();
+    } else if (field_was_quoted) {
+      if (c != ' ' && c != '\t') {
+        error = "line " + std::to_string(line) + ": text after a closing quote";
+        return std::nullopt;
+      }
+    } else {
+      field.push_back(c);
+    }
+  }
+  if (quoted) {
+    error = "line " + std::to_string(quote_line) + ": a quoted field is never closed";
+    return std::nullopt;
+  }
+  if (!field.empty() || field_was_quoted || !rec.fields.empty()) end_record();
+  return records;
+}
+
+bool blank(const Record& r) {
+  for (const auto& f : r.fields)
+    if (!f.empty()) return false;
+  return true;
+}
+
+std::string range_text(const Range& r) {
+  return number_text(r.minimum) + "-" + number_text(r.maximum);
+}
+
+}  // namespace
+
+CasesFile parse_cases(std::string_view text) {
+  CasesFile out;
+  std::string error;
+  auto records = split_records(text, error);
+  if (!records) {
+    out.errors.push_back(error);
+    out.fatal = true;
+    return out;
+  }
+  std::size_t first = 0;
+  while (first < records->size() && blank((*records)[first])) ++first;
+  if (first == records->size()) {
+    out.errors.push_back("the file is empty: expected a header row naming the columns");
+    out.fatal = true;
+    return out;
+  }
+
+  // Header: the columns in any order, each once.
+  const Record& header = (*records)[first];
+  std::map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < header.fields.size(); ++i) {
+    const std::string& name = header.fields[i];
+    bool known = false;
+    for (const char* col : kColumns) known = known || name == col;
+    if (!known) {
+      out.notes.push_back("column \"" + name + "\" is not a setting and is ignored");
+      continue;
+    }
+    if (!index.emplace(name, i).second) {
+      out.errors.push_back("line " + std::to_string(header.line) + ": column \"" + name +
+                           "\" appears more than once");
+      out.fatal = true;
+    }
+  }
+  std::string missing;
+  for (const char* col : kColumns)
+    if (!index.count(col)) missing += std::string(missing.empty() ? "" : ", ") + col;
+  if (!missing.empty()) {
+    out.errors.push_back("line " + std::to_string(header.line) +
+                         ": the header lacks the column(s) " + missing);
+    out.fatal = true;
+  }
+  if (out.fatal) return out;
+
+  bool any_row = false;
+  for (std::size_t r = first + 1; r < records->size(); ++r) {
+    const Record& rec = (*records)[r];
+    if (blank(rec)) continue;
+    any_row = true;
+    const std::string where = "line " + std::to_string(rec.line);
+    if (rec.fields.size() != header.fields.size()) {
+      out.errors.push_back(where + ": " + std::to_string(rec.fields.size()) + " values for " +
+                           std::to_string(header.fields.size()) + " columns; row not run");
+      continue;
+    }
+    auto field = [&](const char* col) -> const std::string& { return rec.fields[index.at(col)]; };
+    CaseRow row;
+    row.line = rec.line;
+    SimulationSettings& s = row.settings;
+    s.system = field("system");
+    s.Sim_Mode = field("mode");
+    bool ok = true;
+    if (!find_system(s.system)) {
+      out.errors.push_back(where + ", column \"system\": unknown system \"" + s.system +
+                           "\" (use \"Ethanol-Water System\" or \"Methanol-Isopropanol System\")");
+      ok = false;
+    }
+    if (s.Sim_Mode != kLabMode && s.Sim_Mode != kDesignMode) {
+      out.errors.push_back(where + ", column \"mode\": unknown mode \"" + s.Sim_Mode +
+                           "\" (use \"Lab Simulation\" or \"Design Simulation\")");
+      ok = false;
+    }
+    const auto ranges = input_ranges(s.Sim_Mode, s.system);
+
+    auto number = [&](const char* col, const Range InputRanges::*range, double& target) {
+      const std::string& text = field(col);
+      const auto value = read_real(text);
+      const std::string allowed =
+          ranges ? " (allowed " + range_text((*ranges).*range) + ")" : std::string();
+      if (!value) {
+        out.errors.push_back(where + ", column \"" + col + "\": \"" + text +
+                             "\" is not a number" + allowed);
+        ok = false;
+      } else if (ranges && !((*ranges).*range).contains(*value)) {
+        out.errors.push_back(where + ", column \"" + col + "\": " + text +
+                             " is outside the allowed range " + range_text((*ranges).*range) +
+                             " for " + s.Sim_Mode + ", " + s.system);
+        ok = false;
+      } else {
+        target = *value;
+      }
+    };
+    number("F_Lh", &InputRanges::F_Lh, s.F_Lh);
+    number("zF", &InputRanges::zF, s.zF);
+    number("TF", &InputRanges::TF, s.TF);
+    number("R", &InputRanges::R, s.R);
+    number("Na", &InputRanges::stages, row.Na_read);
+    number("RP", &InputRanges::RP, s.RP);
+    number("Qreb_eff_set", &InputRanges::Qreb_eff, s.Qreb_eff_set);
+    if (!ok) {
+      out.errors.back() += "; row not run";
+      continue;
+    }
+    s.Na = static_cast<int>(std::trunc(row.Na_read));
+    out.rows.push_back(std::move(row));
+  }
+  if (!any_row) out.notes.push_back("the file holds a header but no runs");
+  return out;
+}
+
+}  // namespace velmora::batch

@@ -1,0 +1,70 @@
+// One simulation run without the window: solve the column, judge the solution, derive the
+// design results and build the result tables. The page and the batch tool drive it.
+#pragma once
+
+#include <chrono>
+#include <iosfwd>
+#include <vector>
+
+#include "column/figure.hpp"
+#include "column/settings.hpp"
+#include "column/stage_model.hpp"
+#include "column/tables.hpp"
+#include "thermo/systems.hpp"
+
+namespace velmora {
+
+// The ideal staircase gives up after this many steps: where the operating lines touch or
+// cross the equilibrium curve above xB it would never reach xB.
+inline constexpr int kMaxIdealSteps = 1000;
+
+// McCabe-Thiele steps without efficiency from xD down to xB; at most kMaxIdealSteps.
+struct IdealStaircase {
+  std::vector<double> xpe, ype;
+  bool complete = true;  // the last x is at or below xB
+  int steps = 0;
+};
+IdealStaircase ideal_staircase(const BinarySystem& sys, double R, double xD,
+                               const std::array<double, 2>& xint, double xB);
+
+struct RunReport {
+  SimulationSettings settings;  // as read
+  const BinarySystem* sys = nullptr;
+  double xB_check = 0;
+  bool failed = true;  // unusable solution: nothing below is meaningful
+
+  double xB = 0;
+  ColumnState state;
+  FeedCondition feed;
+  std::vector<double> xT, yT, TT;  // stage profile, top to bottom
+  std::vector<double> xpe, ype;    // ideal staircase
+  bool ideal_complete = true;      // false when the ideal stepping stopped above xB
+  int ideal_steps = 0;
+  double Qc = 0, Qr = 0;  // condenser and reboiler duties, kW
+  double NRatio = 0;
+  long long FTray = 0;    // optimum feed stage from the top
+  double time_int = 0;    // seconds, from reading the settings to the derived results
+};
+
+using RunClock = std::chrono::steady_clock;
+
+// Solves the column for settings already brought into range and derives the results.
+// Writes the stage efficiencies, "xB_check: ..." and, for a usable run, "Time: ...s" to `out`.
+// `start` is when the run's timer started (the settings are read after it).
+// The settings' system must be a known one.
+RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
+                    RunClock::time_point start = RunClock::now());
+
+// The usability test: NaN check value, xD >= 1 or a negative flow fail.
+bool solution_failed(const ColumnState& st, double xB_check);
+
+// What the figure of a usable run shows, with its 101-point equilibrium curve.
+FigureData figure_data(const RunReport& run);
+
+// The six tables of a usable run; run_number is runcounter + 1.
+RunResults build_tables(const RunReport& run, int run_number);
+
+// "Column Settings" then "Run Info" as plain-text tables.
+void print_tables(const RunResults& results, std::ostream& out);
+
+}  // namespace velmora

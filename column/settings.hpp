@@ -1,0 +1,49 @@
+// The inputs of one run and the input ranges and defaults that the page and the batch tool apply.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "column/number_text.hpp"
+
+namespace velmora {
+
+inline constexpr std::string_view kLabMode = "Lab Simulation";
+inline constexpr std::string_view kDesignMode = "Design Simulation";
+
+struct SimulationSettings {
+  std::string Sim_Name;
+  std::string system;      // "Ethanol-Water System" or "Methanol-Isopropanol System"
+  std::string Sim_Mode;    // "Lab Simulation" or "Design Simulation"
+  double F_Lh = 45;        // feed rate, L/h
+  double zF = 0.15;        // feed MVC mole fraction
+  double TF = 25;          // feed temperature, degC
+  double R = 2.87;         // reflux ratio
+  int Na = 7;              // number of stages (the integer part of the stage entry)
+  double RP = 21.1;        // reboiler power, kW
+  double Qreb_eff_set = 55;  // reboiler efficiency, %
+};
+
+// An inclusive range whose bounds keep their kind ("15" versus "0.1").
+struct Range {
+  Number minimum, maximum;
+  bool contains(double v) const { return v >= minimum.value && v <= maximum.value; }
+};
+
+// The ranges applied for one mode and system.
+struct InputRanges {
+  Range stages, R, RP, zF, F_Lh, TF, Qreb_eff;
+};
+
+// Ranges of the Lab table for the system, or of the Design table; nullopt for an unknown
+// mode or system.
+std::optional<InputRanges> input_ranges(std::string_view mode, std::string_view system);
+
+// Defaults written into the inputs when the user chooses a system.
+struct SystemDefaults {
+  Number R, RP, zF;
+};
+std::optional<SystemDefaults> system_defaults(std::string_view system);
+
+}  // namespace velmora

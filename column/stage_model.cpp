@@ -1,0 +1,129 @@
+// The column model: reboiler and feed heat balances, flows, and stepping down the stages.
+#include "column/stage_model.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <utility>
+
+#include "column/number_text.hpp"
+#include "thermo/equilibrium.hpp"
+#include "thermo/mixture.hpp"
+#include "thermo/numerics.hpp"
+#include "thermo/properties.hpp"
+
+namespace velmora {
+
+FeedCondition feed_condition(const BinarySystem& sys, const SimulationSettings& s) {
+  FeedCondition f;
+  const double F_mL = s.F_Lh * 1000 / 3600;  // mL/s
+  const double rhoF = LiqStreamDensity(sys, s.zF, s.TF);
+  f.F = F_mL / 1000000 * rhoF / (calMW(sys, s.zF) / 1000);
+
+  f.TbF = BP(sys, s.zF, P, 75);
+  // Latent heat at the feed temperature, sensible heat up to the bubble point.
+  const auto [lambda1, lambda2] = Phys_properties(sys, s.TF).HeatVaporization();
+  const double lambdaF = s.zF * lambda1 + (1 - s.zF) * lambda2;
+  const double Hf1 = integrate_poly4(sys.Comp1_para.CpL, s.TF + 273.15, f.TbF + 273.15);
+  const double Hf2 = integrate_poly4(sys.Comp2_para.CpL, s.TF + 273.15, f.TbF + 273.15);
+  f.q = 1 + (s.zF * Hf1 + (1 - s.zF) * Hf2) / (lambdaF * 1000);
+  return f;
+}
+
+std::array<double, 2> operating_intersection(double R, double xD, double q, double zF) {
+  const std::array<double, 2> at_feed{zF, rectifying_line(R, xD, zF)};
+  if (q == 1) return at_feed;
+  // (R/(R+1)) x - y = -xD/(R+1) and (q/(q-1)) x - y = zF/(q-1), by elimination with
+  // partial pivoting.
+  double a00 = R / (R + 1), a01 = -1, b0 = -xD / (R + 1);
+  double a10 = q / (q - 1), a11 = -1, b1 = zF / (q - 1);
+  if (std::fabs(a10) > std::fabs(a00)) {
+    std::swap(a00, a10);
+    std::swap(a01, a11);
+    std::swap(b0, b1);
+  }
+  if (a00 == 0) return at_feed;
+  const double l = a10 * (1 / a00);
+  const double u11 = a11 - l * a01;
+  if (u11 == 0) return at_feed;  // parallel lines
+  const double y = (b1 - l * b0) / u11;
+  const double x = (b0 - a01 * y) / a00;
+  return {x, y};
+}
+
+StageModel::StageModel(const BinarySystem& sys, const SimulationSettings& settings,
+                       std::ostream& out)
+    : sys_(sys), s_(settings), out_(out), feed_(feed_condition(sys, settings)) {
+  // The feed depends on the settings alone: solved once, not on every evaluation.
+  const auto points = 2 * static_cast<std::size_t>(std::max(settings.Na, 0)) + 1;
+  state_.xp.reserve(points);
+  state_.yp.reserve(points);
+}
+
+double StageModel::ColumnStages(double xB) {
+  const SimulationSettings& s = s_;
+  ColumnState& st = state_;
+  const double R = s.R;
+
+  // Reboiler vapour from the reboiler duty and the latent heat at the bottoms bubble point.
+  const double Qreb = (s.Qreb_eff_set / 100) * s.RP;
+  const double TbB = BP(sys_, xB, P, 75);
+  const double yB = EquilibriumXY(sys_, xB, P);
+  const auto [lambda1, lambda2] = Phys_properties(sys_, TbB).HeatVaporization();
+  const double lambdaB = yB * lambda1 + (1 - yB) * lambda2;
+  st.Vb = Qreb / lambdaB;
+
+  const double F = feed_.F;
+  const double q = feed_.q;
+  st.V = st.Vb + (1 - q) * F;
+  st.D = st.V / (R + 1);
+  st.L = st.V - st.D;
+  st.B = F - st.D;
+  st.Lb = st.L + q * F;
+  st.xD = (F * s.zF - st.B * xB) / st.D;
+  st.xint = operating_intersection(R, st.xD, q, s.zF);
+
+  st.xp.assign(1, st.xD);
+  st.yp.assign(1, st.xD);
+  double x_prev = st.xD;
+  double y = st.xD;
+  double Eo_next = 0;
+  for (int k = 1; k <= s.Na; ++k) {
+    st.yp.push_back(y);
+    const auto [T, xeq] = EquilibriumYX(sys_, y, P);
+    const auto [mu1, mu2] = Phys_properties(sys_, T).LiqViscosity();
+    const double mu = xeq * mu1 + (1 - xeq) * mu2;
+    const double m = EQslope(sys_, xeq, P);  // once per stage, shared by both candidates
+    const double EoR = 0.503 * std::pow(mu, -0.226) * std::pow(m * (R + 1), -0.08);
+    const double EoS = 0.503 * std::pow(mu, -0.226) * std::pow(m * st.Vb / st.Lb, -0.08);
+    // A stage takes the efficiency chosen at the end of the stage above it.
+    const double Eo = k == 1 ? EoR : Eo_next;
+    const double x = xeq + (1 - Eo) * (x_prev - xeq);
+    st.xp.push_back(x);
+    st.xp.push_back(x);
+    out_ << number_text(Eo) << '\n';
+
+    if (x > st.xint[0]) {
+      y = rectifying_line(R, st.xD, x);
+      Eo_next = EoR;
+    } else {  // also at xint and for NaN
+      y = stripping_line(st.xint, xB, x);
+      Eo_next = EoS;
+    }
+    st.yp.push_back(y);
+    x_prev = x;
+  }
+  return xB - st.xp.back();
+}
+
+BottomsSolve solve_bottoms(StageModel& model) {
+  auto residual = [&model](const std::array<double, 1>& xB, std::array<double, 1>& f) {
+    f[0] = model.ColumnStages(xB[0]);
+  };
+  BottomsSolve r;
+  r.xB_cal = solve<1>(residual, {model.system().xBo})[0];
+  r.xB_check = std::fabs(model.ColumnStages(r.xB_cal));
+  return r;
+}
+
+}  // namespace velmora

@@ -1,0 +1,75 @@
+// Stage-to-stage McCabe-Thiele model of the column with a viscosity- and slope-based
+// efficiency on every stage, and the solve for the bottoms composition at which it closes.
+#pragma once
+
+#include <array>
+#include <iosfwd>
+#include <vector>
+
+#include "column/settings.hpp"
+#include "thermo/systems.hpp"
+
+namespace velmora {
+
+// What every evaluation of the model leaves behind; flows in mol/s.
+struct ColumnState {
+  double Vb = 0, V = 0, D = 0, L = 0, B = 0, Lb = 0;
+  double xD = 0;
+  std::array<double, 2> xint{};  // rectifying line meets the q-line: (x, y)
+  std::vector<double> xp, yp;    // staircase corners, 2*Na + 1 points
+};
+
+// The feed as the heat balance sees it; depends on the settings only.
+struct FeedCondition {
+  double F = 0;    // molar feed flow, mol/s
+  double TbF = 0;  // feed bubble point, degC
+  double q = 0;    // feed condition
+};
+
+FeedCondition feed_condition(const BinarySystem& sys, const SimulationSettings& s);
+
+// Rectifying operating line y(x).
+inline double rectifying_line(double R, double xD, double x) {
+  return R * x / (R + 1) + xD / (R + 1);
+}
+// Stripping operating line through (xB, xB) and xint.
+inline double stripping_line(const std::array<double, 2>& xint, double xB, double x) {
+  return (xint[1] - xB) / (xint[0] - xB) * x + (xint[0] - xint[1]) / (xint[0] - xB) * xB;
+}
+
+// Intersection of the rectifying line and the q-line. A feed exactly at its bubble point
+// (q = 1, vertical q-line) or lines that never meet give the rectifying line's point at zF.
+std::array<double, 2> operating_intersection(double R, double xD, double q, double zF);
+
+class StageModel {
+ public:
+  // `out` receives the efficiency of every stage of every evaluation, one per line.
+  StageModel(const BinarySystem& sys, const SimulationSettings& settings, std::ostream& out);
+
+  // One evaluation for the trial bottoms composition: replaces the state and returns
+  // xB - x(Na). Never throws; unusable values flow through as NaN or infinity.
+  double ColumnStages(double xB);
+
+  const ColumnState& state() const { return state_; }
+  const FeedCondition& feed() const { return feed_; }
+  const BinarySystem& system() const { return sys_; }
+  const SimulationSettings& settings() const { return s_; }
+
+ private:
+  const BinarySystem& sys_;
+  const SimulationSettings& s_;
+  std::ostream& out_;
+  FeedCondition feed_;
+  ColumnState state_;
+};
+
+struct BottomsSolve {
+  double xB_cal = 0;    // the solver's point on exit
+  double xB_check = 0;  // |residual| of the check evaluation at xB_cal
+};
+
+// Solves ColumnStages(xB) = 0 from the system's xBo, then evaluates once more at the answer
+// so that the model's state describes xB_cal.
+BottomsSolve solve_bottoms(StageModel& model);
+
+}  // namespace velmora

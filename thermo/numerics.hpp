@@ -1,0 +1,43 @@
+// The two numerical methods of the program, with their fixed settings: Powell's hybrid
+// method (MINPACK hybrd) for every equation solve, adaptive Gauss-Kronrod (QUADPACK qags).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <type_traits>
+
+namespace velmora {
+
+// Settings shared by every equation solve.
+inline constexpr double kSolverXtol = 1.49012e-08;
+inline constexpr double kSolverFactor = 100.0;
+inline constexpr double kQuadEpsAbs = 1.49e-08;
+inline constexpr double kQuadEpsRel = 1.49e-08;
+inline constexpr std::size_t kQuadLimit = 50;
+
+namespace detail {
+using ResidualFn = void (*)(void* ctx, const double* x, double* f);
+// Runs hybrd on n <= 2 variables in place; returns the number of residual evaluations.
+int hybrd_solve(int n, double* x, ResidualFn fn, void* ctx);
+}  // namespace detail
+
+// Solves f(x) = 0 from the start x0 and returns the solver's point on exit, whatever the
+// reason for the exit. `f` is called as f(const std::array<double, N>&, std::array<double, N>&).
+template <std::size_t N, class F>
+std::array<double, N> solve(F&& f, std::array<double, N> x0) {
+  static_assert(N >= 1 && N <= 2, "the program solves one or two equations");
+  using Fn = std::remove_reference_t<F>;
+  auto tramp = [](void* ctx, const double* x, double* out) {
+    std::array<double, N> xa, fa;
+    for (std::size_t i = 0; i < N; ++i) xa[i] = x[i];
+    (*static_cast<Fn*>(ctx))(xa, fa);
+    for (std::size_t i = 0; i < N; ++i) out[i] = fa[i];
+  };
+  detail::hybrd_solve(static_cast<int>(N), x0.data(), tramp, const_cast<void*>(static_cast<const void*>(&f)));
+  return x0;
+}
+
+// Integral of a polynomial c0 + c1 T + ... + c4 T^4 from a to b by qags.
+double integrate_poly4(const std::array<double, 5>& c, double a, double b);
+
+}  // namespace velmora

@@ -1,0 +1,57 @@
+// Texts, places, colours and fonts of the run's labels on the column picture.
+#include "column/labels.hpp"
+
+#include "column/number_text.hpp"
+#include "platform/image.hpp"
+
+namespace velmora {
+
+namespace {
+
+constexpr const char* kInputColour = "blue";
+constexpr const char* kResultColour = "purple";
+constexpr const char* kInputFont = "Arial 10";
+constexpr const char* kResultFont = "Arial 10 italic";
+
+}  // namespace
+
+std::vector<PictureLabel> picture_labels(const LabelValues& v, double picture_scaling_factor) {
+  const std::string frac = v.MVC + " Frac: ";
+  // Places fit the shipped picture, 370 x 460 drawn at (10, 0) on a 390 x 480 canvas.
+  std::vector<PictureLabel> labels{
+      {"Inp", 49, 450, "Blue: Input", kInputColour, kInputFont},
+      {"Outp", 60, 465, "Purple: Output", kResultColour, kResultFont},
+      {"NS", 250, 180, "Number of Stages: " + number_text(v.Na), kInputColour, kInputFont},
+      {"FT", 250, 196, "Optimum Feed Location: " + number_text(v.FTray), kResultColour,
+       kResultFont},
+      {"F", 250, 211, "Feed Flow: " + fixed_text(v.F, 3) + " mol/s", kInputColour, kInputFont},
+      {"feed", 250, 226, frac + fixed_text(v.zF, 2), kInputColour, kInputFont},
+      {"dist", 325, 65, frac + fixed_text(v.xD, 3), kResultColour, kResultFont},
+      {"D", 325, 77, "Dist. Flow: " + fixed_text(v.D, 3) + " mol/s", kResultColour, kResultFont},
+      {"bot", 292, 455, frac + fixed_text(v.xB, 3), kResultColour, kResultFont},
+      {"B", 292, 467, "Bot. Flow: " + fixed_text(v.B, 3) + " mol/s", kResultColour, kResultFont},
+      {"RR", 205, 120, "Reflux Ratio: " + number_text(v.R), kInputColour, kInputFont},
+      {"CD", 80, 17, "Condenser Duty: " + fixed_text(v.Qc, 1) + " kW", kResultColour, kResultFont},
+      {"RD", 300, 335, "Reboiler Duty: " + fixed_text(v.Qr, 1) + " kW", kResultColour, kResultFont},
+      {"RPL", 310, 390, "Reboiler Power: " + fixed_text(v.RP, 1) + " kW", kInputColour, kInputFont},
+      {"RPEFF", 310, 405, "Reboiler Efficiency: " + fixed_text(v.Qreb_eff_set, 0) + "%",
+       kInputColour, kInputFont},
+      // The second-to-last tray, beside the column, and the reboiler's stage number.
+      {"NS", 27, 330, "Tray " + number_text(v.Na - 1), kInputColour, kInputFont},
+      {"NS", 190, 358, number_text(v.Na), kInputColour, kInputFont},
+  };
+  for (auto& label : labels) {
+    label.x = scaled_pixels(label.x, picture_scaling_factor);
+    label.y = scaled_pixels(label.y, picture_scaling_factor);
+  }
+  return labels;
+}
+
+const std::array<std::string_view, 15>& label_tags() {
+  static constexpr std::array<std::string_view, 15> tags{"NS", "FT",  "F",     "feed", "dist",
+                                                         "D",  "bot", "B",     "RR",   "CD",
+                                                         "RD", "RPL", "RPEFF", "Inp",  "Outp"};
+  return tags;
+}
+
+}  // namespace velmora

@@ -41,7 +41,9 @@ struct Options {
 };
 
 // A JSON number, or null for NaN and infinities.
-nlohmann::json num(double v) { return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(); }
+nlohmann::json num(double v) {
+  return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json();
+}
 
 nlohmann::json nums(const std::vector<double>& v) {
   auto a = nlohmann::json::array();
@@ -55,8 +57,12 @@ nlohmann::json run_json(const RunReport& r, int run_number) {
   j["run"] = r.failed ? nlohmann::json() : nlohmann::json(run_number);
   j["system"] = s.system;
   j["mode"] = s.Sim_Mode;
-  j["settings"] = {{"F_Lh", num(s.F_Lh)}, {"zF", num(s.zF)}, {"TF", num(s.TF)},
-                   {"R", num(s.R)},       {"Na", s.Na},        {"RP", num(s.RP)},
+  j["settings"] = {{"F_Lh", num(s.F_Lh)},
+                   {"zF", num(s.zF)},
+                   {"TF", num(s.TF)},
+                   {"R", num(s.R)},
+                   {"Na", s.Na},
+                   {"RP", num(s.RP)},
                    {"Qreb_eff_set", num(s.Qreb_eff_set)}};
   j["failed"] = r.failed;
   j["xB_check"] = num(r.xB_check);
@@ -90,8 +96,8 @@ nlohmann::json run_json(const RunReport& r, int run_number) {
 }
 
 // Parses the arguments; returns an exit status when the tool should stop at once.
-std::optional<int> parse_args(const std::vector<std::string>& args, Options& o,
-                              std::ostream& out, std::ostream& err) {
+std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, std::ostream& out,
+                              std::ostream& err) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {

@@ -178,8 +178,8 @@ CasesFile parse_cases(std::string_view text) {
       const std::string allowed =
           ranges ? " (allowed " + range_text((*ranges).*range) + ")" : std::string();
       if (!value) {
-        out.errors.push_back(where + ", column \"" + col + "\": \"" + text +
-                             "\" is not a number" + allowed);
+        out.errors.push_back(where + ", column \"" + col + "\": \"" + text + "\" is not a number" +
+                             allowed);
         ok = false;
       } else if (ranges && !((*ranges).*range).contains(*value)) {
         out.errors.push_back(where + ", column \"" + col + "\": " + text +

@@ -17,13 +17,13 @@ struct CaseRow {
 };
 
 struct CasesFile {
-  std::vector<CaseRow> rows;         // rows that passed every check, in file order
-  std::vector<std::string> errors;   // one message per refused row or file problem
-  std::vector<std::string> notes;    // harmless remarks (ignored columns)
-  bool fatal = false;                // the file as a whole could not be read
+  std::vector<CaseRow> rows;        // rows that passed every check, in file order
+  std::vector<std::string> errors;  // one message per refused row or file problem
+  std::vector<std::string> notes;   // harmless remarks (ignored columns)
+  bool fatal = false;               // the file as a whole could not be read
 };
 
-inline constexpr const char* kColumns[] = {"system", "mode", "F_Lh", "zF", "TF",
+inline constexpr const char* kColumns[] = {"system", "mode", "F_Lh", "zF",          "TF",
                                            "R",      "Na",   "RP",   "Qreb_eff_set"};
 
 CasesFile parse_cases(std::string_view text);

@@ -49,7 +49,9 @@ std::string number_text(double v) {
   return negative ? "-" + out : out;
 }
 
-std::string number_text(long long n) { return std::to_string(n); }
+std::string number_text(long long n) {
+  return std::to_string(n);
+}
 
 std::string number_text(const Number& n) {
   if (n.is_integer) return number_text(static_cast<long long>(n.value));
@@ -82,7 +84,9 @@ std::optional<double> read_real(std::string_view text) {
   return negative ? -v : v;
 }
 
-double round3(double v) { return std::nearbyint(v * 1000.0) / 1000.0; }
+double round3(double v) {
+  return std::nearbyint(v * 1000.0) / 1000.0;
+}
 
 std::string fixed_text(double v, int decimals) {
   char buf[512];

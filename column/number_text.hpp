@@ -21,7 +21,9 @@ struct Number {
 std::string number_text(double v);
 // Text of an integer: "15".
 std::string number_text(long long n);
-inline std::string number_text(int n) { return number_text(static_cast<long long>(n)); }
+inline std::string number_text(int n) {
+  return number_text(static_cast<long long>(n));
+}
 std::string number_text(const Number& n);
 
 // Reads a whole text (blanks at either end aside) as a decimal real with optional sign,

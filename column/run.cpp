@@ -138,10 +138,10 @@ RunResults build_tables(const RunReport& run, int run_number) {
   }
 
   t.setting_data.column_labels = {"Column Settings"};
-  t.setting_data.row_labels = {"R",       "RP (kW)",       "RP_eff (%)", "F (L/h)",
-                               "zF (" + mvc + ")", "TF (°C)", "NS"};
-  t.setting_data.rows = {{s.R}, {s.RP}, {s.Qreb_eff_set}, {s.F_Lh},
-                         {s.zF}, {s.TF}, {static_cast<long long>(s.Na)}};
+  t.setting_data.row_labels = {"R",       "RP (kW)", "RP_eff (%)", "F (L/h)", "zF (" + mvc + ")",
+                               "TF (°C)", "NS"};
+  t.setting_data.rows = {
+      {s.R}, {s.RP}, {s.Qreb_eff_set}, {s.F_Lh}, {s.zF}, {s.TF}, {static_cast<long long>(s.Na)}};
 
   t.simulation_data.column_labels = {"Run Info"};
   t.simulation_data.row_labels = {"Simulation Mode", "System", "Run #", "Runtime (s)"};

@@ -42,8 +42,8 @@ struct RunReport {
   int ideal_steps = 0;
   double Qc = 0, Qr = 0;  // condenser and reboiler duties, kW
   double NRatio = 0;
-  long long FTray = 0;    // optimum feed stage from the top
-  double time_int = 0;    // seconds, from reading the settings to the derived results
+  long long FTray = 0;  // optimum feed stage from the top
+  double time_int = 0;  // seconds, from reading the settings to the derived results
 };
 
 using RunClock = std::chrono::steady_clock;

@@ -14,14 +14,14 @@ inline constexpr std::string_view kDesignMode = "Design Simulation";
 
 struct SimulationSettings {
   std::string Sim_Name;
-  std::string system;      // "Ethanol-Water System" or "Methanol-Isopropanol System"
-  std::string Sim_Mode;    // "Lab Simulation" or "Design Simulation"
-  double F_Lh = 45;        // feed rate, L/h
-  double zF = 0.15;        // feed MVC mole fraction
-  double TF = 25;          // feed temperature, degC
-  double R = 2.87;         // reflux ratio
-  int Na = 7;              // number of stages (the integer part of the stage entry)
-  double RP = 21.1;        // reboiler power, kW
+  std::string system;        // "Ethanol-Water System" or "Methanol-Isopropanol System"
+  std::string Sim_Mode;      // "Lab Simulation" or "Design Simulation"
+  double F_Lh = 45;          // feed rate, L/h
+  double zF = 0.15;          // feed MVC mole fraction
+  double TF = 25;            // feed temperature, degC
+  double R = 2.87;           // reflux ratio
+  int Na = 7;                // number of stages (the integer part of the stage entry)
+  double RP = 21.1;          // reboiler power, kW
   double Qreb_eff_set = 55;  // reboiler efficiency, %
 };
 

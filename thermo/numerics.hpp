@@ -33,7 +33,8 @@ std::array<double, N> solve(F&& f, std::array<double, N> x0) {
     (*static_cast<Fn*>(ctx))(xa, fa);
     for (std::size_t i = 0; i < N; ++i) out[i] = fa[i];
   };
-  detail::hybrd_solve(static_cast<int>(N), x0.data(), tramp, const_cast<void*>(static_cast<const void*>(&f)));
+  detail::hybrd_solve(static_cast<int>(N), x0.data(), tramp,
+                      const_cast<void*>(static_cast<const void*>(&f)));
   return x0;
 }
 

@@ -37,9 +37,8 @@ Pair Phys_properties::LiqDensity() const {
 
 Pair Phys_properties::VapDensity(double P_mmHg) const {
   const double T_K = T + kKelvin;
-  return both(*this, [&](const ComponentData& c) {
-    return (P_mmHg / 760) / (kGasR * T_K) * c.MW / 1000;
-  });
+  return both(*this,
+              [&](const ComponentData& c) { return (P_mmHg / 760) / (kGasR * T_K) * c.MW / 1000; });
 }
 
 Pair Phys_properties::HeatCapacityL() const {

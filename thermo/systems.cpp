@@ -23,8 +23,7 @@ const ComponentData water_para{
     {0.325, 0.27, 647.13, 0.23},
     18,
     {-22.4170167713592, 0.876972155520207, -0.00257039287293562, 2.48383325796128e-06, 0},
-    {33.1743818702509, -0.00324633355028777, 1.74365275243944e-05, -5.97957584435752e-09, 0, 0,
-     0},
+    {33.1743818702509, -0.00324633355028777, 1.74365275243944e-05, -5.97957584435752e-09, 0, 0, 0},
     {54, 647.13, 0.34},
     {8.05572952535223, 1723.64251152938, 233.076427486302},
     {-11.6224767105396, 1948.96319239153, 0.0216414289178841, -1.59901179038427e-05},
@@ -62,11 +61,11 @@ const ComponentData isopropanol_para{
 
 }  // namespace
 
-const BinarySystem ethanol_water_para{
-    kEthanolWater, {0.1388, 0.9296}, "EtOH", 0.0111, ethanol_para, water_para};
+const BinarySystem ethanol_water_para{kEthanolWater, {0.1388, 0.9296}, "EtOH",
+                                      0.0111,        ethanol_para,     water_para};
 
-const BinarySystem methanol_isopropanol_para{
-    kMethanolIsopropanol, {1.689, 0.5445}, "MeOH", 0.2511, methanol_para, isopropanol_para};
+const BinarySystem methanol_isopropanol_para{kMethanolIsopropanol, {1.689, 0.5445}, "MeOH", 0.2511,
+                                             methanol_para,        isopropanol_para};
 
 const BinarySystem* find_system(std::string_view name) {
   for (const BinarySystem* s : all_systems())

@@ -23,12 +23,12 @@ struct ComponentData {
 };
 
 struct BinarySystem {
-  std::string_view name;          // the dropdown text that selects the system
-  std::array<double, 2> Wilson;   // G12, G21
-  std::string_view MVC;           // "EtOH" or "MeOH"
-  double xBo;                     // start value of the bottoms-composition solve
-  ComponentData Comp1_para;       // MVC
-  ComponentData Comp2_para;       // LVC
+  std::string_view name;         // the dropdown text that selects the system
+  std::array<double, 2> Wilson;  // G12, G21
+  std::string_view MVC;          // "EtOH" or "MeOH"
+  double xBo;                    // start value of the bottoms-composition solve
+  ComponentData Comp1_para;      // MVC
+  ComponentData Comp2_para;      // LVC
 };
 
 extern const BinarySystem ethanol_water_para;

@@ -1,0 +1,205 @@
+// Runs against independently computed reference results, the usability test, the tables
+// and the run's standard output.
+#include "column/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace velmora {
+namespace {
+
+nlohmann::json reference_cases() {
+  std::ifstream f(std::string(VELMORA_TEST_DATA) + "/reference_cases.json");
+  return nlohmann::json::parse(f);
+}
+
+SimulationSettings settings_of(const nlohmann::json& j) {
+  SimulationSettings s;
+  s.system = j["system"];
+  s.Sim_Mode = j["mode"];
+  s.F_Lh = j["F_Lh"];
+  s.zF = j["zF"];
+  s.TF = j["TF"];
+  s.R = j["R"];
+  s.Na = j["Na"];
+  s.RP = j["RP"];
+  s.Qreb_eff_set = j["Qreb_eff_set"];
+  return s;
+}
+
+void expect_close(double got, const nlohmann::json& want, const std::string& what) {
+  const double w = want.get<double>();
+  EXPECT_NEAR(got, w, 1e-9 * std::fabs(w) + 1e-13) << what;
+}
+
+void expect_close(const std::vector<double>& got, const nlohmann::json& want,
+                  const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    expect_close(got[i], want[i], what + "[" + std::to_string(i) + "]");
+}
+
+std::vector<double> numbers_of(const Table& t, std::size_t column = 0) {
+  std::vector<double> v;
+  for (const auto& row : t.rows) {
+    const Cell& c = row.at(column);
+    v.push_back(std::holds_alternative<long long>(c) ? static_cast<double>(std::get<long long>(c))
+                                                     : std::get<double>(c));
+  }
+  return v;
+}
+
+TEST(ReferenceCases, SolvedColumnsAgree) {
+  const nlohmann::json cases = reference_cases();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const nlohmann::json& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i + 1));
+    std::ostringstream out;
+    const RunReport r = solve_run(settings_of(c["settings"]), out);
+    ASSERT_EQ(r.failed, c["failed"].get<bool>());
+    if (r.failed) continue;
+
+    const ColumnState& st = r.state;
+    EXPECT_EQ(st.xp.size(), 2u * r.settings.Na + 1);
+    EXPECT_EQ(r.FTray, c["FTray"].get<long long>());
+    if (c["xB_check"].get<double>() > 1e-6) continue;  // unconverged: see the pinch test
+
+    expect_close(r.xB, c["xB"], "xB");
+    const std::pair<double, const char*> scalars[] = {
+        {st.xD, "xD"},   {st.D, "D"},   {st.L, "L"},   {st.V, "V"},
+        {st.B, "B"},     {st.Lb, "Lb"}, {st.Vb, "Vb"}, {r.feed.F, "F"},
+        {r.feed.q, "q"}, {r.Qc, "Qc"},  {r.Qr, "Qr"},  {r.NRatio, "NRatio"}};
+    for (const auto& [v, key] : scalars) expect_close(v, c[key], key);
+    expect_close(std::vector<double>(st.xint.begin(), st.xint.end()), c["xint"], "xint");
+    expect_close(st.xp, c["xp"], "xp");
+    expect_close(st.yp, c["yp"], "yp");
+    expect_close(r.xT, c["xT"], "xT");
+    expect_close(r.yT, c["yT"], "yT");
+    expect_close(r.TT, c["TT"], "TT");
+    EXPECT_TRUE(r.ideal_complete);
+    EXPECT_EQ(r.ideal_steps, c["ideal_steps"].get<int>());
+    expect_close(r.xpe, c["xpe"], "xpe");
+    expect_close(r.ype, c["ype"], "ype");
+
+    // Rounded tables equal the reference exactly.
+    const RunResults t = build_tables(r, 1);
+    for (std::size_t col = 0; col < 3; ++col) {
+      std::vector<double> want;
+      for (const auto& row : c["tray"]) want.push_back(row[col]);
+      EXPECT_EQ(numbers_of(t.Data, col), want) << "tray column " << col;
+    }
+    EXPECT_EQ(numbers_of(t.enrich_data), c["enrich"].get<std::vector<double>>());
+    EXPECT_EQ(numbers_of(t.strip_data), c["strip"].get<std::vector<double>>());
+    EXPECT_EQ(numbers_of(t.column_design_data), c["design"].get<std::vector<double>>());
+  }
+}
+
+// Case 6: the operating line pinches the equilibrium curve above xB. Its bottoms solve does
+// not converge (check value 0.02), so where it stops depends on the solver's path; the ideal
+// staircase from the reference's own solution never reaches xB and must stop by itself.
+TEST(ReferenceCases, PinchedColumnStopsTheIdealStaircase) {
+  const nlohmann::json c = reference_cases()[5];
+  std::ostringstream out;
+  const RunReport r = solve_run(settings_of(c["settings"]), out);
+  ASSERT_FALSE(r.failed);
+  EXPECT_NEAR(r.xB, c["xB"].get<double>(), 1e-6);
+  EXPECT_NEAR(r.xB_check, c["xB_check"].get<double>(), 1e-4);
+
+  const IdealStaircase ideal = ideal_staircase(ethanol_water_para, c["settings"]["R"], c["xD"],
+                                               {c["xint"][0], c["xint"][1]}, c["xB"]);
+  EXPECT_FALSE(ideal.complete);
+  EXPECT_EQ(ideal.steps, kMaxIdealSteps);
+  EXPECT_EQ(ideal.xpe.size(), 2u * kMaxIdealSteps + 1);
+  EXPECT_GT(ideal.xpe.back(), c["xB"].get<double>());
+  for (double x : ideal.xpe) ASSERT_TRUE(std::isfinite(x));
+}
+
+TEST(UsabilityTest, NanCheckHighDistillateOrNegativeFlowFails) {
+  ColumnState ok;
+  ok.Vb = ok.V = ok.D = ok.L = ok.B = ok.Lb = 0.1;
+  ok.xD = 0.7;
+  EXPECT_FALSE(solution_failed(ok, 1e-13));
+  EXPECT_FALSE(solution_failed(ok, 5.0)) << "only NaN check values fail";
+  EXPECT_TRUE(solution_failed(ok, std::nan("")));
+  ColumnState s = ok;
+  s.xD = 1.0;
+  EXPECT_TRUE(solution_failed(s, 0));
+  s.xD = -3;
+  EXPECT_FALSE(solution_failed(s, 0)) << "xD has no lower bound";
+  for (double ColumnState::*flow : {&ColumnState::B, &ColumnState::D, &ColumnState::L,
+                                    &ColumnState::V, &ColumnState::Lb, &ColumnState::Vb}) {
+    s = ok;
+    s.*flow = 0.0;
+    EXPECT_FALSE(solution_failed(s, 0)) << "a flow of exactly 0 passes";
+    s.*flow = -1e-12;
+    EXPECT_TRUE(solution_failed(s, 0));
+  }
+}
+
+TEST(RunTables, LabelsAndValuesOfADefaultRun) {
+  SimulationSettings s;
+  s.system = "Ethanol-Water System";
+  s.Sim_Mode = "Lab Simulation";
+  std::ostringstream out;
+  const RunReport r = solve_run(s, out);
+  ASSERT_FALSE(r.failed);
+  const RunResults t = build_tables(r, 3);
+
+  EXPECT_EQ(t.Data.column_labels, (std::vector<std::string>{"x (EtOH)", "y (EtOH)", "T (°C)"}));
+  EXPECT_EQ(t.Data.row_labels.front(), "Tray# 1");
+  EXPECT_EQ(t.Data.row_labels[5], "Tray# 6");
+  EXPECT_EQ(t.Data.row_labels.back(), "Tray# 7 (Reboiler)");
+  EXPECT_EQ(t.setting_data.row_labels[4], "zF (EtOH)");
+  EXPECT_EQ(std::get<long long>(t.setting_data.rows[6][0]), 7);
+  EXPECT_EQ(std::get<double>(t.setting_data.rows[0][0]), 2.87);
+  EXPECT_EQ(std::get<std::string>(t.simulation_data.rows[0][0]), "Lab Simulation");
+  EXPECT_EQ(std::get<std::string>(t.simulation_data.rows[1][0]), "Ethanol-Water System");
+  EXPECT_EQ(std::get<long long>(t.simulation_data.rows[2][0]), 3);
+  // The reboiler duty is the power times the efficiency, whatever the column does.
+  EXPECT_EQ(std::get<double>(t.column_design_data.rows[1][0]), round3(21.1 * 55 / 100));
+}
+
+TEST(RunOutput, EfficienciesThenCheckThenTimeThenTables) {
+  SimulationSettings s;
+  s.system = "Methanol-Isopropanol System";
+  s.Sim_Mode = "Lab Simulation";
+  s.zF = 0.44;
+  s.R = 1.5;
+  s.RP = 23;
+  std::ostringstream out;
+  const RunReport r = solve_run(s, out);
+  print_tables(build_tables(r, 1), out);
+  const std::string text = out.str();
+  const auto check = text.find("xB_check: ");
+  const auto time = text.find("Time: ");
+  const auto settings = text.find("Column Settings\n");
+  const auto info = text.find("Run Info\n");
+  ASSERT_NE(check, std::string::npos);
+  EXPECT_GT(check, 0u) << "efficiency lines come first";
+  EXPECT_LT(check, time);
+  EXPECT_LT(time, settings);
+  EXPECT_LT(settings, info);
+  EXPECT_NE(text.find("Run #  "), std::string::npos);
+  // The efficiency lines are plain numbers, Na per evaluation.
+  std::istringstream in(text.substr(0, check));
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) ASSERT_TRUE(read_real(line)) << line;
+  EXPECT_EQ(lines % 7, 0);
+}
+
+TEST(RunOutput, FailedRunStopsAfterTheCheckValue) {
+  const nlohmann::json c = reference_cases()[4];
+  std::ostringstream out;
+  const RunReport r = solve_run(settings_of(c["settings"]), out);
+  EXPECT_TRUE(r.failed);
+  EXPECT_NE(out.str().find("xB_check: "), std::string::npos);
+  EXPECT_EQ(out.str().find("Time: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora

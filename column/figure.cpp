@@ -1,0 +1,113 @@
+// The result figure of a run: two McCabe-Thiele diagrams around the tray profile panel.
+
+#include "column/figure.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+using plot::Series;
+
+Series line(std::vector<double> x, std::vector<double> y, const char* colour,
+            plot::LineStyle style = plot::LineStyle::solid) {
+  Series s;
+  s.x = std::move(x);
+  s.y = std::move(y);
+  s.line = style;
+  s.colour = colour;
+  return s;
+}
+
+// Staircase, q-line, diagonal, equilibrium curve, stripping and rectifying lines, in drawing order.
+plot::Panel mccabe_thiele(const FigureData& d, const char* title, const std::vector<double>& xs,
+                          const std::vector<double>& ys) {
+  plot::Panel p;
+  p.title = title;
+  p.title_size = 10;
+  p.xlabel = "x (" + d.mvc + ")";
+  p.ylabel = "y (" + d.mvc + ")";
+  p.xlim = {0, 1};
+  p.ylim = {0, 1};
+  p.grid = plot::Grid::dashed;
+  p.ticks_inward = true;
+  p.series = {
+      line(xs, ys, "#E69F00", plot::LineStyle::dashed),
+      line({d.zF, d.xint[0]}, {d.zF, d.xint[1]}, "#000000"),
+      line({0, 0.5, 1}, {0, 0.5, 1}, "#D55E00"),
+      line(d.eq_x, d.eq_y, "#0072B2"),
+      line({d.xB, d.xint[0]}, {d.xB, d.xint[1]}, "#CC79A7"),
+      line({d.xD, d.xint[0]}, {d.xD, d.xint[1]}, "#009E73"),
+  };
+  return p;
+}
+
+plot::Panel tray_profile(const FigureData& d, const plot::Style& style) {
+  const std::size_t n = d.xT.size();
+  std::vector<double> trays(n);
+  for (std::size_t k = 0; k < n; ++k) trays[k] = static_cast<double>(k + 1);
+
+  plot::Panel p;
+  p.title = "Tray Composition and Temperature";
+  p.title_size = 10;
+  p.xlabel = "Tray";
+  p.ylabel = "x or y (" + d.mvc + ")";
+  p.xlim = {0, static_cast<double>(n + 1)};
+  p.ylim = {0, 1};
+  p.grid = plot::Grid::dashed;
+  p.ticks_inward = true;
+  p.legend = plot::Corner::upper_left;
+
+  Series x = line(trays, d.xT, style.cycle.at(0).c_str(), plot::LineStyle::dashed);
+  x.marker = plot::Marker::circle;
+  x.label = "x" + d.mvc;
+  Series y = line(trays, d.yT, style.cycle.at(1).c_str(), plot::LineStyle::dashed);
+  y.marker = plot::Marker::thin_diamond;
+  y.label = "y" + d.mvc;
+  p.series = {std::move(x), std::move(y)};
+
+  double t_max = -INFINITY;
+  for (double t : d.TT) {
+    if (std::isfinite(t)) t_max = std::max(t_max, t);
+  }
+  plot::SecondaryAxis temp;
+  temp.ylabel = "Temperature (\u00B0C)";
+  temp.ylim = {0, std::isfinite(t_max) ? t_max + 2 : 1.0};
+  temp.legend = plot::Corner::lower_right;
+  Series t = line(trays, d.TT, "orange", plot::LineStyle::dashed);
+  t.marker = plot::Marker::square;
+  t.label = "Tray Temp";
+  temp.series = {std::move(t)};
+  p.secondary = std::move(temp);
+  return p;
+}
+
+}  // namespace
+
+plot::Figure build_figure(const FigureData& data) {
+  plot::Figure fig;
+  fig.width_in = 12;
+  fig.height_in = 6;
+  fig.dpi = 100;
+  fig.wspace = 0.6;
+  fig.style = "ggplot";
+  const plot::Style& style = plot::style_by_name(fig.style);
+
+  plot::Panel ideal = mccabe_thiele(data, "Experimental McCabe-Thiele Diagram", data.xpe, data.ype);
+  if (!data.ideal_complete) {
+    // The operating lines pinch the equilibrium curve: the ideal steps shown never reach xB.
+    ideal.note = "pinch: stepping stops above xB";
+    ideal.note_at = plot::Corner::upper_left;
+  }
+  fig.panels = {
+      mccabe_thiele(data, "Iterative McCabe-Thiele Diagram", data.xp, data.yp),
+      tray_profile(data, style),
+      std::move(ideal),
+  };
+  return fig;
+}
+
+}  // namespace velmora

@@ -1,0 +1,733 @@
+// Figure drawing on Cairo with Pango text, and the PNG writer (libpng at a fast zlib setting).
+// All lengths are kept in points until the last step, where one factor turns them into pixels.
+
+#include "platform/plot.hpp"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <stdexcept>
+#include <system_error>
+
+namespace velmora::plot {
+
+namespace {
+
+// Dash pattern of a dashed line, in line widths (on, off).
+constexpr double dash_on = 3.7, dash_off = 1.6;
+// Legend and note box spacing, in font sizes.
+constexpr double box_pad = 0.4, box_to_axes = 0.5, entry_gap = 0.5, handle_length = 2.0,
+                 handle_to_text = 0.8, box_round = 0.2;
+constexpr double title_pad_pt = 6.0, tick_pad_pt = 3.5, label_pad_pt = 4.0;
+constexpr double spine_pt = 1.0, marker_edge_pt = 1.0, box_edge_pt = 0.5, box_alpha = 0.8;
+constexpr int max_tick_intervals = 9;
+
+const Style& ggplot() {
+  static const Style s{
+      .name = "ggplot",
+      .figure_background = "#FFFFFF",
+      .panel_background = "#E5E5E5",
+      .spine_colour = "#FFFFFF",
+      .grid_colour = "#FFFFFF",
+      .label_colour = "#555555",
+      .text_colour = "#000000",
+      .cycle = {"#E24A33", "#348ABD", "#988ED5", "#777777", "#FBC15E", "#8EBA42", "#FFB5B8"},
+      .font_family = "DejaVu Sans",
+      .font_pt = 10.0,
+      .label_pt = 12.0,
+      .title_pt = 14.4,
+      .line_pt = 1.5,
+      .marker_pt = 6.0,
+      .grid_line_pt = 0.8,
+      .tick_length_pt = 3.5,
+      .tick_width_pt = 0.8,
+      .left = 0.125,
+      .right = 0.9,
+      .bottom = 0.11,
+      .top = 0.88,
+  };
+  return s;
+}
+
+struct NamedColour {
+  std::string_view name;
+  std::string_view hex;
+};
+
+constexpr std::array<NamedColour, 24> named_colours{{
+    {"black", "#000000"},     {"white", "#FFFFFF"},    {"red", "#FF0000"},
+    {"green", "#008000"},     {"blue", "#0000FF"},     {"orange", "#FFA500"},
+    {"yellow", "#FFFF00"},    {"cyan", "#00FFFF"},     {"magenta", "#FF00FF"},
+    {"purple", "#800080"},    {"brown", "#A52A2A"},    {"pink", "#FFC0CB"},
+    {"gray", "#808080"},      {"grey", "#808080"},     {"darkgreen", "#006400"},
+    {"navy", "#000080"},      {"tab:blue", "#1F77B4"}, {"tab:orange", "#FF7F0E"},
+    {"tab:green", "#2CA02C"}, {"tab:red", "#D62728"},  {"tab:purple", "#9467BD"},
+    {"tab:brown", "#8C564B"}, {"tab:pink", "#E377C2"}, {"tab:gray", "#7F7F7F"},
+}};
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+Rgb colour_or_throw(std::string_view text) {
+  if (auto c = parse_colour(text)) return *c;
+  throw std::invalid_argument("plot: unknown colour \"" + std::string(text) + "\"");
+}
+
+// Where a panel's axes put data values, in pixels.
+struct Frame {
+  double x0, y0, w, h;  // top-left corner and size of the panel
+  double left() const { return x0; }
+  double right() const { return x0 + w; }
+  double top() const { return y0; }
+  double bottom() const { return y0 + h; }
+};
+
+struct Mapping {
+  Frame f;
+  Range xr, yr;
+  double px(double x) const { return f.x0 + (x - xr.lo) / (xr.hi - xr.lo) * f.w; }
+  double py(double y) const { return f.y0 + f.h - (y - yr.lo) / (yr.hi - yr.lo) * f.h; }
+};
+
+enum class HAlign { left, center, right };
+enum class VAlign { top, center, baseline, bottom };
+
+struct TextBox {
+  double w, h;  // logical size in pixels
+};
+
+class Painter {
+ public:
+  Painter(cairo_t* cr, const Style& style, double px_per_pt)
+      : cr_(cr), style_(style), s_(px_per_pt), layout_(pango_cairo_create_layout(cr)) {
+    PangoContext* ctx = pango_layout_get_context(layout_);
+    // Unhinted, unrounded glyph metrics so the text keeps its proportions at every size.
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(ctx, fo);
+    cairo_font_options_destroy(fo);
+    pango_context_set_round_glyph_positions(ctx, FALSE);
+    pango_layout_context_changed(layout_);
+  }
+  ~Painter() { g_object_unref(layout_); }
+  Painter(const Painter&) = delete;
+  Painter& operator=(const Painter&) = delete;
+
+  double pt(double v) const { return v * s_; }
+  const Style& style() const { return style_; }
+
+  void set_colour(const Rgb& c, double alpha = 1.0) {
+    cairo_set_source_rgba(cr_, c.r, c.g, c.b, alpha);
+  }
+
+  // Size of a text line: the advance width, and a height from the tallest ascender to the
+  // lowest descender of the font (or of the text, where it reaches further).
+  TextBox measure(const std::string& text, double size_pt) {
+    const Metrics m = metrics(text, size_pt);
+    return {m.width, m.above + m.below};
+  }
+
+  // Draws text anchored at (x, y); with rotate the text reads upwards, and the alignments
+  // keep their meaning in the text's own frame.
+  TextBox text(const std::string& text, double size_pt, const Rgb& colour, double x, double y,
+               HAlign ha, VAlign va, bool rotate = false) {
+    const Metrics m = metrics(text, size_pt);
+    const double dx = ha == HAlign::left ? 0.0 : ha == HAlign::center ? m.width / 2 : m.width;
+    const double dy = va == VAlign::top        ? m.baseline - m.above
+                      : va == VAlign::center   ? m.baseline + (m.below - m.above) / 2
+                      : va == VAlign::baseline ? m.baseline
+                                               : m.baseline + m.below;
+    cairo_save(cr_);
+    cairo_translate(cr_, x, y);
+    if (rotate) cairo_rotate(cr_, -std::numbers::pi / 2);
+    cairo_move_to(cr_, -dx, -dy);
+    set_colour(colour);
+    pango_cairo_update_layout(cr_, layout_);
+    pango_cairo_show_layout(cr_, layout_);
+    cairo_restore(cr_);
+    return {m.width, m.above + m.below};
+  }
+
+  void stroke_style(double width_pt, LineStyle line) {
+    cairo_set_line_width(cr_, pt(width_pt));
+    if (line == LineStyle::dashed) {
+      const std::array<double, 2> d{pt(dash_on * width_pt), pt(dash_off * width_pt)};
+      cairo_set_dash(cr_, d.data(), 2, 0);
+    } else {
+      cairo_set_dash(cr_, nullptr, 0, 0);
+    }
+  }
+
+  cairo_t* cr() const { return cr_; }
+
+ private:
+  void set_text(const std::string& text, double size_pt) {
+    PangoFontDescription* fd = pango_font_description_new();
+    pango_font_description_set_family(fd, style_.font_family.c_str());
+    pango_font_description_set_absolute_size(fd, pt(size_pt) * PANGO_SCALE);
+    pango_layout_set_font_description(layout_, fd);
+    pango_font_description_free(fd);
+    pango_layout_set_text(layout_, text.c_str(), -1);
+  }
+
+  struct Metrics {
+    double width, baseline, above, below;  // pixels; baseline from the layout's top
+  };
+
+  // Leaves the layout holding text at size_pt.
+  Metrics metrics(const std::string& text, double size_pt) {
+    // "lp" spans the font's usual ascender and descender.
+    set_text("lp", size_pt);
+    PangoRectangle ink;
+    pango_layout_get_extents(layout_, &ink, nullptr);
+    double base = pango_layout_get_baseline(layout_) / double(PANGO_SCALE);
+    double above = base - ink.y / double(PANGO_SCALE);
+    double below = (ink.y + ink.height) / double(PANGO_SCALE) - base;
+
+    set_text(text, size_pt);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_, &ink, &logical);
+    base = pango_layout_get_baseline(layout_) / double(PANGO_SCALE);
+    if (ink.height > 0) {
+      above = std::max(above, base - ink.y / double(PANGO_SCALE));
+      below = std::max(below, (ink.y + ink.height) / double(PANGO_SCALE) - base);
+    }
+    return {logical.width / double(PANGO_SCALE), base, above, below};
+  }
+
+  cairo_t* cr_;
+  const Style& style_;
+  double s_;
+  PangoLayout* layout_;
+};
+
+void marker_path(cairo_t* cr, Marker m, double x, double y, double size) {
+  switch (m) {
+    case Marker::circle:
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, x, y, size / 2, 0, 2 * std::numbers::pi);
+      break;
+    case Marker::square:
+      cairo_rectangle(cr, x - size / 2, y - size / 2, size, size);
+      break;
+    case Marker::thin_diamond: {
+      // A unit square turned by 45 degrees, narrowed to 0.6 of its width.
+      const double half = size * std::numbers::sqrt2 / 2;
+      cairo_move_to(cr, x, y - half);
+      cairo_line_to(cr, x + 0.6 * half, y);
+      cairo_line_to(cr, x, y + half);
+      cairo_line_to(cr, x - 0.6 * half, y);
+      cairo_close_path(cr);
+      break;
+    }
+    case Marker::none:
+      break;
+  }
+}
+
+void draw_markers(Painter& p, Marker m, const Rgb& c, const std::vector<double>& xs,
+                  const std::vector<double>& ys) {
+  if (m == Marker::none) return;
+  cairo_t* cr = p.cr();
+  const double size = p.pt(p.style().marker_pt);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
+    marker_path(cr, m, xs[i], ys[i], size);
+  }
+  p.set_colour(c);
+  cairo_fill_preserve(cr);
+  p.stroke_style(marker_edge_pt, LineStyle::solid);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+  cairo_stroke(cr);
+}
+
+void draw_series(Painter& p, const Series& s, const Rgb& c, const Mapping& m) {
+  const std::size_t n = std::min(s.x.size(), s.y.size());
+  std::vector<double> xs(n), ys(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    xs[i] = std::isfinite(s.x[i]) ? m.px(s.x[i]) : NAN;
+    ys[i] = std::isfinite(s.y[i]) ? m.py(s.y[i]) : NAN;
+  }
+  cairo_t* cr = p.cr();
+  if (s.line != LineStyle::none && n > 1) {
+    bool pen_down = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) {
+        pen_down = false;
+        continue;
+      }
+      if (pen_down) {
+        cairo_line_to(cr, xs[i], ys[i]);
+      } else {
+        cairo_move_to(cr, xs[i], ys[i]);
+        pen_down = true;
+      }
+    }
+    p.set_colour(c);
+    p.stroke_style(p.style().line_pt, s.line);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+  }
+  draw_markers(p, s.marker, c, xs, ys);
+}
+
+void clipped_series(Painter& p, const std::vector<Series>& series, const std::vector<Rgb>& colours,
+                    const Mapping& m) {
+  cairo_t* cr = p.cr();
+  cairo_save(cr);
+  cairo_rectangle(cr, m.f.x0, m.f.y0, m.f.w, m.f.h);
+  cairo_clip(cr);
+  for (std::size_t i = 0; i < series.size(); ++i) draw_series(p, series[i], colours[i], m);
+  cairo_restore(cr);
+}
+
+// Series colours: a given colour, or the next one of the cycle for a series without one.
+std::vector<Rgb> series_colours(const std::vector<Series>& series, const Style& style) {
+  std::vector<Rgb> out;
+  std::size_t next = 0;
+  for (const Series& s : series) {
+    if (s.colour.empty()) {
+      out.push_back(colour_or_throw(style.cycle[next++ % style.cycle.size()]));
+    } else {
+      out.push_back(colour_or_throw(s.colour));
+    }
+  }
+  return out;
+}
+
+int intervals_for(double length_px, double px_per_pt, double font_pt, double per_label) {
+  const int n = static_cast<int>(std::floor(length_px / px_per_pt / (per_label * font_pt)));
+  return std::clamp(n, 1, max_tick_intervals);
+}
+
+void rounded_box(cairo_t* cr, double x, double y, double w, double h, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -std::numbers::pi / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, std::numbers::pi / 2);
+  cairo_arc(cr, x + r, y + h - r, r, std::numbers::pi / 2, std::numbers::pi);
+  cairo_arc(cr, x + r, y + r, r, std::numbers::pi, 3 * std::numbers::pi / 2);
+  cairo_close_path(cr);
+}
+
+// Top-left corner of a box of size w x h placed in a corner of the panel.
+std::pair<double, double> corner_place(const Frame& f, Corner c, double w, double h, double gap) {
+  const bool left = c == Corner::upper_left || c == Corner::lower_left;
+  const bool upper = c == Corner::upper_left || c == Corner::upper_right;
+  return {left ? f.left() + gap : f.right() - gap - w,
+          upper ? f.top() + gap : f.bottom() - gap - h};
+}
+
+void draw_box(Painter& p, double x, double y, double w, double h, const Rgb& face) {
+  cairo_t* cr = p.cr();
+  const double em = p.pt(p.style().font_pt);
+  rounded_box(cr, x, y, w, h, box_round * em);
+  p.set_colour(face, box_alpha);
+  cairo_fill_preserve(cr);
+  p.set_colour(Rgb{0.8, 0.8, 0.8}, box_alpha);
+  p.stroke_style(box_edge_pt, LineStyle::solid);
+  cairo_stroke(cr);
+}
+
+void draw_legend(Painter& p, const std::vector<Series>& series, const std::vector<Rgb>& colours,
+                 Corner corner, const Frame& f) {
+  const Style& st = p.style();
+  const double em = p.pt(st.font_pt);
+  std::vector<std::size_t> entries;
+  double text_w = 0, row_h = 0.7 * em;
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    if (series[i].label.empty()) continue;
+    entries.push_back(i);
+    const TextBox tb = p.measure(series[i].label, st.font_pt);
+    text_w = std::max(text_w, tb.w);
+    row_h = std::max(row_h, tb.h);
+  }
+  if (entries.empty()) return;
+  const double n = static_cast<double>(entries.size());
+  const double w = 2 * box_pad * em + (handle_length + handle_to_text) * em + text_w;
+  const double h = 2 * box_pad * em + n * row_h + (n - 1) * entry_gap * em;
+  const auto [x, y] = corner_place(f, corner, w, h, box_to_axes * em);
+  draw_box(p, x, y, w, h, colour_or_throw(st.panel_background));
+
+  const Rgb text_colour = colour_or_throw(st.text_colour);
+  double row_top = y + box_pad * em;
+  for (std::size_t i : entries) {
+    const Series& s = series[i];
+    const double cy = row_top + row_h / 2;
+    const double hx0 = x + box_pad * em, hx1 = hx0 + handle_length * em;
+    if (s.line != LineStyle::none) {
+      cairo_move_to(p.cr(), hx0, cy);
+      cairo_line_to(p.cr(), hx1, cy);
+      p.set_colour(colours[i]);
+      p.stroke_style(st.line_pt, s.line);
+      cairo_set_line_cap(p.cr(), CAIRO_LINE_CAP_BUTT);
+      cairo_stroke(p.cr());
+    }
+    draw_markers(p, s.marker, colours[i], {(hx0 + hx1) / 2}, {cy});
+    p.text(s.label, st.font_pt, text_colour, hx1 + handle_to_text * em, cy, HAlign::left,
+           VAlign::center);
+    row_top += row_h + entry_gap * em;
+  }
+}
+
+void draw_note(Painter& p, const std::string& note, Corner corner, const Frame& f) {
+  const Style& st = p.style();
+  const double em = p.pt(st.font_pt);
+  const TextBox tb = p.measure(note, st.font_pt);
+  const double w = tb.w + 2 * box_pad * em, h = tb.h + 2 * box_pad * em;
+  const auto [x, y] = corner_place(f, corner, w, h, box_to_axes * em);
+  draw_box(p, x, y, w, h, colour_or_throw("#FFFFFF"));
+  p.text(note, st.font_pt, colour_or_throw(st.text_colour), x + box_pad * em, y + box_pad * em,
+         HAlign::left, VAlign::top);
+}
+
+void grid_lines(Painter& p, Grid grid, const std::vector<Tick>& ticks, const Mapping& m,
+                bool vertical) {
+  if (grid == Grid::none) return;
+  cairo_t* cr = p.cr();
+  for (const Tick& t : ticks) {
+    if (vertical) {
+      cairo_move_to(cr, m.px(t.value), m.f.top());
+      cairo_line_to(cr, m.px(t.value), m.f.bottom());
+    } else {
+      cairo_move_to(cr, m.f.left(), m.py(t.value));
+      cairo_line_to(cr, m.f.right(), m.py(t.value));
+    }
+  }
+  p.set_colour(colour_or_throw(p.style().grid_colour));
+  p.stroke_style(p.style().grid_line_pt,
+                 grid == Grid::dashed ? LineStyle::dashed : LineStyle::solid);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  cairo_stroke(cr);
+}
+
+enum class Edge { bottom, left, right };
+
+// Tick marks on one edge of the panel, pointing into the panel or away from it.
+void tick_marks(Painter& p, const std::vector<Tick>& ticks, const Mapping& m, Edge edge,
+                bool inward) {
+  cairo_t* cr = p.cr();
+  const double len = p.pt(p.style().tick_length_pt);
+  for (const Tick& t : ticks) {
+    switch (edge) {
+      case Edge::bottom:
+        cairo_move_to(cr, m.px(t.value), m.f.bottom());
+        cairo_rel_line_to(cr, 0, inward ? -len : len);
+        break;
+      case Edge::left:
+        cairo_move_to(cr, m.f.left(), m.py(t.value));
+        cairo_rel_line_to(cr, inward ? len : -len, 0);
+        break;
+      case Edge::right:
+        cairo_move_to(cr, m.f.right(), m.py(t.value));
+        cairo_rel_line_to(cr, inward ? -len : len, 0);
+        break;
+    }
+  }
+  p.set_colour(colour_or_throw(p.style().label_colour));
+  p.stroke_style(p.style().tick_width_pt, LineStyle::solid);
+  cairo_stroke(cr);
+}
+
+// Tick labels outside one edge; returns how far they reach from the panel edge, in pixels.
+double tick_labels(Painter& p, const std::vector<Tick>& ticks, const Mapping& m, Edge edge,
+                   bool inward) {
+  const Style& st = p.style();
+  const Rgb c = colour_or_throw(st.label_colour);
+  const double pad = p.pt(tick_pad_pt + (inward ? 0.0 : st.tick_length_pt));
+  double reach = pad;
+  for (const Tick& t : ticks) {
+    TextBox tb{};
+    switch (edge) {
+      case Edge::bottom:
+        tb = p.text(t.label, st.font_pt, c, m.px(t.value), m.f.bottom() + pad, HAlign::center,
+                    VAlign::top);
+        reach = std::max(reach, pad + tb.h);
+        break;
+      case Edge::left:
+        tb = p.text(t.label, st.font_pt, c, m.f.left() - pad, m.py(t.value), HAlign::right,
+                    VAlign::center);
+        reach = std::max(reach, pad + tb.w);
+        break;
+      case Edge::right:
+        tb = p.text(t.label, st.font_pt, c, m.f.right() + pad, m.py(t.value), HAlign::left,
+                    VAlign::center);
+        reach = std::max(reach, pad + tb.w);
+        break;
+    }
+  }
+  return reach;
+}
+
+void draw_panel(Painter& p, const Panel& panel, const Frame& f) {
+  const Style& st = p.style();
+  cairo_t* cr = p.cr();
+  const double s = p.pt(1.0);
+  const Mapping main{f, panel.xlim, panel.ylim};
+  const SecondaryAxis* sec = panel.secondary ? &*panel.secondary : nullptr;
+  const Mapping twin{f, panel.xlim, sec ? sec->ylim : panel.ylim};
+
+  const auto xticks =
+      auto_ticks(panel.xlim.lo, panel.xlim.hi, intervals_for(f.w, s, st.font_pt, 3));
+  const int ny = intervals_for(f.h, s, st.font_pt, 2);
+  const auto yticks = auto_ticks(panel.ylim.lo, panel.ylim.hi, ny);
+  const auto y2ticks = sec ? auto_ticks(sec->ylim.lo, sec->ylim.hi, ny) : std::vector<Tick>{};
+
+  cairo_rectangle(cr, f.x0, f.y0, f.w, f.h);
+  p.set_colour(colour_or_throw(st.panel_background));
+  cairo_fill(cr);
+
+  // Grid and tick marks lie below the data.
+  grid_lines(p, panel.grid, xticks, main, true);
+  grid_lines(p, panel.grid, yticks, main, false);
+  if (sec) grid_lines(p, sec->grid, y2ticks, twin, false);
+  tick_marks(p, xticks, main, Edge::bottom, panel.ticks_inward);
+  tick_marks(p, yticks, main, Edge::left, panel.ticks_inward);
+  if (sec) tick_marks(p, y2ticks, twin, Edge::right, sec->ticks_inward);
+
+  const auto colours = series_colours(panel.series, st);
+  const auto sec_colours = sec ? series_colours(sec->series, st) : std::vector<Rgb>{};
+  // The panel's own layer: series, spines, legend. A secondary axis lies over all of it.
+  clipped_series(p, panel.series, colours, main);
+  // Spines in the style's colour; white ones hide the grid and tick marks along the edges.
+  cairo_rectangle(cr, f.x0, f.y0, f.w, f.h);
+  p.set_colour(colour_or_throw(st.spine_colour));
+  p.stroke_style(spine_pt, LineStyle::solid);
+  cairo_stroke(cr);
+  if (panel.legend) draw_legend(p, panel.series, colours, *panel.legend, f);
+  if (sec) {
+    clipped_series(p, sec->series, sec_colours, twin);
+    if (sec->legend) draw_legend(p, sec->series, sec_colours, *sec->legend, f);
+  }
+  if (!panel.note.empty()) draw_note(p, panel.note, panel.note_at, f);
+
+  const Rgb label_colour = colour_or_throw(st.label_colour);
+  const double below = tick_labels(p, xticks, main, Edge::bottom, panel.ticks_inward);
+  const double left = tick_labels(p, yticks, main, Edge::left, panel.ticks_inward);
+  const double pad = p.pt(label_pad_pt);
+  if (!panel.xlabel.empty()) {
+    p.text(panel.xlabel, st.label_pt, label_colour, f.x0 + f.w / 2, f.bottom() + below + pad,
+           HAlign::center, VAlign::top);
+  }
+  if (!panel.ylabel.empty()) {
+    p.text(panel.ylabel, st.label_pt, label_colour, f.left() - left - pad, f.y0 + f.h / 2,
+           HAlign::center, VAlign::bottom, true);
+  }
+  if (sec) {
+    const double right = tick_labels(p, y2ticks, twin, Edge::right, sec->ticks_inward);
+    if (!sec->ylabel.empty()) {
+      p.text(sec->ylabel, st.label_pt, label_colour, f.right() + right + pad, f.y0 + f.h / 2,
+             HAlign::center, VAlign::top, true);
+    }
+  }
+  if (!panel.title.empty()) {
+    p.text(panel.title, panel.title_size.value_or(st.title_pt), colour_or_throw(st.text_colour),
+           f.x0 + f.w / 2, f.top() - p.pt(title_pad_pt), HAlign::center, VAlign::baseline);
+  }
+}
+
+struct PngError {
+  int saved_errno = 0;
+  char message[200] = {};
+};
+
+void png_fail(png_structp png, png_const_charp msg) {
+  auto* e = static_cast<PngError*>(png_get_error_ptr(png));
+  e->saved_errno = errno;
+  std::snprintf(e->message, sizeof e->message, "%s", msg);
+  png_longjmp(png, 1);
+}
+
+void png_warn(png_structp, png_const_charp) {}
+
+// Encodes the picture into an open file; false with err filled when libpng gives up.
+// Kept free of C++ objects with destructors: libpng leaves through longjmp.
+bool encode_png(std::FILE* file, const Image& img, PngError& err) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, png_fail, png_warn);
+  if (png == nullptr) {
+    std::snprintf(err.message, sizeof err.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    std::snprintf(err.message, sizeof err.message, "out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  // Plots are large flat areas that repeat from row to row: the "up" filter with run-length
+  // matching at the fastest zlib level writes 3600 x 1800 pixels in about a third of the time
+  // of zlib's default level with adaptive filters, for a file a quarter larger (see bench/).
+  png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height),
+               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
+  png_write_info(png, info);
+  // A native-endian ARGB word is B,G,R,A in memory on little-endian machines, A,R,G,B on big.
+  if constexpr (std::endian::native == std::endian::little) {
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+  } else {
+    png_set_filler(png, 0, PNG_FILLER_BEFORE);
+  }
+  for (int y = 0; y < img.height; ++y) {
+    png_write_row(png, img.data.data() + static_cast<std::size_t>(y) * img.stride);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+const Style& style_by_name(std::string_view name) {
+  if (name == "ggplot") return ggplot();
+  throw std::invalid_argument("plot: unknown style \"" + std::string(name) + "\"");
+}
+
+std::optional<Rgb> parse_colour(std::string_view text) {
+  for (const NamedColour& nc : named_colours) {
+    if (nc.name == text) {
+      text = nc.hex;
+      break;
+    }
+  }
+  if (text.size() != 7 || text[0] != '#') return std::nullopt;
+  std::array<double, 3> v{};
+  for (int i = 0; i < 3; ++i) {
+    const int hi = hex_digit(text[1 + 2 * i]), lo = hex_digit(text[2 + 2 * i]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    v[i] = (hi * 16 + lo) / 255.0;
+  }
+  return Rgb{v[0], v[1], v[2]};
+}
+
+std::vector<Tick> auto_ticks(double lo, double hi, int max_intervals) {
+  std::vector<Tick> out;
+  if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) || max_intervals < 1) return out;
+  // The smallest round step that covers the range in max_intervals steps.
+  const double raw = (hi - lo) / max_intervals;
+  int exponent = static_cast<int>(std::floor(std::log10(raw)));
+  double step = 0, mantissa = 0;
+  for (;; ++exponent) {
+    const double decade = std::pow(10.0, exponent);
+    for (double m : {1.0, 2.0, 2.5, 5.0}) {
+      if (m * decade >= raw * (1 - 1e-9)) {
+        step = m * decade;
+        mantissa = m;
+        break;
+      }
+    }
+    if (step > 0) break;
+  }
+  const int decimals = std::max(0, -exponent + (mantissa == 2.5 ? 1 : 0));
+  const double eps = 1e-9;
+  const auto first = static_cast<long long>(std::ceil(lo / step - eps));
+  const auto last = static_cast<long long>(std::floor(hi / step + eps));
+  for (long long k = first; k <= last; ++k) {
+    const double v = static_cast<double>(k) * step;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, k == 0 ? 0.0 : v);
+    out.push_back({v, buf});
+  }
+  return out;
+}
+
+std::uint32_t Image::pixel(int x, int y) const {
+  std::uint32_t v;
+  std::memcpy(&v, data.data() + static_cast<std::size_t>(y) * stride + 4 * x, sizeof v);
+  return v;
+}
+
+Image render(const Figure& figure, int width_px, int height_px) {
+  const Style& st = style_by_name(figure.style);
+  Image img;
+  img.width = std::max(width_px, 1);
+  img.height = std::max(height_px, 1);
+  img.stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, img.width);
+  img.data.resize(static_cast<std::size_t>(img.stride) * img.height);
+
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+      cairo_image_surface_create_for_data(img.data.data(), CAIRO_FORMAT_ARGB32, img.width,
+                                          img.height, img.stride),
+      cairo_surface_destroy);
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
+    throw std::runtime_error(std::string("plot: ") +
+                             cairo_status_to_string(cairo_status(cr.get())));
+  }
+  const Rgb bg = colour_or_throw(st.figure_background);
+  cairo_set_source_rgb(cr.get(), bg.r, bg.g, bg.b);
+  cairo_paint(cr.get());
+
+  const double W = img.width, H = img.height;
+  const double px_per_in = std::min(W / figure.width_in, H / figure.height_in);
+  Painter painter(cr.get(), st, px_per_in / 72.0);
+
+  const auto n = static_cast<double>(figure.panels.size());
+  if (n > 0) {
+    const double row_w = (st.right - st.left) * W;
+    const double panel_w = row_w / (n + (n - 1) * figure.wspace);
+    const double gap = panel_w * figure.wspace;
+    const double y0 = (1 - st.top) * H, h = (st.top - st.bottom) * H;
+    for (std::size_t i = 0; i < figure.panels.size(); ++i) {
+      const Frame f{st.left * W + static_cast<double>(i) * (panel_w + gap), y0, panel_w, h};
+      draw_panel(painter, figure.panels[i], f);
+    }
+  }
+  cairo_surface_flush(surface.get());
+  return img;
+}
+
+void write_png(const Image& image, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "cannot create " + path);
+  }
+  PngError err;
+  const bool encoded = encode_png(file, image, err);
+  const bool flushed = encoded && std::fflush(file) == 0 && !std::ferror(file);
+  const int flush_errno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!encoded) {
+    std::remove(path.c_str());
+    throw std::system_error(err.saved_errno != 0 ? err.saved_errno : EIO, std::generic_category(),
+                            "cannot write " + path + " (" + err.message + ")");
+  }
+  if (!flushed || !closed) {
+    std::remove(path.c_str());
+    throw std::system_error(!flushed ? flush_errno : errno, std::generic_category(),
+                            "cannot write " + path);
+  }
+}
+
+void save_png(const Figure& figure, const std::string& path, double dpi) {
+  const int w = static_cast<int>(std::lround(figure.width_in * dpi));
+  const int h = static_cast<int>(std::lround(figure.height_in * dpi));
+  write_png(render(figure, w, h), path);
+}
+
+}  // namespace velmora::plot

@@ -1,0 +1,118 @@
+// Figures of panels with line series, drawn with Cairo (Pango for text) into pixels or a PNG file.
+// Sizes are in inches and points (1/72 inch); the pixel size chosen at render time scales all.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::plot {
+
+enum class LineStyle { solid, dashed, none };
+enum class Marker { none, circle, thin_diamond, square };
+enum class Grid { none, solid, dashed };
+enum class Corner { upper_left, upper_right, lower_left, lower_right };
+
+struct Range {
+  double lo = 0.0;
+  double hi = 1.0;
+};
+
+// A line through the points (x[i], y[i]) in their order; a non-finite value breaks the line.
+struct Series {
+  std::vector<double> x, y;
+  LineStyle line = LineStyle::solid;
+  Marker marker = Marker::none;
+  std::string colour;  // "#RRGGBB" or a name ("orange"); empty takes the next colour of the cycle
+  std::string label;   // the series' text in the legend
+};
+
+// A y axis on the right of a panel that shares the panel's x axis.
+// Its grid and tick defaults are the style's own (solid grid, ticks pointing out).
+struct SecondaryAxis {
+  std::string ylabel;
+  Range ylim;
+  std::vector<Series> series;
+  std::optional<Corner> legend;
+  Grid grid = Grid::solid;
+  bool ticks_inward = false;
+};
+
+struct Panel {
+  std::string title;
+  std::optional<double> title_size;  // pt; the style's title size when empty
+  std::string xlabel, ylabel;
+  Range xlim, ylim;
+  std::vector<Series> series;  // drawn in order, a later one on top
+  Grid grid = Grid::solid;
+  bool ticks_inward = false;
+  std::optional<Corner> legend;
+  std::optional<SecondaryAxis> secondary;
+  std::string note;  // short text shown inside the panel, empty for none
+  Corner note_at = Corner::upper_left;
+};
+
+// One row of panels; wspace is the gap between panels as a fraction of the average panel width.
+struct Figure {
+  double width_in = 12.0;
+  double height_in = 6.0;
+  double dpi = 100.0;
+  double wspace = 0.2;
+  std::string style = "ggplot";
+  std::vector<Panel> panels;
+};
+
+// The look shared by every figure of a style. Fractions of the figure give the panels' frame.
+struct Style {
+  std::string name;
+  std::string figure_background, panel_background, spine_colour, grid_colour, label_colour,
+      text_colour;
+  std::vector<std::string> cycle;  // series colours in the order they are handed out
+  std::string font_family;
+  double font_pt, label_pt, title_pt, line_pt, marker_pt, grid_line_pt, tick_length_pt,
+      tick_width_pt;
+  double left, right, bottom, top;
+};
+
+// The style of that name; throws std::invalid_argument for a name it does not know.
+const Style& style_by_name(std::string_view name);
+
+struct Rgb {
+  double r = 0, g = 0, b = 0;  // 0..1
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// "#RRGGBB" (either case) or a colour name such as "orange", "black", "tab:blue".
+std::optional<Rgb> parse_colour(std::string_view text);
+
+struct Tick {
+  double value;
+  std::string label;
+};
+
+// Ticks at a round step (1, 2, 2.5 or 5 times a power of ten) inside [lo, hi], with no more
+// than max_intervals steps between the first and the last, labelled with the digits the step needs.
+std::vector<Tick> auto_ticks(double lo, double hi, int max_intervals);
+
+// An owned Cairo ARGB32 picture: premultiplied, native-endian 32-bit pixels, stride in bytes.
+struct Image {
+  int width = 0, height = 0, stride = 0;
+  std::vector<unsigned char> data;
+  std::uint32_t pixel(int x, int y) const;  // 0xAARRGGBB
+};
+
+// Draws the figure into width_px x height_px pixels on an opaque background. Fonts, lines and
+// markers scale with min(width_px / width_in, height_px / height_in) pixels per inch.
+// Throws std::invalid_argument for an unknown style or colour.
+Image render(const Figure& figure, int width_px, int height_px);
+
+// Writes the figure as an RGB PNG of round(width_in * dpi) x round(height_in * dpi) pixels.
+// Throws std::system_error naming the path when the file cannot be created or written.
+void save_png(const Figure& figure, const std::string& path, double dpi);
+
+// Writes a rendered picture as PNG (alpha dropped: render paints an opaque background).
+void write_png(const Image& image, const std::string& path);
+
+}  // namespace velmora::plot

@@ -1,0 +1,221 @@
+// Tests of the plotting layer: tick steps and labels, colours, where things land in the pixels,
+// and the PNG file with its failures.
+
+#include "platform/plot.hpp"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace velmora::plot {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t white = 0xFFFFFFFF, panel_grey = 0xFFE5E5E5;
+
+TEST(AutoTicks, RoundStepsAndLabels) {
+  struct Case {
+    double lo, hi;
+    int intervals;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {0, 1, 5, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+      {0, 1, 9, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+      {0, 8, 5, {"0", "2", "4", "6", "8"}},
+      {0, 51, 5, {"0", "20", "40"}},
+      {0, 89.28, 9, {"0", "10", "20", "30", "40", "50", "60", "70", "80"}},
+      {0, 100, 5, {"0", "20", "40", "60", "80", "100"}},
+      {0, 1, 4, {"0.00", "0.25", "0.50", "0.75", "1.00"}},
+      {-1, 1, 4, {"-1.0", "-0.5", "0.0", "0.5", "1.0"}},
+      {0.3, 0.7, 2, {"0.4", "0.6"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi << " in " << c.intervals);
+    std::vector<std::string> labels;
+    for (const Tick& t : auto_ticks(c.lo, c.hi, c.intervals)) {
+      labels.push_back(t.label);
+      EXPECT_NEAR(t.value, std::stod(t.label), 1e-12);
+    }
+    EXPECT_EQ(labels, c.labels);
+  }
+  EXPECT_TRUE(auto_ticks(1, 1, 5).empty());
+  EXPECT_TRUE(auto_ticks(0, NAN, 5).empty());
+}
+
+TEST(ParseColour, HexCodesAndNames) {
+  EXPECT_EQ(parse_colour("#E69F00"), (Rgb{0xE6 / 255.0, 0x9F / 255.0, 0.0}));
+  EXPECT_EQ(parse_colour("#e69f00"), parse_colour("#E69F00"));
+  EXPECT_EQ(parse_colour("orange"), parse_colour("#FFA500"));
+  EXPECT_EQ(parse_colour("black"), (Rgb{0, 0, 0}));
+  for (const char* bad : {"", "#12345", "#1234567", "#GG0000", "E69F00", "no-such-colour"}) {
+    EXPECT_FALSE(parse_colour(bad)) << bad;
+  }
+}
+
+TEST(Style, GgplotCycleAndUnknownName) {
+  const Style& s = style_by_name("ggplot");
+  ASSERT_GE(s.cycle.size(), 2u);
+  EXPECT_EQ(s.cycle[0], "#E24A33");
+  EXPECT_EQ(s.cycle[1], "#348ABD");
+  EXPECT_EQ(s.panel_background, "#E5E5E5");
+  EXPECT_THROW(style_by_name("seaborn"), std::invalid_argument);
+}
+
+std::uint32_t argb(const char* hex) {
+  const Rgb c = *parse_colour(hex);
+  const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(v * 255)); };
+  return 0xFF000000u | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+}
+
+// One panel without grid: a red line at y = 0.25 on the panel's axis, a blue one at 75 on a
+// secondary axis from 0 to 100, which puts it at three quarters of the panel's height.
+Figure two_lines() {
+  Panel p;
+  p.grid = Grid::none;
+  p.series.push_back({{0, 1}, {0.25, 0.25}, LineStyle::solid, Marker::none, "#FF0000", "low"});
+  SecondaryAxis sec;
+  sec.grid = Grid::none;
+  sec.ylim = {0, 100};
+  sec.series.push_back({{0, 1}, {75, 75}, LineStyle::solid, Marker::none, "blue", "high"});
+  p.secondary = sec;
+  Figure fig;
+  fig.width_in = 4;
+  fig.height_in = 3;
+  fig.panels = {p};
+  return fig;
+}
+
+TEST(Render, LayoutFollowsThePixelSize) {
+  const Style& st = style_by_name("ggplot");
+  for (const auto& [w, h] : {std::pair{400, 300}, std::pair{1200, 900}, std::pair{800, 300}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    const Image img = render(two_lines(), w, h);
+    ASSERT_EQ(img.width, w);
+    ASSERT_EQ(img.height, h);
+    ASSERT_GE(img.stride, 4 * w);
+    ASSERT_EQ(img.data.size(), static_cast<std::size_t>(img.stride) * h);
+    EXPECT_EQ(img.pixel(1, 1), white);
+    EXPECT_EQ(img.pixel(w - 2, h - 2), white);
+
+    const double x0 = st.left * w, x1 = st.right * w;
+    const double ytop = (1 - st.top) * h, ybot = (1 - st.bottom) * h;
+    const auto row = [&](double frac) { return static_cast<int>(ybot - frac * (ybot - ytop)); };
+    const int xin = static_cast<int>(x0 + 0.3 * (x1 - x0));
+    EXPECT_EQ(img.pixel(xin, row(0.5)), panel_grey);
+    EXPECT_EQ(img.pixel(static_cast<int>(x0) - 3, row(0.5)), white);
+    EXPECT_EQ(img.pixel(static_cast<int>(x1) + 3, row(0.5)), white);
+    EXPECT_EQ(img.pixel(xin, row(0.25)), argb("#FF0000"));
+    EXPECT_EQ(img.pixel(xin, row(0.75)), argb("#0000FF"));
+  }
+}
+
+// Counts pixels in a box that differ from the panel background and from the series colours.
+int ink(const Image& img, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const std::uint32_t p = img.pixel(x, y);
+      n += p != panel_grey && p != white;
+    }
+  }
+  return n;
+}
+
+TEST(Render, LegendsAndNoteSitInTheirCorners) {
+  const Style& st = style_by_name("ggplot");
+  const int w = 800, h = 600;
+  const int x0 = static_cast<int>(st.left * w) + 4, x1 = static_cast<int>(st.right * w) - 4;
+  const int ytop = static_cast<int>((1 - st.top) * h) + 4;
+  const int ybot = static_cast<int>((1 - st.bottom) * h) - 4;
+  const int bw = 120, bh = 50;
+
+  const Figure plain = two_lines();
+  const Image none = render(plain, w, h);
+  EXPECT_EQ(ink(none, x0, ytop, x0 + bw, ytop + bh), 0);
+  EXPECT_EQ(ink(none, x1 - bw, ybot - bh, x1, ybot), 0);
+
+  Figure marked = plain;
+  marked.panels[0].legend = Corner::upper_left;
+  marked.panels[0].secondary->legend = Corner::lower_right;
+  marked.panels[0].note = "pinch";
+  marked.panels[0].note_at = Corner::lower_left;
+  const Image with = render(marked, w, h);
+  EXPECT_GT(ink(with, x0, ytop, x0 + bw, ytop + bh), 50);
+  EXPECT_GT(ink(with, x1 - bw, ybot - bh, x1, ybot), 50);
+  EXPECT_GT(ink(with, x0, ybot - bh, x0 + bw, ybot), 50);
+  EXPECT_EQ(ink(with, x1 - bw, ytop, x1, ytop + bh), 0);
+}
+
+TEST(Render, UnknownColourIsRejected) {
+  Figure fig = two_lines();
+  fig.panels[0].series[0].colour = "#12";
+  EXPECT_THROW(render(fig, 100, 80), std::invalid_argument);
+}
+
+class SavePng : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() / ("velmora_plot_" + std::to_string(::getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(SavePng, SizeFromInchesAndDpi) {
+  const std::string path = (dir_ / "two.png").string();
+  save_png(two_lines(), path, 150);
+  cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(s), 600);
+  EXPECT_EQ(cairo_image_surface_get_height(s), 450);
+  // Read back through another decoder, the pixels equal the rendered ones.
+  const Image img = render(two_lines(), 600, 450);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  int differ = 0;
+  for (int y = 0; y < 450; ++y) {
+    differ += std::memcmp(data + y * stride, img.data.data() + y * img.stride, 600 * 4) != 0;
+  }
+  EXPECT_EQ(differ, 0);
+  cairo_surface_destroy(s);
+}
+
+TEST_F(SavePng, FailureToWriteNamesThePath) {
+  std::ofstream(dir_ / "file") << "x";
+  fs::create_directories(dir_ / "folder.png");
+  const fs::path cases[] = {dir_ / "missing" / "a.png", dir_ / "file" / "a.png",
+                            dir_ / "folder.png"};
+  for (const fs::path& path : cases) {
+    SCOPED_TRACE(path);
+    try {
+      save_png(two_lines(), path.string(), 50);
+      ADD_FAILURE() << "no error";
+    } catch (const std::system_error& e) {
+      EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+      EXPECT_NE(e.code().value(), 0);
+    }
+  }
+  if (::geteuid() != 0) {  // root writes into read-only folders
+    fs::create_directories(dir_ / "ro");
+    fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_THROW(save_png(two_lines(), (dir_ / "ro" / "a.png").string(), 50), std::system_error);
+    fs::permissions(dir_ / "ro", fs::perms::owner_all);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::plot

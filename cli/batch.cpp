@@ -2,6 +2,7 @@
 #include "cli/batch.hpp"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -9,6 +10,8 @@
 
 #include "cli/cases_csv.hpp"
 #include "column/app_state.hpp"
+#include "column/file_name.hpp"
+#include "column/result_files.hpp"
 #include "column/run.hpp"
 
 namespace velmora::batch {
@@ -17,6 +20,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: velmora-batch CASES.csv [--json FILE] [--quiet]\n"
+    "                     [--out DIR] [--name NAME] [--overwrite]\n"
     "\n"
     "Runs the distillation column once per row of CASES.csv (\"-\" reads standard input),\n"
     "as consecutive runs of one session: a run that passes takes the next run number.\n"
@@ -30,14 +34,27 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --json FILE   write one JSON object per run to FILE (\"-\" for standard output)\n"
     "  --quiet       leave out the diagnostic lines of the runs\n"
+    "  --out DIR     write result files under DIR/Results/Velmora_NAME/ (default: the\n"
+    "                current folder): a PNG picture of the plots per run and one\n"
+    "                workbook with a block of tables per run\n"
+    "  --name NAME   the simulation name of the result files (default: Data); letters,\n"
+    "                digits, \"-\" and \"_\", 1 to 25 characters\n"
+    "  --overwrite   remove an existing results folder of that name first\n"
     "  --help        show this text\n"
     "\n"
-    "Exit status: 0 when every row ran, 2 when a row or the file was refused.\n";
+    "Result files are written only when --out or --name is given.\n"
+    "\n"
+    "Exit status: 0 when every row ran, 2 when a row, the file or the results folder\n"
+    "was refused, 1 when a picture or a workbook could not be saved.\n";
 
 struct Options {
   std::string cases;
   std::string json;
   bool quiet = false;
+  bool write_files = false;  // --out or --name given
+  std::string out_dir = ".";
+  std::string name = "Data";
+  bool overwrite = false;
 };
 
 // A JSON number, or null for NaN and infinities.
@@ -105,12 +122,26 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
       return 0;
     } else if (a == "--quiet") {
       o.quiet = true;
-    } else if (a == "--json") {
+    } else if (a == "--overwrite") {
+      o.overwrite = true;
+    } else if (a == "--json" || a == "--out" || a == "--name") {
       if (i + 1 == args.size()) {
-        err << "velmora-batch: --json needs a file name\n";
+        err << "velmora-batch: " << a
+            << (a == "--out"    ? " needs a folder\n"
+                : a == "--json" ? " needs a file name\n"
+                                : " needs a name\n");
         return 2;
       }
-      o.json = args[++i];
+      const std::string& value = args[++i];
+      if (a == "--json") {
+        o.json = value;
+      } else if (a == "--out") {
+        o.out_dir = value;
+        o.write_files = true;
+      } else {
+        o.name = value;
+        o.write_files = true;
+      }
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       err << "velmora-batch: unknown option " << a << "\n(see velmora-batch --help)\n";
       return 2;
@@ -123,6 +154,10 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
   }
   if (o.cases.empty()) {
     err << "velmora-batch: no cases file given\n" << kUsage;
+    return 2;
+  }
+  if (const auto problem = file_name_problem(o.name)) {
+    err << "velmora-batch: --name \"" << o.name << "\": " << *problem << "\n";
     return 2;
   }
   return std::nullopt;
@@ -165,6 +200,24 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     json = &json_file;
   }
 
+  // The results folder is settled before the first run, as in the window.
+  std::string folder;
+  if (opt.write_files) {
+    std::error_code ec;
+    const auto base = std::filesystem::absolute(opt.out_dir, ec);
+    std::string base_text = (ec ? std::filesystem::path(opt.out_dir) : base).string();
+    if (!base_text.empty() && base_text.back() != '/') base_text += '/';
+    folder = results_folder(base_text, opt.name);
+    const bool overwrite = opt.overwrite;
+    const FolderCheck check = folder_check(
+        folder, 0, [overwrite](const std::string&, const std::string&) { return overwrite; });
+    if (!check.go) {
+      err << (check.status ? check.status->text : std::string("cannot use ") + folder) << "\n";
+      return 2;
+    }
+  }
+  bool save_failed = false;
+
   std::ostringstream discard;
   std::ostream& diag = opt.quiet ? discard : out;
   AppState app;
@@ -173,9 +226,25 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     const RunReport report = solve_run(row.settings, diag, start);
     const int run_number = app.runcounter + 1;
     if (!report.failed) {
-      print_tables(build_tables(report, run_number), diag);
+      const RunResults tables = build_tables(report, run_number);
+      print_tables(tables, diag);
+      if (opt.write_files) {
+        const plot::Figure figure = build_figure(figure_data(report));
+        const auto statuses = save_results(
+            folder, opt.name, app.runcounter,
+            [&figure](const std::string& path) { plot::save_png(figure, path, 300); }, tables,
+            report.time_int);
+        for (const Status& st : statuses) {
+          if (st.yellow) {
+            err << "line " << row.line << ": " << st.text << "\n";
+            save_failed = true;
+          }
+        }
+        if (!statuses.empty()) diag << "line " << row.line << ": " << statuses.back().text << "\n";
+      } else {
+        diag << "line " << row.line << ": Run #" << run_number << " done\n";
+      }
       app.record_completed_run(report.settings);
-      diag << "line " << row.line << ": Run #" << run_number << " done\n";
     } else {
       diag << "line " << row.line << ": Invalid Settings, Simulation Failed!\n";
     }
@@ -187,7 +256,8 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     err << "velmora-batch: writing " << opt.json << " failed\n";
     return 2;
   }
-  return cases.errors.empty() ? 0 : 2;
+  if (!cases.errors.empty()) return 2;
+  return save_failed ? 1 : 0;
 }
 
 }  // namespace velmora::batch

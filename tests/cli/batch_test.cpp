@@ -3,8 +3,10 @@
 #include "cli/batch.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -171,6 +173,42 @@ TEST(Batch, ArgumentProblems) {
     const std::string& text = std::string(c.where) == "out" ? r.out : r.err;
     EXPECT_NE(text.find(c.text), std::string::npos) << text;
   }
+}
+
+TEST(Batch, ResultFilesAndTheFolderCheck) {
+  namespace fs = std::filesystem;
+  const fs::path base = fs::temp_directory_path() / ("velmora_batch_" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  const std::string two_runs = std::string(kHeader) + kGoodRow + kGoodRow;
+  const fs::path folder = base / "Results" / "Velmora_Trial-1";
+
+  Result r = run({"-", "--quiet", "--out", base.string(), "--name", "Trial-1"}, two_runs);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(folder / "Velmora_Trial-1_Graph_Run1.png"));
+  EXPECT_TRUE(fs::exists(folder / "Velmora_Trial-1_Graph_Run2.png"));
+  EXPECT_TRUE(fs::exists(folder / "Velmora_Trial-1_Results.xlsx"));
+
+  // A second invocation meets the folder of the first.
+  r = run({"-", "--quiet", "--out", base.string(), "--name", "Trial-1"}, two_runs);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Folder Already Exists!\n Please Re-enter Simulation File Name!"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(fs::exists(folder / "Velmora_Trial-1_Graph_Run2.png")) << "nothing removed";
+
+  r = run({"-", "--quiet", "--out", base.string(), "--name", "Trial-1", "--overwrite"},
+          std::string(kHeader) + kGoodRow);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(folder / "Velmora_Trial-1_Graph_Run1.png"));
+  EXPECT_FALSE(fs::exists(folder / "Velmora_Trial-1_Graph_Run2.png")) << "the old folder went";
+
+  for (const char* bad : {"two words", "", "abcdefghijklmnopqrstuvwxyz", "../up"}) {
+    r = run({"-", "--out", base.string(), "--name", bad}, two_runs);
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("--name"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(base / "Results" / "up"));
+  fs::remove_all(base);
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+// The results folder, its check before the first run, and the save step: the picture of the
+// plots and the run's block of tables in the workbook, with the status texts they leave.
+#include "column/result_files.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+
+#include "platform/workbook.hpp"
+
+namespace velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+__attribute__((format(printf, 1, 2))) std::string format_text(const char* format, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return buf;
+}
+
+void put_cell(xlsx::Workbook& book, int row, int column, const Cell& cell) {
+  if (const auto* text = std::get_if<std::string>(&cell)) {
+    book.set_text(results_sheet, row, column, *text);
+  } else if (const auto* whole = std::get_if<long long>(&cell)) {
+    book.set_number(results_sheet, row, column, static_cast<double>(*whole));
+  } else {
+    book.set_number(results_sheet, row, column, std::get<double>(cell));
+  }
+}
+
+// A header row whose first cell stays unwritten, then one row per item: label, values.
+void put_table(xlsx::Workbook& book, int top, int left, const Table& table) {
+  for (std::size_t j = 0; j < table.column_labels.size(); ++j)
+    book.set_text(results_sheet, top, left + 1 + static_cast<int>(j), table.column_labels[j]);
+  for (std::size_t i = 0; i < table.row_labels.size(); ++i) {
+    const int row = top + 1 + static_cast<int>(i);
+    book.set_text(results_sheet, row, left, table.row_labels[i]);
+    if (i >= table.rows.size()) continue;
+    for (std::size_t j = 0; j < table.rows[i].size(); ++j)
+      put_cell(book, row, left + 1 + static_cast<int>(j), table.rows[i][j]);
+  }
+}
+
+// The row below a table placed at `top`, with one empty row between: header, items, gap.
+int below(int top, const Table& table) {
+  return top + 1 + static_cast<int>(table.row_labels.size()) + 1;
+}
+
+Status workbook_not_written(int run) {
+  return {format_text("Permission Denied, Numerical Result for Run %d Not Saved!\n"
+                      "Please Close the Excel File Before Running!",
+                      run),
+          true};
+}
+
+}  // namespace
+
+std::string results_folder(const std::string& base_folder, const std::string& sim_name) {
+  return ((fs::path(base_folder) / "Results" / ("Velmora_" + sim_name)) / "").string();
+}
+
+std::string graph_picture_path(const std::string& folder, const std::string& sim_name,
+                               int run_number) {
+  return folder + "Velmora_" + sim_name + "_Graph_Run" + std::to_string(run_number) + ".png";
+}
+
+std::string workbook_path(const std::string& folder, const std::string& sim_name) {
+  return folder + "Velmora_" + sim_name + "_Results.xlsx";
+}
+
+FolderCheck folder_check(const std::string& folder, int runcounter, const AskYesNo& ask) {
+  if (runcounter != 0) return {};
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) return {};
+  if (!ask("Warning", "Folder Already Exists, Overwrite?"))
+    return {false, Status{"Folder Already Exists!\n Please Re-enter Simulation File Name!", true}};
+  // remove_all stops at the first entry it cannot remove; what went before stays removed.
+  fs::remove_all(folder, ec);
+  if (ec) return {false, Status{"Permission Denied!\n Please Close Relevant Files!", true}};
+  return {};
+}
+
+bool block_fits(int runcounter) {
+  return runcounter >= 0 && runcounter <= (xlsx::max_column - 5) / 8;
+}
+
+void write_run_block(xlsx::Workbook& book, int runcounter, const RunResults& results) {
+  const int s = block_column(runcounter);
+  // Left stack: the tray table, then "Run Info" and "Column Settings" below it.
+  put_table(book, 0, s, results.Data);
+  const int run_info_row = below(0, results.Data);
+  put_table(book, run_info_row, s, results.simulation_data);
+  put_table(book, below(run_info_row, results.simulation_data), s, results.setting_data);
+  // Right stack, in the column after the tray table's last: the sections and the design.
+  put_table(book, 0, s + 4, results.enrich_data);
+  const int strip_row = below(0, results.enrich_data);
+  put_table(book, strip_row, s + 4, results.strip_data);
+  put_table(book, below(strip_row, results.strip_data), s + 4, results.column_design_data);
+}
+
+std::vector<Status> save_results(const std::string& folder, const std::string& sim_name,
+                                 int runcounter, const SavePicture& save_picture,
+                                 const RunResults& results, double time_int) {
+  std::vector<Status> shown;
+  const int run = runcounter + 1;
+
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder, ec)) {
+    shown.push_back({format_text("Results Folder Not Created, Results of Run %d Not Saved!\n"
+                                 "Please Check the Results Location!",
+                                 run),
+                     true});
+    return shown;
+  }
+
+  try {
+    save_picture(graph_picture_path(folder, sim_name, run));
+  } catch (const std::exception&) {
+    shown.push_back(
+        {format_text("Permission Denied, Graphical Result for Run %d Not Saved!", run), true});
+  }
+
+  if (!block_fits(runcounter)) {
+    shown.push_back({format_text("Workbook Full, Numerical Result for Run %d Not Saved!\n"
+                                 "Please Restart With a New Simulation Name!",
+                                 run),
+                     true});
+    return shown;
+  }
+
+  const std::string book_path = workbook_path(folder, sim_name);
+  // A later run whose workbook has gone (removed or moved, or never written) starts a new one
+  // holding this run's block at its own columns.
+  const bool missing =
+      runcounter > 0 && fs::symlink_status(book_path, ec).type() == fs::file_type::not_found;
+  std::optional<xlsx::Workbook> book;
+  try {
+    book = runcounter == 0 || missing ? xlsx::Workbook::create(results_sheet)
+                                      : xlsx::Workbook::open(book_path);
+    write_run_block(*book, runcounter, results);
+  } catch (const xlsx::WorkbookError& e) {
+    // A workbook that could not be read is never written over.
+    if (e.kind() == xlsx::WorkbookError::Kind::format) {
+      shown.push_back({format_text("Workbook Unreadable, Numerical Result for Run %d Not Saved!\n"
+                                   "Please Check the Excel File!",
+                                   run),
+                       true});
+    } else {
+      shown.push_back(workbook_not_written(run));
+    }
+    return shown;
+  } catch (const std::exception&) {
+    shown.push_back(workbook_not_written(run));
+    return shown;
+  }
+  try {
+    book->save(book_path);
+  } catch (const std::exception&) {
+    shown.push_back(workbook_not_written(run));
+    return shown;
+  }
+
+  const std::string done = format_text("Run #%d  Runtime: %.3fs", run, time_int);
+  if (missing) {
+    shown.push_back({done + "\nWorkbook Was Missing, Started a New One!", true});
+  } else {
+    shown.push_back({done, false});
+  }
+  return shown;
+}
+
+}  // namespace velmora

@@ -1,0 +1,71 @@
+// The results folder of a simulation name, its folder check before a run, and the save
+// step after one: the plots' picture and the run's block of six tables in the workbook.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "column/tables.hpp"
+
+namespace velmora {
+
+namespace xlsx {
+class Workbook;
+}
+
+// A text for the status line; yellow turns its background yellow, otherwise only the text
+// changes (a background that is yellow already stays so).
+struct Status {
+  std::string text;
+  bool yellow = false;
+
+  bool operator==(const Status&) const = default;
+};
+
+// base + "Results/Velmora_{name}/", ending with a separator.
+std::string results_folder(const std::string& base_folder, const std::string& sim_name);
+// "{folder}Velmora_{name}_Graph_Run%d.png"
+std::string graph_picture_path(const std::string& folder, const std::string& sim_name,
+                               int run_number);
+// "{folder}Velmora_{name}_Results.xlsx"
+std::string workbook_path(const std::string& folder, const std::string& sim_name);
+
+inline constexpr const char* results_sheet = "Result";
+
+// A modal yes/no question: true for Yes. The window asks with a message box, the batch tool
+// answers from its command line, tests answer as they need.
+using AskYesNo = std::function<bool(const std::string& title, const std::string& text)>;
+
+struct FolderCheck {
+  bool go = true;
+  std::optional<Status> status;  // set when the run stops
+};
+
+// Before the first completed run (runcounter 0), a results folder that exists already is
+// removed only when the user says so; later runs go on without asking.
+FolderCheck folder_check(const std::string& folder, int runcounter, const AskYesNo& ask);
+
+// Writes the run's plots as a PNG picture at the given path; throws on failure.
+using SavePicture = std::function<void(const std::string& path)>;
+
+// The save step at the end of a run: creates the folder, writes the picture, then adds the
+// run's block to the workbook (a new one for runcounter 0). Returns the status texts in the
+// order they are shown; the last one is what the line keeps. Never throws for a file that
+// cannot be written: every such failure ends in a status text, and the run counts.
+std::vector<Status> save_results(const std::string& folder, const std::string& sim_name,
+                                 int runcounter, const SavePicture& save_picture,
+                                 const RunResults& results, double time_int);
+
+// First column of the block of the run after `runcounter` completed runs: 8 per run.
+constexpr int block_column(int runcounter) {
+  return 8 * runcounter;
+}
+// Whether that block still fits inside a sheet's 16,384 columns (2,048 runs).
+bool block_fits(int runcounter);
+
+// Puts the six tables into the sheet "Result" at the block of this run.
+void write_run_block(xlsx::Workbook& workbook, int runcounter, const RunResults& results);
+
+}  // namespace velmora

@@ -1,0 +1,741 @@
+// The .xlsx package on libzip (the zip container) and pugixml (the parts we edit).
+// Only the sheets written to are parsed and re-serialized; every other part keeps its bytes,
+// but for the calculation chain, which goes when a formula is written over.
+#include "platform/workbook.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <pugixml.hpp>
+#include <sstream>
+
+namespace velmora::xlsx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Parts above this size are not a results workbook; refusing them keeps a damaged or
+// hostile file from taking all memory.
+constexpr zip_uint64_t max_part_size = 512ull << 20;
+
+constexpr const char* main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* rel_ns =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr const char* pkg_rel_ns = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char* rel_type_base =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+constexpr unsigned parse_options = pugi::parse_default | pugi::parse_declaration |
+                                   pugi::parse_comments | pugi::parse_pi |
+                                   pugi::parse_ws_pcdata_single;
+
+WorkbookError format_error(const std::string& what) {
+  return WorkbookError(WorkbookError::Kind::format, what);
+}
+
+WorkbookError file_error(const std::string& what, int code) {
+  return WorkbookError(WorkbookError::Kind::file, what + ": " + std::strerror(code), code);
+}
+
+// Element and attribute names compared without their namespace prefix ("x:row" is "row").
+std::string_view local_name(const char* name) {
+  std::string_view s(name);
+  const auto colon = s.find(':');
+  return colon == std::string_view::npos ? s : s.substr(colon + 1);
+}
+
+std::string prefix_of(const char* name) {
+  std::string_view s(name);
+  const auto colon = s.find(':');
+  return colon == std::string_view::npos ? std::string() : std::string(s.substr(0, colon + 1));
+}
+
+pugi::xml_node child_named(pugi::xml_node parent, std::string_view name) {
+  for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_element && local_name(n.name()) == name) return n;
+  return {};
+}
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+std::string folder_of(const std::string& part) {
+  const auto slash = part.rfind('/');
+  return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+// A relationship target, relative to the folder of its source part or absolute from the
+// package root, as a part name ("xl/worksheets/sheet1.xml").
+std::string resolve_target(const std::string& source_folder, std::string_view target) {
+  std::string joined = !target.empty() && target.front() == '/'
+                           ? std::string(target.substr(1))
+                           : source_folder + std::string(target);
+  std::vector<std::string> segments;
+  std::stringstream in(joined);
+  for (std::string seg; std::getline(in, seg, '/');) {
+    if (seg.empty() || seg == ".") continue;
+    if (seg == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else {
+      segments.push_back(seg);
+    }
+  }
+  std::string out;
+  for (const auto& seg : segments) out += (out.empty() ? "" : "/") + seg;
+  return out;
+}
+
+std::string rels_part_of(const std::string& part) {
+  const auto folder = folder_of(part);
+  return folder + "_rels/" + part.substr(folder.size()) + ".rels";
+}
+
+std::string serialize(const pugi::xml_document& doc) {
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+  return out.str();
+}
+
+// Column letters of a 0-based column: 0 -> "A", 26 -> "AA".
+std::string column_letters(int column) {
+  std::string letters;
+  for (int c = column + 1; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return letters;
+}
+
+// 0-based row and column of a cell reference such as "AB10"; nullopt when malformed.
+struct CellRef {
+  int row;
+  int column;
+};
+std::optional<CellRef> parse_ref(std::string_view ref) {
+  std::size_t i = 0;
+  long column = 0;
+  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && column <= max_column + 1)
+    column = column * 26 + (ref[i++] - 'A' + 1);
+  long row = 0;
+  const auto digits = i;
+  while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && row <= max_row + 1)
+    row = row * 10 + (ref[i++] - '0');
+  if (digits == 0 || i == digits || i != ref.size() || column == 0 || row == 0) return {};
+  return CellRef{static_cast<int>(row - 1), static_cast<int>(column - 1)};
+}
+
+// Characters XML 1.0 cannot carry go in the sheet's own escape, _xHHHH_; an underscore that
+// would read as the start of such an escape is escaped itself.
+std::string escape_cell_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    const bool escape_like = c == '_' && i + 6 < text.size() && text[i + 1] == 'x' &&
+                             text[i + 6] == '_' &&
+                             std::all_of(text.begin() + static_cast<long>(i) + 2,
+                                         text.begin() + static_cast<long>(i) + 6,
+                                         [](char h) { return std::isxdigit(h) != 0; });
+    if (control || escape_like) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "_x%04X_", static_cast<unsigned>(c));
+      out += buf;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+std::string number_digits(double value) {
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, res.ptr);
+}
+
+std::string read_whole_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw file_error("cannot read " + path.string(), errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int code = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+    ::close(fd);
+    throw file_error("cannot read " + path.string(), code);
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int code = errno;
+      ::close(fd);
+      throw file_error("cannot read " + path.string(), code);
+    }
+    if (got == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// Writes `bytes` to a new file in the folder of `target` and renames it over `target`.
+// Until the rename the old file is untouched; after any failure the temporary is gone.
+void replace_file(const fs::path& target_in, std::string_view bytes) {
+  fs::path target = target_in;
+  std::error_code ec;
+  if (fs::is_symlink(target, ec)) {
+    auto resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  struct stat old {};
+  const bool had_file = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+  static std::atomic<unsigned> serial{0};
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
+                     std::to_string(serial++) + ".tmp");
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) throw file_error("cannot save " + target.string(), errno);
+
+  auto fail = [&](int code) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    throw file_error("cannot save " + target.string(), code);
+  };
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) fail(errno);
+    done += static_cast<std::size_t>(put);
+  }
+  // The replaced workbook keeps its permissions; a new one gets 0666 less the umask.
+  if (had_file && ::fchmod(fd, old.st_mode & 07777) != 0) fail(errno);
+  if (::fsync(fd) != 0) fail(errno);
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) fail(errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
+
+  // Make the rename itself durable; a folder that cannot be synced is no failure of the save.
+  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+}
+
+struct Part {
+  std::string name;
+  std::string bytes;
+};
+
+std::vector<Part> unzip(const std::string& bytes, const std::string& what) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (source == nullptr)
+    throw format_error(what + " cannot be read: " + zip_error_strerror(&error));
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (archive == nullptr) {
+    zip_source_free(source);
+    const std::string reason = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw format_error(what + " is not a workbook (" + reason + ")");
+  }
+  zip_error_fini(&error);
+
+  std::vector<Part> parts;
+  auto fail = [&](const std::string& reason) {
+    zip_discard(archive);
+    throw format_error(what + " is damaged: " + reason);
+  };
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    const auto index = static_cast<zip_uint64_t>(i);
+    if (zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+        !(st.valid & ZIP_STAT_SIZE))
+      fail(zip_strerror(archive));
+    if (st.size > max_part_size) fail(std::string(st.name) + " is too large");
+    Part part{st.name, std::string(static_cast<std::size_t>(st.size), '\0')};
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (file == nullptr) fail(zip_strerror(archive));
+    const zip_int64_t got = zip_fread(file, part.bytes.data(), st.size);
+    const std::string reason = zip_file_strerror(file);
+    zip_fclose(file);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) fail(part.name + ": " + reason);
+    parts.push_back(std::move(part));
+  }
+  zip_discard(archive);  // read only: nothing to write back
+  return parts;
+}
+
+std::string zip_parts(const std::vector<std::pair<std::string, std::string_view>>& parts) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* archive = buffer == nullptr ? nullptr : zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  if (archive == nullptr) {
+    if (buffer != nullptr) zip_source_free(buffer);
+    const std::string reason = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw format_error("zip: " + reason);
+  }
+  zip_error_fini(&error);
+  zip_source_keep(buffer);  // the written archive is read back from it after zip_close
+
+  auto fail = [&](const std::string& reason) {
+    zip_discard(archive);
+    zip_source_free(buffer);
+    throw format_error("zip: " + reason);
+  };
+  for (const auto& [name, data] : parts) {
+    if (ends_with(name, "/")) {
+      if (zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8) < 0) fail(zip_strerror(archive));
+      continue;
+    }
+    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+    if (source == nullptr) fail(zip_strerror(archive));
+    if (zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+      zip_source_free(source);
+      fail(zip_strerror(archive));
+    }
+  }
+  if (zip_close(archive) != 0) fail(zip_strerror(archive));
+
+  // Read the finished archive back out of the buffer source.
+  std::string out;
+  bool ok = zip_source_open(buffer) == 0;
+  if (ok) {
+    ok = zip_source_seek(buffer, 0, SEEK_END) == 0;
+    const zip_int64_t size = ok ? zip_source_tell(buffer) : -1;
+    ok = ok && size >= 0 && zip_source_seek(buffer, 0, SEEK_SET) == 0;
+    if (ok) {
+      out.resize(static_cast<std::size_t>(size));
+      ok = zip_source_read(buffer, out.data(), static_cast<zip_uint64_t>(size)) == size;
+    }
+    zip_source_close(buffer);
+  }
+  zip_source_free(buffer);
+  if (!ok) throw format_error("zip: cannot read back the written package");
+  return out;
+}
+
+// Bounds of the written cells of a sheet, kept in <dimension>.
+struct Bounds {
+  int top = -1, left = -1, bottom = -1, right = -1;
+  bool empty() const { return top < 0; }
+  void add(int row, int column) {
+    if (empty()) {
+      top = bottom = row;
+      left = right = column;
+      return;
+    }
+    top = std::min(top, row);
+    bottom = std::max(bottom, row);
+    left = std::min(left, column);
+    right = std::max(right, column);
+  }
+  std::string ref() const {
+    if (empty()) return "A1";
+    if (top == bottom && left == right) return cell_name(top, left);
+    return cell_name(top, left) + ":" + cell_name(bottom, right);
+  }
+};
+
+struct Sheet {
+  std::string name;
+  std::string part;
+  std::unique_ptr<pugi::xml_document> doc;  // parsed on the first write
+  pugi::xml_node data;                      // <sheetData>
+  std::string prefix;                       // namespace prefix of the sheet's elements
+  Bounds bounds;
+};
+
+}  // namespace
+
+std::string cell_name(int row, int column) {
+  return column_letters(column) + std::to_string(row + 1);
+}
+
+struct Workbook::Package {
+  std::vector<Part> parts;
+  std::vector<Sheet> sheets;
+  std::string workbook_part;
+
+  Part* find(const std::string& name) {
+    for (auto& p : parts)
+      if (p.name == name) return &p;
+    return nullptr;
+  }
+
+  pugi::xml_document parse(const std::string& name) {
+    Part* part = find(name);
+    if (part == nullptr) throw format_error("the package has no part " + name);
+    pugi::xml_document doc;
+    const auto result = doc.load_buffer(part->bytes.data(), part->bytes.size(), parse_options);
+    if (!result) throw format_error(name + ": " + result.description());
+    return doc;
+  }
+
+  // Reads the relationships of a part as (id, type, resolved target).
+  struct Rel {
+    std::string id, type, target;
+  };
+  std::vector<Rel> rels_of(const std::string& source) {
+    std::vector<Rel> rels;
+    const std::string name = rels_part_of(source);
+    if (find(name) == nullptr) return rels;
+    const auto doc = parse(name);
+    for (pugi::xml_node r : doc.document_element().children()) {
+      if (r.type() != pugi::node_element || local_name(r.name()) != "Relationship") continue;
+      if (std::string_view(r.attribute("TargetMode").value()) == "External") continue;
+      rels.push_back({r.attribute("Id").value(), r.attribute("Type").value(),
+                      resolve_target(folder_of(source), r.attribute("Target").value())});
+    }
+    return rels;
+  }
+
+  void read_structure() {
+    if (find("[Content_Types].xml") == nullptr) throw format_error("no [Content_Types].xml");
+    for (const auto& rel : rels_of(""))
+      if (ends_with(rel.type, "/officeDocument")) workbook_part = rel.target;
+    if (workbook_part.empty()) throw format_error("no workbook part");
+    const auto rels = rels_of(workbook_part);
+    const auto doc = parse(workbook_part);
+    const auto root = doc.document_element();
+    if (local_name(root.name()) != "workbook") throw format_error("no workbook element");
+    for (pugi::xml_node s : child_named(root, "sheets").children()) {
+      if (local_name(s.name()) != "sheet") continue;
+      std::string id;
+      for (pugi::xml_attribute a : s.attributes())
+        if (local_name(a.name()) == "id" && !prefix_of(a.name()).empty()) id = a.value();
+      const auto rel = std::find_if(rels.begin(), rels.end(), [&](const Rel& r) {
+        return r.id == id && ends_with(r.type, "/worksheet");
+      });
+      // Chart sheets and dialog sheets hold no cells; they are kept but cannot be written.
+      if (rel == rels.end()) continue;
+      sheets.push_back({s.attribute("name").value(), rel->target, nullptr, {}, {}, {}});
+    }
+  }
+
+  Sheet& sheet(const std::string& name) {
+    auto it =
+        std::find_if(sheets.begin(), sheets.end(), [&](const Sheet& s) { return s.name == name; });
+    if (it == sheets.end()) throw format_error("the workbook has no sheet \"" + name + "\"");
+    if (!it->doc) load(*it);
+    return *it;
+  }
+
+  void load(Sheet& s) {
+    auto doc = std::make_unique<pugi::xml_document>(parse(s.part));
+    // pugixml writes UTF-8 whatever the part was read in; the declaration must agree.
+    for (pugi::xml_node n = doc->first_child(); n; n = n.next_sibling())
+      if (n.type() == pugi::node_declaration && n.attribute("encoding"))
+        n.attribute("encoding") = "UTF-8";
+    const auto root = doc->document_element();
+    if (local_name(root.name()) != "worksheet") throw format_error(s.part + " is no worksheet");
+    s.prefix = prefix_of(root.name());
+    s.data = child_named(root, "sheetData");
+    if (!s.data) throw format_error(s.part + " has no sheetData");
+    // Rows and cells may leave out their reference and follow on from the one before;
+    // writing it out lets every later write find its place by reference alone.
+    int row_index = -1;
+    for (pugi::xml_node row : s.data.children()) {
+      if (local_name(row.name()) != "row") continue;
+      auto r = row.attribute("r");
+      row_index = r ? r.as_int() - 1 : row_index + 1;
+      if (!r) row.append_attribute("r") = row_index + 1;
+      int column = -1;
+      for (pugi::xml_node c : row.children()) {
+        if (local_name(c.name()) != "c") continue;
+        auto ref = c.attribute("r");
+        const auto parsed = ref ? parse_ref(ref.value()) : std::nullopt;
+        if (ref && !parsed) throw format_error(s.part + ": bad cell reference " + ref.value());
+        column = parsed ? parsed->column : column + 1;
+        if (!ref) c.append_attribute("r") = cell_name(row_index, column).c_str();
+        s.bounds.add(row_index, column);
+      }
+    }
+    s.doc = std::move(doc);
+  }
+
+  // A formula written over leaves the calculation chain pointing at a plain value, which
+  // spreadsheet programs report as damage; the chain is only a cache, so it goes.
+  void drop_calc_chain() {
+    std::string chain;
+    for (const auto& rel : rels_of(workbook_part))
+      if (ends_with(rel.type, "/calcChain")) chain = rel.target;
+    if (chain.empty()) return;
+    std::erase_if(parts, [&](const Part& p) { return p.name == chain; });
+    edit(rels_part_of(workbook_part), [&](pugi::xml_node root) {
+      for (pugi::xml_node r = root.first_child(); r;) {
+        const auto next = r.next_sibling();
+        if (ends_with(r.attribute("Type").value(), "/calcChain")) root.remove_child(r);
+        r = next;
+      }
+    });
+    edit("[Content_Types].xml", [&](pugi::xml_node root) {
+      for (pugi::xml_node o = root.first_child(); o;) {
+        const auto next = o.next_sibling();
+        if (std::string_view(o.attribute("PartName").value()) == "/" + chain) root.remove_child(o);
+        o = next;
+      }
+    });
+  }
+
+  template <class Fn>
+  void edit(const std::string& name, Fn fn) {
+    auto doc = parse(name);
+    fn(doc.document_element());
+    find(name)->bytes = serialize(doc);
+  }
+
+  pugi::xml_node row_node(Sheet& s, int row) {
+    const auto want = static_cast<unsigned>(row + 1);
+    const std::string row_name = s.prefix + "row";
+    for (pugi::xml_node r = s.data.first_child(); r; r = r.next_sibling()) {
+      if (local_name(r.name()) != "row") continue;
+      const auto at = r.attribute("r").as_uint();
+      if (at == want) return r;
+      if (at > want) {
+        auto added = s.data.insert_child_before(row_name.c_str(), r);
+        added.append_attribute("r") = want;
+        return added;
+      }
+    }
+    auto added = s.data.append_child(row_name.c_str());
+    added.append_attribute("r") = want;
+    return added;
+  }
+
+  pugi::xml_node cell_node(Sheet& s, int row, int column) {
+    pugi::xml_node r = row_node(s, row);
+    r.remove_attribute("spans");  // a hint of the row's columns, no longer true
+    const std::string ref = cell_name(row, column);
+    const std::string cell_tag = s.prefix + "c";
+    // Blocks are added to the right of the ones before: look from the row's end.
+    pugi::xml_node after;
+    for (pugi::xml_node c = r.last_child(); c; c = c.previous_sibling()) {
+      if (local_name(c.name()) != "c") continue;
+      const auto at = parse_ref(c.attribute("r").value());
+      if (at && at->column == column) {
+        clear(c);
+        return c;
+      }
+      if (at && at->column < column) {
+        after = c;
+        break;
+      }
+    }
+    pugi::xml_node added;
+    if (after) {
+      added = r.insert_child_after(cell_tag.c_str(), after);
+    } else {
+      // Before the first cell, after anything else the row carries first.
+      pugi::xml_node first_cell;
+      for (pugi::xml_node c = r.first_child(); c && !first_cell; c = c.next_sibling())
+        if (local_name(c.name()) == "c") first_cell = c;
+      added = first_cell ? r.insert_child_before(cell_tag.c_str(), first_cell)
+                         : r.prepend_child(cell_tag.c_str());
+    }
+    added.append_attribute("r") = ref.c_str();
+    s.bounds.add(row, column);
+    set_dimension(s);
+    return added;
+  }
+
+  void clear(pugi::xml_node c) {
+    c.remove_attribute("t");
+    c.remove_attribute("cm");
+    c.remove_attribute("vm");
+    bool had_formula = false;
+    while (pugi::xml_node child = c.first_child()) {
+      had_formula = had_formula || local_name(child.name()) == "f";
+      c.remove_child(child);
+    }
+    if (had_formula) drop_calc_chain();
+  }
+
+  void set_dimension(Sheet& s) {
+    auto root = s.doc->document_element();
+    pugi::xml_node dim = child_named(root, "dimension");
+    if (!dim) {
+      const std::string tag = s.prefix + "dimension";
+      const pugi::xml_node pr = child_named(root, "sheetPr");
+      dim = pr ? root.insert_child_after(tag.c_str(), pr) : root.prepend_child(tag.c_str());
+    }
+    auto ref = dim.attribute("ref");
+    if (!ref) ref = dim.append_attribute("ref");
+    ref = s.bounds.ref().c_str();
+  }
+};
+
+namespace {
+
+void check_place(int row, int column) {
+  if (row < 0 || row > max_row || column < 0 || column > max_column)
+    throw std::out_of_range("cell (" + std::to_string(row) + ", " + std::to_string(column) +
+                            ") lies outside a sheet");
+}
+
+void check_sheet_name(const std::string& name) {
+  if (name.empty() || name.size() > 31 || name.find_first_of("[]:*?/\\") != std::string::npos ||
+      name.front() == '\'' || name.back() == '\'')
+    throw std::invalid_argument("\"" + name + "\" cannot name a sheet");
+}
+
+std::string xml_attr_text(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Workbook::Workbook(std::unique_ptr<Package> package) : package_(std::move(package)) {}
+Workbook::Workbook(Workbook&&) noexcept = default;
+Workbook& Workbook::operator=(Workbook&&) noexcept = default;
+Workbook::~Workbook() = default;
+
+Workbook Workbook::create(const std::string& sheet_name) {
+  check_sheet_name(sheet_name);
+  const std::string decl = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+  const std::string ct = "application/vnd.openxmlformats-";
+  auto package = std::make_unique<Package>();
+  package->parts = {
+      {"[Content_Types].xml",
+       decl + R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)" +
+           R"(<Default Extension="rels" ContentType=")" + ct + R"(package.relationships+xml"/>)" +
+           R"(<Default Extension="xml" ContentType="application/xml"/>)" +
+           R"(<Override PartName="/xl/workbook.xml" ContentType=")" + ct +
+           R"(officedocument.spreadsheetml.sheet.main+xml"/>)" +
+           R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType=")" + ct +
+           R"(officedocument.spreadsheetml.worksheet+xml"/>)" +
+           R"(<Override PartName="/xl/styles.xml" ContentType=")" + ct +
+           R"(officedocument.spreadsheetml.styles+xml"/>)" + "</Types>"},
+      {"_rels/.rels", decl + "<Relationships xmlns=\"" + pkg_rel_ns + "\">" +
+                          R"(<Relationship Id="rId1" Type=")" + rel_type_base +
+                          R"(officeDocument" Target="xl/workbook.xml"/>)" + "</Relationships>"},
+      {"xl/workbook.xml", decl + "<workbook xmlns=\"" + main_ns + "\" xmlns:r=\"" + rel_ns +
+                              "\"><sheets><sheet name=\"" + xml_attr_text(sheet_name) +
+                              R"(" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+      {"xl/_rels/workbook.xml.rels", decl + "<Relationships xmlns=\"" + pkg_rel_ns + "\">" +
+                                         R"(<Relationship Id="rId1" Type=")" + rel_type_base +
+                                         R"(worksheet" Target="worksheets/sheet1.xml"/>)" +
+                                         R"(<Relationship Id="rId2" Type=")" + rel_type_base +
+                                         R"(styles" Target="styles.xml"/>)" + "</Relationships>"},
+      {"xl/styles.xml",
+       decl + "<styleSheet xmlns=\"" + main_ns + "\">" +
+           R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/><family val="2"/></font></fonts>)" +
+           R"(<fills count="2"><fill><patternFill patternType="none"/></fill>)" +
+           R"(<fill><patternFill patternType="gray125"/></fill></fills>)" +
+           R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)" +
+           R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)" +
+           R"(<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>)" +
+           R"(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>)" +
+           "</styleSheet>"},
+      {"xl/worksheets/sheet1.xml", decl + "<worksheet xmlns=\"" + main_ns + "\" xmlns:r=\"" +
+                                       rel_ns +
+                                       R"("><dimension ref="A1"/><sheetData/></worksheet>)"},
+  };
+  package->read_structure();
+  return Workbook(std::move(package));
+}
+
+Workbook Workbook::open(const fs::path& path) {
+  auto package = std::make_unique<Package>();
+  package->parts = unzip(read_whole_file(path), path.string());
+  try {
+    package->read_structure();
+  } catch (const WorkbookError& e) {
+    throw format_error(path.string() + " is not a workbook: " + e.what());
+  }
+  return Workbook(std::move(package));
+}
+
+std::vector<std::string> Workbook::sheet_names() const {
+  std::vector<std::string> names;
+  for (const auto& s : package_->sheets) names.push_back(s.name);
+  return names;
+}
+
+void Workbook::set_text(const std::string& sheet, int row, int column, std::string_view text) {
+  check_place(row, column);
+  Sheet& s = package_->sheet(sheet);
+  pugi::xml_node c = package_->cell_node(s, row, column);
+  c.append_attribute("t") = "inlineStr";
+  pugi::xml_node t =
+      c.append_child((s.prefix + "is").c_str()).append_child((s.prefix + "t").c_str());
+  const std::string escaped = escape_cell_text(text);
+  if (!escaped.empty() && (std::isspace(static_cast<unsigned char>(escaped.front())) ||
+                           std::isspace(static_cast<unsigned char>(escaped.back()))))
+    t.append_attribute("xml:space") = "preserve";
+  t.text().set(escaped.c_str());
+}
+
+void Workbook::set_number(const std::string& sheet, int row, int column, double value) {
+  check_place(row, column);
+  Sheet& s = package_->sheet(sheet);
+  pugi::xml_node c = package_->cell_node(s, row, column);
+  // A sheet has no number for NaN or infinity; the error value keeps the file valid.
+  if (!std::isfinite(value)) c.append_attribute("t") = "e";
+  pugi::xml_node v = c.append_child((s.prefix + "v").c_str());
+  v.text().set(std::isfinite(value) ? number_digits(value).c_str() : "#NUM!");
+}
+
+void Workbook::save(const fs::path& path) const {
+  std::vector<std::string> rewritten;  // keeps the serialized sheets alive while zipping
+  rewritten.reserve(package_->sheets.size());
+  std::vector<std::pair<std::string, std::string_view>> entries;
+  for (const auto& part : package_->parts) {
+    const auto sheet = std::find_if(package_->sheets.begin(), package_->sheets.end(),
+                                    [&](const Sheet& s) { return s.part == part.name && s.doc; });
+    if (sheet == package_->sheets.end()) {
+      entries.emplace_back(part.name, part.bytes);
+      continue;
+    }
+    rewritten.push_back(serialize(*sheet->doc));
+    entries.emplace_back(part.name, rewritten.back());
+  }
+  replace_file(path, zip_parts(entries));
+}
+
+}  // namespace velmora::xlsx

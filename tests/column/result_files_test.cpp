@@ -1,0 +1,519 @@
+// The results folder and its check, and the save step read back with openpyxl: the block
+// layout of runs 1 and 2 and of 50 trays, edits by another program kept, and the status
+// texts of every failure.
+#include "column/result_files.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace velmora {
+
+void PrintTo(const Status& s, std::ostream* os) {
+  *os << "{\"" << s.text << "\"" << (s.yellow ? ", yellow}" : "}");
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using CellMap = std::map<std::string, std::string>;
+
+// Sheet names, every cell as "s:text" or "n:number", and the bold cells of each sheet; or,
+// given cell names after the path, only those cells of "Result" (a sheet reaching to the last
+// column is too wide to walk whole).
+constexpr const char* kReader = R"PY(
+import json, sys
+from openpyxl import load_workbook
+def show(v):
+    return ("n:" + repr(float(v))) if isinstance(v, (int, float)) else "s:" + str(v)
+wb = load_workbook(sys.argv[1])
+out = {"sheets": wb.sheetnames, "cells": {}, "bold": {}}
+if len(sys.argv) > 2:
+    out["cells"]["Result"] = {ref: show(wb["Result"][ref].value) for ref in sys.argv[2:] if wb["Result"][ref].value is not None}
+for ws in wb.worksheets if len(sys.argv) == 2 else []:
+    out["cells"][ws.title] = {c.coordinate: show(c.value) for row in ws.iter_rows() for c in row if c.value is not None}
+    out["bold"][ws.title] = [c.coordinate for row in ws.iter_rows() for c in row if c.font is not None and c.font.b]
+print(json.dumps(out))
+)PY";
+
+// What a user does to the workbook between two runs in a spreadsheet program: openpyxl
+// rewrites every text as a shared string, and the user adds a sheet and some styles.
+constexpr const char* kUserEdit = R"PY(
+import sys
+from openpyxl import load_workbook
+from openpyxl.styles import Font
+wb = load_workbook(sys.argv[1])
+ws = wb["Result"]
+ws["A2"].font = Font(b=True)
+wb.create_sheet("Notes")["A1"] = "my notes"
+wb.save(sys.argv[1])
+)PY";
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "velmora_results_XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Makes a file or folder unwritable for the duration: the immutable flag for root, whom
+// permission bits do not stop; the write bits for anyone else.
+class WriteLock {
+ public:
+  explicit WriteLock(fs::path path) : path_(std::move(path)) { locked_ = set(true); }
+  ~WriteLock() {
+    if (locked_) set(false);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  bool set(bool on) {
+    if (::geteuid() != 0) {
+      struct stat st {};
+      if (::stat(path_.c_str(), &st) != 0) return false;
+      if (on) mode_ = st.st_mode & 07777;
+      return ::chmod(path_.c_str(), on ? (mode_ & ~0222u) : mode_) == 0;
+    }
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+  }
+  fs::path path_;
+  mode_t mode_ = 0;
+  bool locked_ = false;
+};
+
+void python(const fs::path& dir, const char* script, const std::vector<std::string>& args,
+            std::string* out) {
+  const fs::path file = dir / ".script.py";
+  std::ofstream(file) << script;
+  std::string command = "/usr/bin/python3 '" + file.string() + "'";
+  for (const auto& arg : args) command += " '" + arg + "'";
+  command += " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buf[4096];
+  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out->append(buf, got);
+  ASSERT_EQ(::pclose(pipe), 0) << *out;
+  fs::remove(file);
+}
+
+nlohmann::json read_back(const fs::path& dir, const std::string& book,
+                         const std::vector<std::string>& only = {}) {
+  std::vector<std::string> args{book};
+  args.insert(args.end(), only.begin(), only.end());
+  std::string text;
+  python(dir, kReader, args, &text);
+  return nlohmann::json::parse(text);
+}
+
+std::string bytes_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string n(double v) {
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  std::string s(buf, res.ptr);
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return "n:" + s;
+}
+
+// Tray values that differ from tray to tray and from run to run, to three decimals as the
+// run rounds them.
+double x_of(int run, int k) {
+  return (800 - 10 * k + run) / 1000.0;
+}
+double y_of(int run, int k) {
+  return (850 - 10 * k + run) / 1000.0;
+}
+double T_of(int run, int k) {
+  return (78125 + 2500 * k + 1000 * run) / 1000.0;
+}
+double xD_of(int run) {
+  return (781 + 1000 * run) / 1000.0;
+}
+
+// A run of the worked example: the Ethanol-Water system at the page's defaults.
+RunResults sample_run(int n_trays, int run, double runtime) {
+  RunResults r;
+  r.Data.column_labels = {"x (EtOH)", "y (EtOH)", "T (°C)"};
+  for (int k = 1; k <= n_trays; ++k) {
+    r.Data.row_labels.push_back("Tray# " + std::to_string(k) + (k == n_trays ? " (Reboiler)" : ""));
+    r.Data.rows.push_back({x_of(run, k), y_of(run, k), T_of(run, k)});
+  }
+  r.setting_data = {{"Column Settings"},
+                    {"R", "RP (kW)", "RP_eff (%)", "F (L/h)", "zF (EtOH)", "TF (°C)", "NS"},
+                    {{2.87}, {21.1}, {55.0}, {45.0}, {0.15}, {25.0}, {(long long)n_trays}}};
+  r.simulation_data = {{"Run Info"},
+                       {"Simulation Mode", "System", "Run #", "Runtime (s)"},
+                       {{std::string("Lab Simulation")},
+                        {std::string("Ethanol-Water System")},
+                        {(long long)run},
+                        {runtime}}};
+  r.enrich_data = {{"Enriching Section"},
+                   {"xD", "D (mol/s)", "L (mol/s)", "V (mol/s)"},
+                   {{xD_of(run)}, {0.012}, {0.034}, {0.046}}};
+  r.strip_data = {{"Stripping Section"},
+                  {"xB", "B (mol/s)", "Lb (mol/s)", "Vb (mol/s)"},
+                  {{0.021}, {0.188}, {0.234}, {0.046}}};
+  r.column_design_data = {{"Column Design"},
+                          {"Condenser Duty (kW)", "Reboiler Duty (kW)", "Optimum Feed Location"},
+                          {{1.858}, {11.605}, {4LL}}};
+  return r;
+}
+
+// The worked layout of a run with n = 7, in the sheet's own notation for run 1 (columns A to
+// F); a later run moves every letter on by 8 (run 2: I to N).
+CellMap worked_layout(int run, double runtime) {
+  const CellMap run1 = [&] {
+    CellMap m{
+        {"B1", "s:x (EtOH)"},
+        {"C1", "s:y (EtOH)"},
+        {"D1", "s:T (°C)"},
+        {"B10", "s:Run Info"},
+        {"A11", "s:Simulation Mode"},
+        {"B11", "s:Lab Simulation"},
+        {"A12", "s:System"},
+        {"B12", "s:Ethanol-Water System"},
+        {"A13", "s:Run #"},
+        {"B13", n(run)},
+        {"A14", "s:Runtime (s)"},
+        {"B14", n(runtime)},
+        {"B16", "s:Column Settings"},
+        {"A17", "s:R"},
+        {"B17", n(2.87)},
+        {"A18", "s:RP (kW)"},
+        {"B18", n(21.1)},
+        {"A19", "s:RP_eff (%)"},
+        {"B19", n(55)},
+        {"A20", "s:F (L/h)"},
+        {"B20", n(45)},
+        {"A21", "s:zF (EtOH)"},
+        {"B21", n(0.15)},
+        {"A22", "s:TF (°C)"},
+        {"B22", n(25)},
+        {"A23", "s:NS"},
+        {"B23", n(7)},
+        {"F1", "s:Enriching Section"},
+        {"E2", "s:xD"},
+        {"F2", n(xD_of(run))},
+        {"E3", "s:D (mol/s)"},
+        {"F3", n(0.012)},
+        {"E4", "s:L (mol/s)"},
+        {"F4", n(0.034)},
+        {"E5", "s:V (mol/s)"},
+        {"F5", n(0.046)},
+        {"F7", "s:Stripping Section"},
+        {"E8", "s:xB"},
+        {"F8", n(0.021)},
+        {"E9", "s:B (mol/s)"},
+        {"F9", n(0.188)},
+        {"E10", "s:Lb (mol/s)"},
+        {"F10", n(0.234)},
+        {"E11", "s:Vb (mol/s)"},
+        {"F11", n(0.046)},
+        {"F13", "s:Column Design"},
+        {"E14", "s:Condenser Duty (kW)"},
+        {"F14", n(1.858)},
+        {"E15", "s:Reboiler Duty (kW)"},
+        {"F15", n(11.605)},
+        {"E16", "s:Optimum Feed Location"},
+        {"F16", n(4)},
+    };
+    for (int k = 1; k <= 7; ++k) {
+      const auto row = std::to_string(k + 1);
+      m["A" + row] = "s:Tray# " + std::to_string(k) + (k == 7 ? " (Reboiler)" : "");
+      m["B" + row] = n(x_of(run, k));
+      m["C" + row] = n(y_of(run, k));
+      m["D" + row] = n(T_of(run, k));
+    }
+    return m;
+  }();
+  CellMap moved;
+  for (const auto& [ref, value] : run1)
+    moved[std::string(1, static_cast<char>(ref[0] + 8 * (run - 1))) + ref.substr(1)] = value;
+  return moved;
+}
+
+// Names only the cells that differ, where a whole-map comparison would print both maps.
+std::string differences(const CellMap& got, const CellMap& want) {
+  std::string out;
+  for (const auto& [ref, value] : want) {
+    const auto it = got.find(ref);
+    if (it == got.end())
+      out += ref + " missing (want " + value + ")\n";
+    else if (it->second != value)
+      out += ref + " holds " + it->second + ", want " + value + "\n";
+  }
+  for (const auto& [ref, value] : got)
+    if (!want.contains(ref)) out += ref + " should be empty, holds " + value + "\n";
+  return out;
+}
+
+CellMap merged(CellMap a, const CellMap& b) {
+  a.insert(b.begin(), b.end());
+  return a;
+}
+
+class ResultFiles : public ::testing::Test {
+ protected:
+  // The results folder under a fresh base folder, and a picture writer that really writes.
+  TempDir base;
+  std::string folder = results_folder(base.path().string(), "Data");
+  std::string book = workbook_path(folder, "Data");
+  std::vector<std::string> pictures;
+  SavePicture picture = [this](const std::string& path) {
+    pictures.push_back(path);
+    std::ofstream out(path, std::ios::binary);
+    out << "\x89PNG";
+    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+  };
+
+  std::vector<Status> save(int runcounter, double runtime = 0.25, int n_trays = 7) {
+    return save_results(folder, "Data", runcounter, picture,
+                        sample_run(n_trays, runcounter + 1, runtime), runtime);
+  }
+  CellMap sheet() { return read_back(base.path(), book)["cells"]["Result"].get<CellMap>(); }
+};
+
+TEST_F(ResultFiles, Names) {
+  EXPECT_EQ(results_folder("/opt/sim", "Data"), "/opt/sim/Results/Velmora_Data/");
+  EXPECT_EQ(results_folder("/Applications/", "Data"), "/Applications/Results/Velmora_Data/");
+  EXPECT_EQ(graph_picture_path("/opt/sim/Results/Velmora_Data/", "Data", 1),
+            "/opt/sim/Results/Velmora_Data/Velmora_Data_Graph_Run1.png");
+  EXPECT_EQ(workbook_path("/opt/sim/Results/Velmora_1/", "1"),
+            "/opt/sim/Results/Velmora_1/Velmora_1_Results.xlsx");
+}
+
+TEST_F(ResultFiles, FolderCheck) {
+  const Status no{"Folder Already Exists!\n Please Re-enter Simulation File Name!", true};
+  const struct {
+    int runcounter;
+    bool exists;
+    bool answer;
+    bool asked, go, still_there;
+    std::optional<Status> status;
+  } cases[] = {
+      {0, false, true, false, true, false, {}},
+      {0, true, false, true, false, true, no},
+      {0, true, true, true, true, false, {}},
+      {1, true, true, false, true, true, {}},  // later runs neither ask nor remove
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(folder);
+    if (c.exists) {
+      fs::create_directories(folder);
+      std::ofstream(folder + "old.png") << "x";
+    }
+    bool asked = false;
+    const auto check = folder_check(folder, c.runcounter, [&](const auto& title, const auto& text) {
+      asked = true;
+      EXPECT_EQ(title, "Warning");
+      EXPECT_EQ(text, "Folder Already Exists, Overwrite?");
+      return c.answer;
+    });
+    const std::string where = "runcounter " + std::to_string(c.runcounter) +
+                              (c.exists ? ", folder exists" : "") + (c.answer ? ", Yes" : ", No");
+    EXPECT_EQ(asked, c.asked) << where;
+    EXPECT_EQ(check.go, c.go) << where;
+    EXPECT_EQ(check.status, c.status) << where;
+    EXPECT_EQ(fs::exists(folder), c.still_there) << where;
+  }
+
+  // Yes, but the folder cannot be removed.
+  WriteLock lock(folder);
+  if (!lock.locked()) GTEST_SKIP() << "cannot lock " << folder;
+  const auto check = folder_check(folder, 0, [](const auto&, const auto&) { return true; });
+  EXPECT_FALSE(check.go);
+  EXPECT_EQ(check.status, (Status{"Permission Denied!\n Please Close Relevant Files!", true}));
+}
+
+TEST_F(ResultFiles, FirstTwoRunsFillTheirBlocks) {
+  EXPECT_EQ(save(0, 0.123), (std::vector<Status>{{"Run #1  Runtime: 0.123s", false}}));
+  const CellMap after_run1 = sheet();
+  EXPECT_EQ(differences(after_run1, worked_layout(1, 0.123)), "");
+
+  EXPECT_EQ(save(1, 4.5), (std::vector<Status>{{"Run #2  Runtime: 4.500s", false}}));
+  const auto got = read_back(base.path(), book);
+  EXPECT_EQ(got["sheets"], nlohmann::json::array({"Result"}));
+  const auto cells = got["cells"]["Result"].get<CellMap>();
+  EXPECT_EQ(differences(cells, merged(worked_layout(1, 0.123), worked_layout(2, 4.5))), "");
+  for (const char* corner :
+       {"A1", "A10", "A16", "E1", "E7", "E13", "I1", "I10", "I16", "M1", "M7", "M13"})
+    EXPECT_FALSE(cells.contains(corner)) << corner;
+  for (const auto& [ref, value] : cells) EXPECT_TRUE(ref[0] != 'G' && ref[0] != 'H') << ref;
+
+  EXPECT_EQ(pictures, (std::vector<std::string>{folder + "Velmora_Data_Graph_Run1.png",
+                                                folder + "Velmora_Data_Graph_Run2.png"}));
+  for (const auto& p : pictures) EXPECT_TRUE(fs::is_regular_file(p)) << p;
+}
+
+TEST_F(ResultFiles, FiftyTraysMoveTheLeftStackDown) {
+  save(0, 1.0, 50);
+  const CellMap cells = sheet();
+  const CellMap spots{
+      {"A51", "s:Tray# 50 (Reboiler)"},
+      {"D51", n(T_of(1, 50))},
+      {"B53", "s:Run Info"},
+      {"A54", "s:Simulation Mode"},
+      {"B56", n(1)},
+      {"B59", "s:Column Settings"},
+      {"A66", "s:NS"},
+      {"B66", n(50)},
+      {"F1", "s:Enriching Section"},
+      {"F7", "s:Stripping Section"},
+      {"F13", "s:Column Design"},
+      {"F16", n(4)},
+  };
+  for (const auto& [ref, value] : spots) EXPECT_EQ(cells.at(ref), value) << ref;
+  EXPECT_FALSE(cells.contains("A52"));
+  EXPECT_FALSE(cells.contains("B58"));
+  EXPECT_FALSE(cells.contains("A67"));
+  // Tray table, Run Info, Column Settings, the two sections, Column Design.
+  EXPECT_EQ(cells.size(), (3 + 50 * 4) + 9 + 15 + 9 + 9 + 7u);
+}
+
+TEST_F(ResultFiles, NextRunKeepsWhatTheUserAddedInASpreadsheetProgram) {
+  save(0, 0.123);
+  std::string ignored;
+  python(base.path(), kUserEdit, {book}, &ignored);
+
+  EXPECT_EQ(save(1, 4.5).back(), (Status{"Run #2  Runtime: 4.500s", false}));
+  const auto got = read_back(base.path(), book);
+  EXPECT_EQ(got["sheets"], nlohmann::json::array({"Result", "Notes"}));
+  EXPECT_EQ(differences(got["cells"]["Result"].get<CellMap>(),
+                        merged(worked_layout(1, 0.123), worked_layout(2, 4.5))),
+            "");
+  EXPECT_EQ(got["cells"]["Notes"].get<CellMap>(), (CellMap{{"A1", "s:my notes"}}));
+  EXPECT_EQ(got["bold"]["Result"], nlohmann::json::array({"A2"}));
+}
+
+TEST_F(ResultFiles, SaveFailuresShowTheirTextsInOrder) {
+  const Status picture_failed{"Permission Denied, Graphical Result for Run 2 Not Saved!", true};
+  const Status book_failed{
+      "Permission Denied, Numerical Result for Run 2 Not Saved!\n"
+      "Please Close the Excel File Before Running!",
+      true};
+  save(0, 0.123);
+  const std::string run1_bytes = bytes_of(book);
+  {
+    // A results folder that takes no writes: neither the picture nor the workbook.
+    WriteLock lock(folder);
+    if (!lock.locked()) GTEST_SKIP() << "cannot lock " << folder;
+    EXPECT_EQ(save(1, 4.5), (std::vector<Status>{picture_failed, book_failed}));
+  }
+  // The failed save left the workbook of run 1 as it was.
+  EXPECT_EQ(bytes_of(book), run1_bytes);
+  EXPECT_EQ(differences(sheet(), worked_layout(1, 0.123)), "");
+
+  // A folder in the picture's place: only the picture fails; the success text follows and
+  // changes the text alone, so the line stays yellow.
+  fs::create_directory(folder + "Velmora_Data_Graph_Run3.png");
+  EXPECT_EQ(save(2, 1.0),
+            (std::vector<Status>{{"Permission Denied, Graphical Result for Run 3 Not Saved!", true},
+                                 {"Run #3  Runtime: 1.000s", false}}));
+
+  // A folder in the workbook's place: the workbook fails, the picture does not.
+  fs::remove(book);
+  fs::create_directory(book);
+  EXPECT_EQ(save(3, 1.0),
+            (std::vector<Status>{{"Permission Denied, Numerical Result for Run 4 Not Saved!\n"
+                                  "Please Close the Excel File Before Running!",
+                                  true}}));
+}
+
+TEST_F(ResultFiles, LaterRunWithoutItsWorkbookStartsANewOne) {
+  save(0, 0.123);
+  fs::remove(book);
+  EXPECT_EQ(save(1, 4.5),
+            (std::vector<Status>{
+                {"Run #2  Runtime: 4.500s\nWorkbook Was Missing, Started a New One!", true}}));
+  EXPECT_EQ(differences(sheet(), worked_layout(2, 4.5)), "");
+}
+
+TEST_F(ResultFiles, LaterRunNeverWritesOverAnUnreadableWorkbook) {
+  const Status unreadable{
+      "Workbook Unreadable, Numerical Result for Run 2 Not Saved!\nPlease Check the Excel File!",
+      true};
+  save(0, 0.123);
+  const std::string valid = bytes_of(book);
+  // Damaged bytes, and a workbook whose sheet "Result" was renamed.
+  std::string renamed;
+  python(base.path(),
+         "import sys\nfrom openpyxl import load_workbook\nwb = load_workbook(sys.argv[1])\n"
+         "wb['Result'].title = 'Mine'\nwb.save(sys.argv[1])\n",
+         {book}, &renamed);
+  const std::string renamed_bytes = bytes_of(book);
+  for (const std::string& content : {valid.substr(0, valid.size() / 2), renamed_bytes}) {
+    std::ofstream(book, std::ios::binary | std::ios::trunc) << content;
+    EXPECT_EQ(save(1, 4.5), (std::vector<Status>{unreadable}));
+    EXPECT_EQ(bytes_of(book), content);
+  }
+  EXPECT_EQ(pictures.size(), 3u);  // the pictures are saved all the same
+}
+
+TEST_F(ResultFiles, ResultsFolderThatCannotBeCreated) {
+  // The base "folder" is a file, so nothing can be created below it.
+  const fs::path file = base.path() / "file";
+  std::ofstream(file) << "x";
+  folder = results_folder(file.string(), "Data");
+  EXPECT_EQ(save(0, 0.123), (std::vector<Status>{{"Results Folder Not Created, Results of Run 1 "
+                                                  "Not Saved!\nPlease Check the Results Location!",
+                                                  true}}));
+  EXPECT_TRUE(pictures.empty());
+}
+
+TEST_F(ResultFiles, BlocksEndAtTheSheetsLastColumn) {
+  ASSERT_TRUE(block_fits(2047));
+  ASSERT_FALSE(block_fits(2048));
+  save(0, 0.123);
+  // Run 2048 is the last whose block fits: columns XEW to XFB.
+  EXPECT_EQ(save(2047, 1.0), (std::vector<Status>{{"Run #2048  Runtime: 1.000s", false}}));
+  const auto cells =
+      read_back(base.path(), book, {"B1", "XEX1", "XFB16", "XFC1", "XFD1"})["cells"]["Result"];
+  EXPECT_EQ(cells, (nlohmann::json{{"B1", "s:x (EtOH)"}, {"XEX1", "s:x (EtOH)"}, {"XFB16", n(4)}}));
+  const std::string before = bytes_of(book);
+  EXPECT_EQ(save(2048, 1.0),
+            (std::vector<Status>{{"Workbook Full, Numerical Result for Run 2049 Not Saved!\n"
+                                  "Please Restart With a New Simulation Name!",
+                                  true}}));
+  EXPECT_EQ(bytes_of(book), before);
+  EXPECT_EQ(pictures.back(), folder + "Velmora_Data_Graph_Run2049.png");
+}
+
+}  // namespace
+}  // namespace velmora

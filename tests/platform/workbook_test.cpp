@@ -1,0 +1,324 @@
+// The .xlsx layer, read back by openpyxl: cells of a new workbook, a workbook from another
+// program kept whole around our edits, files that are no workbook, and saves that fail.
+#include "platform/workbook.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+namespace velmora::xlsx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every cell of every sheet as "s:text" or "n:number", the sheet names, the bold cells, the
+// <dimension> of each sheet, and whether rows and cells stand in order in the sheet XML.
+constexpr const char* kReader = R"PY(
+import json, re, sys, zipfile
+import xml.etree.ElementTree as ET
+from openpyxl import load_workbook
+path = sys.argv[1]
+wb = load_workbook(path)
+out = {"sheets": wb.sheetnames, "cells": {}, "bold": {}}
+for ws in wb.worksheets:
+    cells, bold = {}, []
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is not None:
+                cells[c.coordinate] = ("n:" + repr(float(c.value))) if isinstance(c.value, (int, float)) else "s:" + str(c.value)
+            if c.font is not None and c.font.b:
+                bold.append(c.coordinate)
+    out["cells"][ws.title] = cells
+    out["bold"][ws.title] = bold
+out["dimension"] = {ws.title: ws.calculate_dimension() for ws in load_workbook(path, read_only=True).worksheets}
+def col(letters):
+    n = 0
+    for ch in letters:
+        n = n * 26 + ord(ch) - 64
+    return n
+ns = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+ordered = True
+with zipfile.ZipFile(path) as z:
+    for name in z.namelist():
+        if name.startswith("xl/worksheets/") and name.endswith(".xml"):
+            last_row = 0
+            for row in ET.fromstring(z.read(name)).iter(ns + "row"):
+                r = int(row.get("r"))
+                ordered = ordered and r > last_row
+                last_row, last_col = r, 0
+                for c in row.iter(ns + "c"):
+                    m = re.fullmatch(r"([A-Z]+)(\d+)", c.get("r"))
+                    ordered = ordered and int(m.group(2)) == r and col(m.group(1)) > last_col
+                    last_col = col(m.group(1))
+out["ordered"] = ordered
+print(json.dumps(out))
+)PY";
+
+// An openpyxl workbook as a spreadsheet program leaves it: shared strings, styles, a formula,
+// a second sheet.
+constexpr const char* kForeignWriter = R"PY(
+import sys
+from openpyxl import Workbook
+from openpyxl.styles import Font
+wb = Workbook()
+ws = wb.active
+ws.title = "Result"
+ws["A1"] = "kept text"
+ws["A2"] = "styled"
+ws["A2"].font = Font(b=True)
+ws["B2"] = 3.5
+ws["C3"] = "=B2*2"
+ws["D3"] = "bold kept"
+ws["D3"].font = Font(b=True)
+wb.create_sheet("Notes")["A1"] = "note"
+wb.save(sys.argv[1])
+)PY";
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "velmora_workbook_XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Makes a file or folder unwritable for the duration: the immutable flag for root, whom
+// permission bits do not stop; the write bits for anyone else.
+class WriteLock {
+ public:
+  explicit WriteLock(fs::path path) : path_(std::move(path)) { locked_ = set(true); }
+  ~WriteLock() {
+    if (locked_) set(false);
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  bool set(bool on) {
+    if (::geteuid() != 0) {
+      struct stat st {};
+      if (::stat(path_.c_str(), &st) != 0) return false;
+      if (on) mode_ = st.st_mode & 07777;
+      return ::chmod(path_.c_str(), on ? (mode_ & ~0222u) : mode_) == 0;
+    }
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+  }
+  fs::path path_;
+  mode_t mode_ = 0;
+  bool locked_ = false;
+};
+
+std::string python(const TempDir& dir, const char* script, const fs::path& arg) {
+  const fs::path file = dir.path() / "script.py";
+  std::ofstream(file) << script;
+  const std::string command =
+      "/usr/bin/python3 '" + file.string() + "' '" + arg.string() + "' 2>&1";
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buf[4096];
+  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, got);
+  const int status = ::pclose(pipe);
+  fs::remove(file);
+  EXPECT_EQ(status, 0) << output;
+  return output;
+}
+
+nlohmann::json read_back(const TempDir& dir, const fs::path& book) {
+  const auto text = python(dir, kReader, book);
+  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  EXPECT_FALSE(parsed.is_discarded()) << text;
+  return parsed;
+}
+
+std::map<std::string, std::string> cells_of(const nlohmann::json& book, const std::string& sheet) {
+  return book.at("cells").at(sheet).get<std::map<std::string, std::string>>();
+}
+
+std::string bytes_of(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Python's repr of a float is its shortest round-trip form, as is ours.
+std::string n(double v) {
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  std::string s(buf, res.ptr);
+  if (s.find_first_of(".en") == std::string::npos) s += ".0";
+  return "n:" + s;
+}
+
+TEST(Workbook, NewWorkbookHoldsCellsInOrderWhateverTheOrderOfWriting) {
+  TempDir dir;
+  auto book = Workbook::create("Result");
+  book.set_number("Result", 4, 2, 0.1);
+  book.set_text("Result", 0, 0, "written over");
+  book.set_text("Result", 0, 27, "T (°C) & <x>");
+  book.set_number("Result", 4, 0, 1e-05);
+  book.set_number("Result", 1, 1, 7);
+  book.set_number("Result", 0, 0, 2.87);  // text cell becomes a number
+  book.set_text("Result", 2, 3, " padded ");
+  book.set_number("Result", 6, 1, 123456789.123456789);
+  book.set_number("Result", 6, 2, std::nan(""));
+  const fs::path path = dir.path() / "new.xlsx";
+  book.save(path);
+
+  const auto got = read_back(dir, path);
+  EXPECT_EQ(got["sheets"], nlohmann::json::array({"Result"}));
+  const std::map<std::string, std::string> want{
+      {"A1", n(2.87)},
+      {"AB1", "s:T (°C) & <x>"},
+      {"B2", n(7)},
+      {"D3", "s: padded "},
+      {"A5", n(1e-05)},
+      {"C5", n(0.1)},
+      {"B7", n(123456789.123456789)},
+      {"C7", "s:#NUM!"},
+  };
+  EXPECT_EQ(cells_of(got, "Result"), want);
+  EXPECT_EQ(got["dimension"]["Result"], "A1:AB7");
+  EXPECT_TRUE(got["ordered"].get<bool>());
+}
+
+TEST(Workbook, EditKeepsWhatAnotherProgramWrote) {
+  TempDir dir;
+  const fs::path path = dir.path() / "foreign.xlsx";
+  python(dir, kForeignWriter, path);
+
+  auto book = Workbook::open(path);
+  EXPECT_EQ(book.sheet_names(), (std::vector<std::string>{"Result", "Notes"}));
+  book.set_text("Result", 0, 8, "new block");   // right of the existing cells: I1
+  book.set_number("Result", 1, 0, 9.25);        // over a bold shared-string cell: A2
+  book.set_text("Result", 2, 2, "no formula");  // over the formula: C3
+  book.set_number("Result", 5, 1, 42);          // a new row at the end: B6
+  book.set_number("Result", 1, 4, 0.5);         // inside an existing row: E2
+  book.save(path);
+
+  const auto got = read_back(dir, path);
+  EXPECT_EQ(got["sheets"], nlohmann::json::array({"Result", "Notes"}));
+  const std::map<std::string, std::string> want{
+      {"A1", "s:kept text"}, {"I1", "s:new block"},  {"A2", n(9.25)},       {"B2", n(3.5)},
+      {"E2", n(0.5)},        {"C3", "s:no formula"}, {"D3", "s:bold kept"}, {"B6", n(42)},
+  };
+  EXPECT_EQ(cells_of(got, "Result"), want);
+  EXPECT_EQ(cells_of(got, "Notes"), (std::map<std::string, std::string>{{"A1", "s:note"}}));
+  // A written-over cell keeps its style; an untouched styled cell keeps its own.
+  EXPECT_EQ(got["bold"]["Result"], nlohmann::json::array({"A2", "D3"}));
+  EXPECT_EQ(got["dimension"]["Result"], "A1:I6");
+  EXPECT_TRUE(got["ordered"].get<bool>());
+}
+
+TEST(Workbook, RefusesWhatIsNotAWorkbook) {
+  TempDir dir;
+  const fs::path text = dir.path() / "text.xlsx";
+  std::ofstream(text) << "not a zip";
+  const fs::path empty = dir.path() / "empty.xlsx";
+  std::ofstream{empty};
+  const fs::path folder = dir.path() / "folder.xlsx";
+  fs::create_directory(folder);
+  const fs::path plain_zip = dir.path() / "plain.zip";
+  python(dir, "import sys, zipfile\nzipfile.ZipFile(sys.argv[1], 'w').writestr('a.txt', 'hi')\n",
+         plain_zip);
+
+  const struct {
+    fs::path path;
+    WorkbookError::Kind kind;
+    int code;
+  } cases[] = {
+      {dir.path() / "missing.xlsx", WorkbookError::Kind::file, ENOENT},
+      {folder, WorkbookError::Kind::file, EISDIR},
+      {text, WorkbookError::Kind::format, 0},
+      {empty, WorkbookError::Kind::format, 0},
+      {plain_zip, WorkbookError::Kind::format, 0},
+  };
+  for (const auto& c : cases) {
+    try {
+      Workbook::open(c.path);
+      ADD_FAILURE() << c.path << " opened";
+    } catch (const WorkbookError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << c.path << ": " << e.what();
+      EXPECT_EQ(e.code(), c.code) << c.path;
+      EXPECT_NE(std::string(e.what()).find(c.path.string()), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Workbook, RefusesCellsAndSheetsASpreadsheetCannotHold) {
+  auto book = Workbook::create("Result");
+  EXPECT_THROW(book.set_text("Other", 0, 0, "x"), WorkbookError);
+  EXPECT_THROW(book.set_number("Result", 0, max_column + 1, 1), std::out_of_range);
+  EXPECT_THROW(book.set_number("Result", max_row + 1, 0, 1), std::out_of_range);
+  EXPECT_THROW(book.set_text("Result", -1, 0, "x"), std::out_of_range);
+  EXPECT_NO_THROW(book.set_number("Result", max_row, max_column, 1));
+  EXPECT_THROW(Workbook::create("a/b"), std::invalid_argument);
+  EXPECT_THROW(Workbook::create(""), std::invalid_argument);
+  EXPECT_EQ(cell_name(max_row, max_column), "XFD1048576");
+  EXPECT_EQ(cell_name(9, 27), "AB10");
+}
+
+TEST(Workbook, FailedSaveLeavesThePreviousFileWhole) {
+  TempDir dir;
+  const fs::path path = dir.path() / "book.xlsx";
+  auto first = Workbook::create("Result");
+  first.set_text("Result", 0, 0, "first");
+  first.save(path);
+  ::chmod(path.c_str(), 0640);
+  const std::string before = bytes_of(path);
+
+  auto second = Workbook::open(path);
+  second.set_text("Result", 0, 0, "second");
+  // A locked file stops the rename after the whole package was written; a locked folder
+  // stops the temporary file from being made at all.
+  for (const fs::path& locked : {path, dir.path()}) {
+    WriteLock lock(locked);
+    if (!lock.locked()) GTEST_SKIP() << "cannot lock " << locked;
+    EXPECT_THROW(second.save(path), WorkbookError) << locked;
+    EXPECT_EQ(bytes_of(path), before) << locked;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "a temporary file was left beside " << path;
+  }
+  EXPECT_EQ(cells_of(read_back(dir, path), "Result").at("A1"), "s:first");
+
+  // Unlocked, the same save goes through and the file keeps its permissions.
+  second.save(path);
+  EXPECT_EQ(cells_of(read_back(dir, path), "Result").at("A1"), "s:second");
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::mask,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+}  // namespace
+}  // namespace velmora::xlsx

@@ -1,0 +1,97 @@
+# Velmora widget theme: a light look with a blue accent for the themed widgets, and the same
+# colours for the classic Tk widgets. Sourcing this file defines set_theme; "set_theme light"
+# selects the look. An entry in the invalid state gets a red border and a pale red field.
+
+namespace eval velmora::theme {
+    variable light
+    array set light {
+        bg          "#ffffff"
+        fg          "#1a1a1a"
+        control     "#f3f5f8"
+        hover       "#e4edfa"
+        pressed     "#cfdff5"
+        border      "#aab2bd"
+        frameborder "#cccccc"
+        accent      "#1f6fd1"
+        accentlight "#7eaee8"
+        disabledfg  "#9a9a9a"
+        invalid     "#d32f2f"
+        invalidbg   "#fdecea"
+        trough      "#e3e6ea"
+    }
+}
+
+proc velmora::theme::create_light {} {
+    variable light
+    array set c [array get light]
+
+    ttk::style theme create velmora-light -parent clam -settings {
+        ttk::style configure . \
+            -background $c(bg) -foreground $c(fg) \
+            -bordercolor $c(border) -lightcolor $c(control) -darkcolor $c(control) \
+            -troughcolor $c(trough) -fieldbackground $c(bg) \
+            -selectbackground $c(accent) -selectforeground "#ffffff" \
+            -focuscolor $c(accent) -insertcolor $c(fg)
+        ttk::style map . \
+            -foreground [list disabled $c(disabledfg)] \
+            -background [list disabled $c(bg)]
+
+        # Buttons and option menus: flat light grey faces, the accent on hover and focus.
+        foreach class {TButton TMenubutton} {
+            ttk::style configure $class -background $c(control) -padding {8 4} -relief flat
+            ttk::style map $class \
+                -background [list disabled $c(bg) pressed $c(pressed) active $c(hover)] \
+                -lightcolor [list pressed $c(pressed) active $c(hover)] \
+                -darkcolor [list pressed $c(pressed) active $c(hover)] \
+                -bordercolor [list disabled $c(frameborder) focus $c(accent) active $c(accent)] \
+                -arrowcolor [list disabled $c(disabledfg)]
+        }
+        ttk::style configure TMenubutton -arrowcolor $c(fg)
+
+        # Entries: the border shows the state; invalid wins over focus so errors stay visible.
+        ttk::style configure TEntry -padding {4 3} -lightcolor $c(bg) -darkcolor $c(bg)
+        ttk::style map TEntry \
+            -bordercolor [list invalid $c(invalid) focus $c(accent) disabled $c(frameborder)] \
+            -lightcolor [list invalid $c(invalid) focus $c(accentlight)] \
+            -darkcolor [list invalid $c(invalid) focus $c(accentlight)] \
+            -fieldbackground [list invalid $c(invalidbg) disabled $c(bg)] \
+            -foreground [list disabled $c(disabledfg)]
+
+        ttk::style configure TLabelframe -bordercolor $c(frameborder) \
+            -lightcolor $c(bg) -darkcolor $c(bg) -relief solid -borderwidth 1
+        ttk::style configure TLabelframe.Label -foreground $c(accent)
+
+        ttk::style configure TScrollbar -background $c(control) -arrowcolor $c(fg) \
+            -bordercolor $c(frameborder) -lightcolor $c(control) -darkcolor $c(control)
+        ttk::style map TScrollbar -background [list pressed $c(pressed) active $c(hover)]
+    }
+}
+
+# Selects the look; "light" is the one variant.
+proc set_theme {mode} {
+    switch -- $mode {
+        light {
+            if {"velmora-light" ni [ttk::style theme names]} {
+                velmora::theme::create_light
+            }
+            ttk::style theme use velmora-light
+            # Classic widgets (frames, labels, menus, text) take the same colours; colours
+            # given explicitly to a widget are kept.
+            tk_setPalette \
+                background $::velmora::theme::light(bg) \
+                foreground $::velmora::theme::light(fg) \
+                activeBackground $::velmora::theme::light(hover) \
+                activeForeground $::velmora::theme::light(fg) \
+                highlightColor $::velmora::theme::light(accent) \
+                highlightBackground $::velmora::theme::light(bg) \
+                selectBackground $::velmora::theme::light(accent) \
+                selectForeground "#ffffff" \
+                troughColor $::velmora::theme::light(trough) \
+                disabledForeground $::velmora::theme::light(disabledfg) \
+                insertBackground $::velmora::theme::light(fg)
+        }
+        default {
+            error "unknown theme variant \"$mode\": use light"
+        }
+    }
+}

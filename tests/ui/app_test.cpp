@@ -1,0 +1,191 @@
+// The main window: title, icon, size limit, theme, menu bar, F1/F2, and start-up failures.
+#include "ui/app.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "app_env.hpp"
+
+namespace velmora {
+namespace {
+
+using test::settle;
+using test::tk;
+
+class MainApplicationTest : public test::AppTest {
+ protected:
+  // The page whose widgets lie on top at the middle of the container.
+  PageKind page_on_top() {
+    tk().call({"update"});
+    const std::string c = app().container();
+    const int x = std::stoi(tk().call({"winfo", "rootx", c})) +
+                  std::stoi(tk().call({"winfo", "width", c})) / 2;
+    const int y = std::stoi(tk().call({"winfo", "rooty", c})) +
+                  std::stoi(tk().call({"winfo", "height", c})) / 2;
+    const std::string w = tk().call({"winfo", "containing", x, y});
+    const std::string legal = app().page_path(PageKind::LegalInformation);
+    const std::string sim = app().page_path(PageKind::Simulation);
+    if (w.rfind(legal, 0) == 0) return PageKind::LegalInformation;
+    EXPECT_EQ(w.rfind(sim, 0), 0u) << "window on top: " << w;
+    return PageKind::Simulation;
+  }
+};
+
+TEST_F(MainApplicationTest, WindowHasTitleIconMinimumSizeAndTheme) {
+  EXPECT_EQ(tk().call({"wm", "title", "."}), "Velmora");
+  EXPECT_EQ(tk().call({"wm", "minsize", "."}), "800 530");
+  EXPECT_EQ(tk().call({"image", "width", app().icon_image()}), "256");
+  EXPECT_EQ(tk().call({"winfo", "rgb", ".", tk().call({".", "cget", "-background"})}),
+            "65535 65535 65535");
+  EXPECT_EQ(tk().call({"ttk::style", "theme", "use"}), "velmora-light");
+  // Tk keeps the scaling as a screen size in millimetres: it reads back close, not exact.
+  EXPECT_NEAR(std::stod(tk().call({"tk", "scaling"})), 1.35, 0.005);
+  EXPECT_TRUE(app().icon_path().is_absolute());
+  EXPECT_EQ(app().current_page(), PageKind::Simulation);
+  EXPECT_EQ(page_on_top(), PageKind::Simulation);
+}
+
+TEST_F(MainApplicationTest, WindowCannotBeMadeSmallerThan800By530) {
+  tk().call({"wm", "geometry", ".", "300x200"});
+  settle();
+  EXPECT_GE(std::stoi(tk().call({"winfo", "width", "."})), 800);
+  EXPECT_GE(std::stoi(tk().call({"winfo", "height", "."})), 530);
+  tk().call({"wm", "geometry", ".", ""});
+}
+
+TEST_F(MainApplicationTest, PagesShareOneStretchingCell) {
+  for (PageKind page : {PageKind::Simulation, PageKind::LegalInformation}) {
+    const std::string info = tk().call({"grid", "info", app().page_path(page)});
+    EXPECT_NE(info.find("-row 0"), std::string::npos) << info;
+    EXPECT_NE(info.find("-column 0"), std::string::npos) << info;
+    EXPECT_NE(info.find("-sticky nesw"), std::string::npos) << info;
+  }
+  EXPECT_EQ(tk().call({"grid", "rowconfigure", app().container(), 0, "-weight"}), "1");
+  EXPECT_EQ(tk().call({"grid", "columnconfigure", app().container(), 0, "-weight"}), "1");
+}
+
+TEST_F(MainApplicationTest, MenuBarHasTwoCascadesThatSwitchPages) {
+  const std::string bar = app().menubar();
+  EXPECT_EQ(tk().call({".", "cget", "-menu"}), bar);
+  ASSERT_EQ(tk().call({bar, "index", "end"}), "1");
+  const struct {
+    const char* label;
+    PageKind page;
+  } cascades[] = {{"Simulator", PageKind::Simulation},
+                  {"Legal Information", PageKind::LegalInformation}};
+  // Legal first, so that each invocation is seen to change the page.
+  for (int i : {1, 0}) {
+    EXPECT_EQ(tk().call({bar, "entrycget", i, "-label"}), cascades[i].label);
+    const std::string menu = tk().call({bar, "entrycget", i, "-menu"});
+    EXPECT_EQ(tk().call({menu, "cget", "-tearoff"}), "0");
+    EXPECT_EQ(tk().call({menu, "cget", "-activebackground"}), "blue");
+    EXPECT_EQ(tk().call({menu, "index", "end"}), "0");
+    EXPECT_EQ(tk().call({menu, "entrycget", 0, "-label"}), cascades[i].label);
+    tk().call({menu, "invoke", 0});
+    EXPECT_EQ(app().current_page(), cascades[i].page);
+    EXPECT_EQ(page_on_top(), cascades[i].page);
+  }
+}
+
+TEST_F(MainApplicationTest, F1AndF2SwitchPagesWhereverTheFocusIs) {
+  const std::string textbox = app().legal_page().textbox();
+  for (const std::string& focus : {std::string("."), textbox, app().container()}) {
+    SCOPED_TRACE("focus on " + focus);
+    test::focus_on(focus);
+    test::press(focus, "F2");
+    settle();
+    EXPECT_EQ(app().current_page(), PageKind::LegalInformation);
+    EXPECT_EQ(page_on_top(), PageKind::LegalInformation);
+    test::press(focus, "F1");
+    settle();
+    EXPECT_EQ(app().current_page(), PageKind::Simulation);
+    EXPECT_EQ(page_on_top(), PageKind::Simulation);
+  }
+}
+
+TEST_F(MainApplicationTest, HiddenPageKeepsWhatItShows) {
+  const std::string textbox = app().legal_page().textbox();
+  app().show_frame(PageKind::LegalInformation);
+  settle();
+  tk().call({textbox, "yview", "moveto", 0.5});
+  const std::string where = tk().call({textbox, "yview"});
+  app().show_frame(PageKind::Simulation);
+  app().show_frame(PageKind::LegalInformation);
+  settle();
+  EXPECT_EQ(tk().call({textbox, "yview"}), where);
+}
+
+// ----- start-up failures ----------------------------------------------------------------------
+
+class AssetFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("velmora_assets_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string start_error() {
+    ShellSettings s;
+    s.asset_dir = dir_;
+    try {
+      MainApplication app(test::tk(), s);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(AssetFailureTest, MissingAssetsStopStartUpWithTheLoadersMessage) {
+  EXPECT_NE(start_error().find("orvelicon.ico"), std::string::npos);
+
+  const std::filesystem::path assets = std::filesystem::path(VELMORA_SOURCE_DIR) / "assets";
+  std::filesystem::copy_file(assets / "orvelicon.ico", dir_ / "orvelicon.ico");
+  const std::string theme_error = start_error();
+  EXPECT_NE(theme_error.find("azure.tcl"), std::string::npos) << theme_error;
+
+  // A failed start leaves nothing behind: a complete one works afterwards.
+  std::filesystem::copy_file(assets / "azure.tcl", dir_ / "azure.tcl");
+  EXPECT_EQ(start_error(), "");
+}
+
+TEST_F(AssetFailureTest, IconMustHoldAPngImage) {
+  auto write = [this](const std::string& bytes) {
+    std::ofstream(dir_ / "icon.ico", std::ios::binary) << bytes;
+    return dir_ / "icon.ico";
+  };
+  const std::string header_one_entry("\0\0\1\0\1\0", 6);
+  // 16-byte entry: 16x16, 32 bpp, 8 bytes of image data at offset 22.
+  const std::string entry("\x10\x10\0\0\1\0\x20\0\x08\0\0\0\x16\0\0\0", 16);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"not an icon", "GIF89a....", "is not an .ico file"},
+      {"truncated directory", header_one_entry, "is truncated"},
+      {"bitmap image only", header_one_entry + entry + std::string(8, '\x28'), "no PNG image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      png_from_ico(write(c.bytes));
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(png_from_ico(dir_ / "missing.ico"), std::runtime_error);
+
+  const std::string png =
+      png_from_ico(std::filesystem::path(VELMORA_SOURCE_DIR) / "assets" / "orvelicon.ico");
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,50 @@
+// Detached start of the browser helper: the program runs from an argument vector (no shell)
+// and no child is left for us to reap.
+#include "platform/browser.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace velmora {
+namespace {
+
+bool wait_for_file(const std::filesystem::path& p) {
+  for (int i = 0; i < 200 && !std::filesystem::exists(p); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return std::filesystem::exists(p);
+}
+
+bool no_child_left() {
+  errno = 0;
+  return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+TEST(Browser, LaunchesFromAnArgumentVectorWithoutAShell) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("velmora_launch_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  // A shell would split this name at the blank and run the command after the semicolon.
+  const auto odd = dir / "a b;touch injected";
+  ASSERT_TRUE(launch_detached({"touch", odd.string()}));
+  EXPECT_TRUE(wait_for_file(odd));
+  EXPECT_FALSE(std::filesystem::exists(dir / "injected"));
+  EXPECT_FALSE(std::filesystem::exists("injected"));
+  EXPECT_TRUE(no_child_left());
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Browser, MissingProgramIsIgnoredAndLeavesNoZombie) {
+  EXPECT_TRUE(launch_detached({"velmora-no-such-program", "https://example.org/"}));
+  EXPECT_FALSE(launch_detached({}));
+  EXPECT_TRUE(no_child_left());
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,156 @@
+// The legal information page: read-only text, its styled spans, and links that show the arrow
+// cursor and open exactly their own address.
+#include "ui/legal_page.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "app_env.hpp"
+
+namespace velmora {
+namespace {
+
+using test::settle;
+using test::tk;
+
+class LegalPageTest : public test::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    app().show_frame(PageKind::LegalInformation);
+    settle();
+    t_ = app().legal_page().textbox();
+  }
+  std::string all_text() { return tk().call({t_, "get", "1.0", "end-1c"}); }
+  std::string tag_text(const std::string& tag) {
+    return tk().call({t_, "get", tag + ".first", tag + ".last"});
+  }
+  // Moves the mouse onto the middle of the character at index (scrolled into view first).
+  void mouse_to(const std::string& index, const char* event = "<Motion>") {
+    tk().call({t_, "see", index});
+    tk().call({"update"});
+    const auto box = tcl::split_list(tk().get(), tk().call_obj({t_, "bbox", index}).get());
+    ASSERT_EQ(box.size(), 4u) << index;
+    const int x = std::stoi(box[0]) + std::stoi(box[2]) / 2;
+    const int y = std::stoi(box[1]) + std::stoi(box[3]) / 2;
+    tk().call({"event", "generate", t_, event, "-x", x, "-y", y});
+    settle(2);
+  }
+  std::string cursor() { return tk().call({t_, "cget", "-cursor"}); }
+
+  std::string t_;
+};
+
+TEST_F(LegalPageTest, PageLayout) {
+  const std::string label = app().legal_page().title_label();
+  EXPECT_EQ(tk().call({label, "cget", "-text"}), "Legal Information");
+  EXPECT_EQ(tk().call({label, "cget", "-font"}), "{Times New Roman} 25");
+  EXPECT_EQ(tk().call({t_, "cget", "-font"}), "{Times New Roman} 15");
+  EXPECT_EQ(tk().call({t_, "cget", "-width"}), "30");
+  EXPECT_EQ(tk().call({t_, "cget", "-height"}), "16");
+  EXPECT_EQ(tk().call({t_, "cget", "-state"}), "disabled");
+  EXPECT_NE(tk().call({t_, "cget", "-yscrollcommand"}), "");
+
+  // A larger window gives the text box more room in both directions.
+  const int w0 = std::stoi(tk().call({"winfo", "width", t_}));
+  const int h0 = std::stoi(tk().call({"winfo", "height", t_}));
+  tk().call({"wm", "geometry", ".", "1400x1000"});
+  settle(30);
+  EXPECT_GT(std::stoi(tk().call({"winfo", "width", t_})), w0);
+  EXPECT_GT(std::stoi(tk().call({"winfo", "height", t_})), h0);
+  tk().call({"wm", "geometry", ".", ""});
+}
+
+TEST_F(LegalPageTest, TextCannotBeChanged) {
+  const std::string before = all_text();
+  test::focus_on(t_);
+  test::type_text(t_, "typed");
+  test::press(t_, "BackSpace");
+  test::press(t_, "Delete");
+  tk().call({"clipboard", "clear"});
+  tk().call({"clipboard", "append", "pasted"});
+  tk().call({"event", "generate", t_, "<<Paste>>"});
+  tk().call({t_, "insert", "1.0", "inserted"});
+  settle();
+  EXPECT_EQ(all_text(), before);
+}
+
+TEST_F(LegalPageTest, TextNamesTheNoticeContributorsAndLibraries) {
+  const std::string text = all_text();
+  EXPECT_EQ(text.rfind("Velmora is \u00a9 The Velmora contributors.", 0), 0u);
+  for (const char* name : {"GNU C++ Library", "Tcl/Tk", "cminpack", "GSL", "Cairo", "Pango",
+                           "pixman", "libzip", "pugixml", "libXrandr"})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+  EXPECT_EQ(tag_text("link_gpl"), "GNU General Public License, version 3 or later");
+  EXPECT_EQ(tag_text("note_possible"), "possible");
+  EXPECT_EQ(tag_text("heading_developers"), "Developers:\n");
+}
+
+TEST_F(LegalPageTest, SpansAreStyledByRole) {
+  std::map<std::string, int> count;
+  for (const std::string& tag :
+       tcl::split_list(tk().get(), tk().call_obj({t_, "tag", "names"}).get())) {
+    if (tag == "sel") continue;
+    const std::string fg = tk().call({t_, "tag", "cget", tag, "-foreground"});
+    const std::string underline = tk().call({t_, "tag", "cget", tag, "-underline"});
+    const std::string font = tk().call({t_, "tag", "cget", tag, "-font"});
+    if (fg == "blue" && underline == "1")
+      ++count["link"];
+    else if (fg == "dark blue")
+      ++count["intro"];
+    else if (font == "{Times New Roman} 15 italic")
+      ++count["heading"];
+    else if (font == "{Times New Roman} 15 bold")
+      ++count["bold"];
+    else
+      ADD_FAILURE() << "unstyled tag " << tag;
+  }
+  const auto& links = velmora_legal_text().links;
+  EXPECT_EQ(count["link"], static_cast<int>(links.size()));
+  EXPECT_EQ(links.size(), 2u + 12u);  // two licences, twelve references
+  EXPECT_EQ(count["intro"], 2);
+  EXPECT_EQ(count["heading"], 4);
+  EXPECT_EQ(count["bold"], 1);
+}
+
+TEST_F(LegalPageTest, ReferenceLinksShowTheirAddressAfterTheirNumber) {
+  int n = 0;
+  for (const auto& [tag, address] : velmora_legal_text().links) {
+    if (tag.rfind("reference_", 0) != 0) continue;
+    ++n;
+    EXPECT_EQ(tag_text(tag), address);
+    const std::string line_start = tk().call({t_, "index", tag + ".first linestart"});
+    EXPECT_EQ(tk().call({t_, "get", line_start, tag + ".first"}), "[" + std::to_string(n) + "] ");
+    // Each reference is cited above the list as well as numbering its own line.
+    const std::string mark = "[" + std::to_string(n) + "]";
+    const std::string text = all_text();
+    EXPECT_LT(text.find(mark), text.rfind(mark)) << mark;
+  }
+  EXPECT_EQ(n, 12);
+}
+
+TEST_F(LegalPageTest, LinksShowTheArrowAndOpenTheirOwnAddress) {
+  EXPECT_EQ(cursor(), "xterm");
+  std::set<std::string> distinct;
+  for (const auto& [tag, address] : velmora_legal_text().links) {
+    SCOPED_TRACE(tag);
+    mouse_to("1.0");  // plain text first
+    EXPECT_EQ(cursor(), "xterm");
+    mouse_to(tag + ".first + 2c");
+    EXPECT_EQ(cursor(), "arrow");
+    mouse_to(tag + ".first + 2c", "<ButtonPress-1>");
+    tk().call({"event", "generate", t_, "<ButtonRelease-1>"});
+    ASSERT_FALSE(opened().empty());
+    EXPECT_EQ(opened().back(), address);
+    distinct.insert(opened().back());
+    mouse_to(tag + ".last lineend");  // off the link, behind the line's end
+    EXPECT_EQ(cursor(), "xterm");
+  }
+  EXPECT_EQ(opened().size(), velmora_legal_text().links.size());
+  EXPECT_EQ(distinct.size(), opened().size());
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,218 @@
+// MainApplication: builds the root window, its menu bar, the two pages, icon and theme.
+#include "ui/app.hpp"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/paths.hpp"
+
+namespace velmora {
+
+namespace {
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+std::uint16_t le16(const std::string& b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+std::string base64(const std::string& bytes) {
+  static constexpr char digits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const auto n = static_cast<unsigned char>(bytes[i]) << 16 |
+                   static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                   static_cast<unsigned char>(bytes[i + 2]);
+    out += {digits[n >> 18 & 63], digits[n >> 12 & 63], digits[n >> 6 & 63], digits[n & 63]};
+  }
+  if (i + 1 == bytes.size()) {
+    const auto n = static_cast<unsigned char>(bytes[i]) << 16;
+    out += {digits[n >> 18 & 63], digits[n >> 12 & 63], '=', '='};
+  } else if (i + 2 == bytes.size()) {
+    const auto n =
+        static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += {digits[n >> 18 & 63], digits[n >> 12 & 63], digits[n >> 6 & 63], '='};
+  }
+  return out;
+}
+
+constexpr int show_simulation = 0;
+constexpr int show_legal = 1;
+
+}  // namespace
+
+std::filesystem::path executable_dir() {
+  return executable_path().parent_path();
+}
+
+std::filesystem::path default_asset_dir() {
+  return executable_dir() / "assets";
+}
+
+std::string png_from_ico(const std::filesystem::path& ico_path) {
+  std::ifstream in(ico_path, std::ios::binary);
+  if (!in) throw std::runtime_error("couldn't open icon \"" + ico_path.string() + "\"");
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string what = "icon \"" + ico_path.string() + "\" ";
+  // ICONDIR: reserved 0, type 1 (icon), entry count; then 16-byte ICONDIRENTRYs.
+  if (bytes.size() < 6 || le16(bytes, 0) != 0 || le16(bytes, 2) != 1)
+    throw std::runtime_error(what + "is not an .ico file");
+  const std::size_t count = le16(bytes, 4);
+  if (bytes.size() < 6 + 16 * count) throw std::runtime_error(what + "is truncated");
+  static const std::string png_signature = "\x89PNG\r\n\x1a\n";
+  std::string best;
+  std::uint32_t best_area = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = 6 + 16 * i;
+    // A width or height byte of 0 means 256 pixels.
+    const std::uint32_t w =
+        static_cast<unsigned char>(bytes[entry]) ? static_cast<unsigned char>(bytes[entry]) : 256;
+    const std::uint32_t h = static_cast<unsigned char>(bytes[entry + 1])
+                                ? static_cast<unsigned char>(bytes[entry + 1])
+                                : 256;
+    const std::uint32_t size = le32(bytes, entry + 8);
+    const std::uint32_t offset = le32(bytes, entry + 12);
+    if (static_cast<std::size_t>(offset) + size > bytes.size()) continue;
+    std::string image = bytes.substr(offset, size);
+    if (image.compare(0, png_signature.size(), png_signature) != 0) continue;
+    if (w * h > best_area) {
+      best_area = w * h;
+      best = std::move(image);
+    }
+  }
+  if (best.empty()) throw std::runtime_error(what + "holds no PNG image");
+  return best;
+}
+
+MainApplication::MainApplication(tcl::Interp& interp, ShellSettings settings)
+    : interp_(interp),
+      settings_(std::move(settings)),
+      icon_path_(std::filesystem::absolute(settings_.asset_dir / "orvelicon.ico")),
+      show_cmd_(interp, "show_frame", [this](tcl::Args args) {
+        int page = 0;
+        if (args.size() != 1 || Tcl_GetIntFromObj(interp_.get(), args[0], &page) != TCL_OK)
+          throw tcl::Error("show_frame needs a page number");
+        show_frame(page == show_legal ? PageKind::LegalInformation : PageKind::Simulation);
+        return std::string();
+      }) {
+  try {
+    build();
+  } catch (...) {
+    teardown();
+    throw;
+  }
+}
+
+void MainApplication::build() {
+  // The container fills the window; both pages share its one stretching cell.
+  container_ = ".container";
+  interp_.call({"frame", container_, "-background", "white"});
+  interp_.call({"pack", container_, "-side", "top", "-fill", "both", "-expand", 1});
+  interp_.call({"grid", "rowconfigure", container_, 0, "-weight", 1});
+  interp_.call({"grid", "columnconfigure", container_, 0, "-weight", 1});
+
+  build_menu();
+
+  simulation_page_ = std::make_unique<SimulationPage>(interp_, container_, *this);
+  frames_.emplace_back(PageKind::Simulation, simulation_page_->path());
+  interp_.call({"grid", simulation_page_->path(), "-row", 0, "-column", 0, "-sticky", "nsew"});
+  legal_page_ =
+      std::make_unique<LegalInformationPage>(interp_, container_, *this, settings_.open_url);
+  frames_.emplace_back(PageKind::LegalInformation, legal_page_->path());
+  interp_.call({"grid", legal_page_->path(), "-row", 0, "-column", 0, "-sticky", "nsew"});
+
+  // PLOT STYLE HOOK: select the plotting layer's "ggplot" style here, once platform/plot.hpp
+  // exists, so that every figure drawn later uses it.
+
+  interp_.call({"wm", "title", ".", "Velmora"});
+  load_icon();
+  interp_.call({"wm", "minsize", ".", 800, 530});
+  interp_.call({"tk", "scaling", settings_.scaling_factor});
+  interp_.call({".", "configure", "-background", "white"});
+  apply_theme();
+  show_frame(PageKind::Simulation);
+}
+
+MainApplication::~MainApplication() {
+  teardown();
+}
+
+void MainApplication::teardown() noexcept {
+  legal_page_.reset();
+  simulation_page_.reset();
+  // Take back what was put on the root window, so that no binding or menu entry is left
+  // calling the command that goes with this object.
+  try {
+    interp_.call({"bind", ".", "<F1>", ""});
+    interp_.call({"bind", ".", "<F2>", ""});
+    interp_.call({".", "configure", "-menu", ""});
+    for (const std::string& w : {menubar_, container_})
+      if (!w.empty() && interp_.call({"winfo", "exists", w}) == "1") interp_.call({"destroy", w});
+    if (!icon_image_.empty()) interp_.call({"image", "delete", icon_image_});
+  } catch (const tcl::Error&) {
+    // The window was closed and the toolkit has shut down with it: nothing is left.
+  }
+}
+
+void MainApplication::build_menu() {
+  menubar_ = ".menubar";
+  interp_.call({"menu", menubar_, "-tearoff", 0});
+  struct Cascade {
+    const char* label;
+    const char* key;
+    int page;
+  };
+  const Cascade cascades[] = {{"Simulator", "F1", show_simulation},
+                              {"Legal Information", "F2", show_legal}};
+  int n = 0;
+  for (const auto& c : cascades) {
+    const std::string menu = menubar_ + ".cascade" + std::to_string(++n);
+    const tcl::Obj command = tcl::list({show_cmd_.name(), c.page});
+    interp_.call(
+        {"menu", menu, "-tearoff", 0, "-activebackground", "blue", "-activeforeground", "white"});
+    interp_.call(
+        {menu, "add", "command", "-label", c.label, "-accelerator", c.key, "-command", command});
+    interp_.call({menubar_, "add", "cascade", "-label", c.label, "-menu", menu});
+    // Bound on the main window, so the key works wherever the focus is inside it.
+    interp_.call({"bind", ".", "<" + std::string(c.key) + ">", command});
+  }
+  interp_.call({".", "configure", "-menu", menubar_});
+}
+
+void MainApplication::load_icon() {
+  // Tk's photo reads no .ico: the icon file holds a PNG image, handed over as PNG data.
+  const std::string png = png_from_ico(icon_path_);
+  icon_image_ = interp_.unique_name("icon");
+  interp_.call({"image", "create", "photo", icon_image_, "-format", "png", "-data", base64(png)});
+  interp_.call({"wm", "iconphoto", ".", "-default", icon_image_});
+}
+
+void MainApplication::apply_theme() {
+  const std::filesystem::path theme = std::filesystem::absolute(settings_.asset_dir / "azure.tcl");
+  interp_.call({"source", theme.string()});
+  interp_.call({"set_theme", "light"});
+}
+
+const std::string& MainApplication::page_path(PageKind page) const {
+  for (const auto& [kind, path] : frames_)
+    if (kind == page) return path;
+  throw std::out_of_range("no such page");
+}
+
+void MainApplication::show_frame(PageKind page) {
+  interp_.call({"raise", page_path(page)});
+  current_ = page;
+}
+
+}  // namespace velmora

@@ -1,0 +1,84 @@
+// The main window: menu bar, F1/F2 page keys, the pages stacked in one grid cell, the title,
+// icon, theme and scaling of the application.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "column/app_state.hpp"
+#include "platform/browser.hpp"
+#include "ui/legal_page.hpp"
+#include "ui/simulation_page.hpp"
+#include "ui/tcl.hpp"
+
+namespace velmora {
+
+enum class PageKind { Simulation, LegalInformation };
+
+// Start-up values the window is built with.
+struct ShellSettings {
+  double scaling_factor = 1.35;          // pixels per point, from the monitor widths
+  double picture_scaling_factor = 1.0;   // sizes and positions on the column picture
+  std::filesystem::path asset_dir;       // folder of orvelicon.ico, azure.tcl, theme/
+  UrlOpener open_url = open_in_browser;  // used by the links of the legal page
+};
+
+// Folder of the running executable (from /proc/self/exe).
+std::filesystem::path executable_dir();
+// "assets" beside the executable, as an absolute path.
+std::filesystem::path default_asset_dir();
+
+// The PNG image held in an .ico file (the largest when there are several); throws
+// std::runtime_error when the file cannot be read or holds no PNG image.
+std::string png_from_ico(const std::filesystem::path& ico_path);
+
+class MainApplication {
+ public:
+  // Builds the window on the interpreter's root window "."; throws tcl::Error or
+  // std::runtime_error with the loader's message when an asset cannot be loaded.
+  MainApplication(tcl::Interp& interp, ShellSettings settings);
+  ~MainApplication();
+  MainApplication(const MainApplication&) = delete;
+  MainApplication& operator=(const MainApplication&) = delete;
+
+  // Raises the page above the other one; both stay built.
+  void show_frame(PageKind page);
+  PageKind current_page() const { return current_; }
+
+  tcl::Interp& interp() { return interp_; }
+  const ShellSettings& settings() const { return settings_; }
+  // The state that lives as long as the application (run counter, last-run settings).
+  AppState& app_state() { return app_state_; }
+  const std::filesystem::path& icon_path() const { return icon_path_; }
+  // Name of the photo image of the window icon (also the default icon of later toplevels).
+  const std::string& icon_image() const { return icon_image_; }
+  const std::string& container() const { return container_; }
+  const std::string& menubar() const { return menubar_; }
+  const std::string& page_path(PageKind page) const;
+  SimulationPage& simulation_page() { return *simulation_page_; }
+  LegalInformationPage& legal_page() { return *legal_page_; }
+
+ private:
+  void build();
+  void teardown() noexcept;
+  void build_menu();
+  void load_icon();
+  void apply_theme();
+
+  tcl::Interp& interp_;
+  ShellSettings settings_;
+  AppState app_state_;
+  std::filesystem::path icon_path_;
+  std::string container_;
+  std::string menubar_;
+  std::string icon_image_;
+  PageKind current_ = PageKind::Simulation;
+  tcl::Command show_cmd_;
+  std::unique_ptr<SimulationPage> simulation_page_;
+  std::unique_ptr<LegalInformationPage> legal_page_;
+  std::vector<std::pair<PageKind, std::string>> frames_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,28 @@
+// velmora: measures the monitors, builds the main window and runs the event loop until the
+// window is closed.
+#include <exception>
+#include <iostream>
+
+#include "platform/monitors.hpp"
+#include "ui/app.hpp"
+#include "ui/scaling.hpp"
+#include "ui/tcl.hpp"
+
+int main(int /*argc*/, char** argv) {
+  try {
+    const auto widths = velmora::monitor_widths();
+    velmora::ShellSettings settings;
+    settings.scaling_factor = velmora::scaling_factor_for(widths, std::cout);
+    settings.picture_scaling_factor = 1.0;
+    settings.asset_dir = velmora::default_asset_dir();
+
+    velmora::tcl::Interp interp(argv[0]);
+    velmora::MainApplication app(interp, settings);
+    interp.main_loop();
+  } catch (const std::exception& e) {
+    // Missing assets and a display that cannot be opened stop the program here.
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

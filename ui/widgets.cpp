@@ -1,0 +1,406 @@
+// Dropdown, NumberInput and FilenameInput: layout, live checks on delayed timers, clamping.
+#include "ui/widgets.hpp"
+
+#include <cctype>
+#include <string_view>
+
+namespace velmora {
+
+namespace {
+
+// Key handlers run before the entry applies the key, so the checks wait for the edit.
+constexpr int number_check_delay_ms = 1;
+constexpr int filename_check_delay_ms = 2;
+
+std::string lower_copy(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string bounds_message(const char* what, const std::string& value, const Number& lo,
+                           const Number& hi) {
+  return std::string("New ") + what + " is outside of currently set bounds\nNew " + what + ":" +
+         value + "\nBounds: " + number_text(lo) + "-" + number_text(hi);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+WidgetFrame::WidgetFrame(tcl::Interp& interp, const std::string& parent, std::string_view stem)
+    : interp_(interp), path_(interp.child_path(parent, stem)) {
+  interp_.call({"frame", path_});
+}
+
+WidgetFrame::~WidgetFrame() {
+  destroy();
+}
+
+void WidgetFrame::destroy() {
+  try {
+    if (interp_.call({"winfo", "exists", path_}) == "1") interp_.call({"destroy", path_});
+  } catch (const tcl::Error&) {
+    // The application may already be gone; nothing is left to destroy then.
+  }
+}
+
+TclVar::TclVar(tcl::Interp& interp, std::string_view stem, std::string_view value)
+    : interp_(interp), name_("::" + interp.unique_name(stem)) {
+  interp_.set_var(name_, value);
+}
+
+TclVar::~TclVar() {
+  Tcl_UnsetVar2(interp_.get(), name_.c_str(), nullptr, TCL_GLOBAL_ONLY);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Dropdown::Dropdown(tcl::Interp& interp, const std::string& parent, std::vector<std::string> items,
+                   const std::string& text, int width, Callback command)
+    : interp_(interp),
+      frame_(interp, parent, "dropdown"),
+      value_(interp, "dropdown_value", items.empty() ? std::string() : items.front()),
+      options_(std::move(items)),
+      command_(std::move(command)),
+      choose_cmd_(
+          interp, "dropdown_choose",
+          [this](tcl::Args args) {
+            int index = 0;
+            if (args.size() != 1 || Tcl_GetIntFromObj(interp_.get(), args[0], &index) != TCL_OK)
+              throw tcl::Error("dropdown choice needs an item index");
+            choose(static_cast<std::size_t>(index));
+            return std::string();
+          }),
+      return_cmd_(interp, "dropdown_return", [this](tcl::Args) {
+        option_menu_return_handler();
+        return std::string();
+      }) {
+  if (!text.empty()) {
+    label_ = interp_.child_path(path(), "label");
+    interp_.call({"ttk::label", label_, "-text", text});
+    interp_.call({"pack", label_});
+  }
+  option_menu_ = interp_.child_path(path(), "option_menu");
+  menu_ = option_menu_ + ".menu";
+  interp_.call({"ttk::menubutton", option_menu_, "-textvariable", value_.name(), "-width", width});
+  interp_.call({"menu", menu_, "-tearoff", 0});
+  interp_.call({option_menu_, "configure", "-menu", menu_});
+  for (std::size_t i = 0; i < options_.size(); ++i) {
+    interp_.call({menu_, "add", "radiobutton", "-label", options_[i], "-variable", value_.name(),
+                  "-value", options_[i], "-command",
+                  tcl::list({choose_cmd_.name(), static_cast<int>(i)})});
+  }
+  interp_.call({"pack", option_menu_});
+  interp_.call({"bind", option_menu_, "<Return>", return_cmd_.name()});
+}
+
+Dropdown::~Dropdown() {
+  frame_.destroy();
+}
+
+void Dropdown::choose(std::size_t index) {
+  if (index >= options_.size()) return;
+  // The radiobutton has set value already; re-choosing the same item calls the command too.
+  if (command_) command_(options_[index]);
+}
+
+void Dropdown::change_label(const std::string& text) {
+  if (label_.empty()) {
+    label_ = interp_.child_path(path(), "label");
+    interp_.call({"ttk::label", label_, "-text", text});
+    interp_.call({"pack", label_, "-before", option_menu_});
+    return;
+  }
+  interp_.call({label_, "configure", "-text", text});
+}
+
+void Dropdown::update_options(const std::vector<std::string>& new_options) {
+  interp_.call({menu_, "delete", 0, "end"});
+  value_.set("");
+  for (const auto& option : new_options) {
+    interp_.call({menu_, "add", "radiobutton", "-label", option, "-variable", value_.name(),
+                  "-value", option});
+  }
+  if (!new_options.empty()) value_.set(new_options.front());
+  options_ = new_options;
+}
+
+void Dropdown::option_menu_return_handler() {
+  interp_.call({"event", "generate", option_menu_, "<space>", "-when", "tail"});
+  interp_.call({"focus", option_menu_});
+}
+
+// ---------------------------------------------------------------------------------------------
+
+NumberInput::NumberInput(tcl::Interp& interp, const std::string& parent, Number default_value,
+                         Number minimum, Number maximum, const std::string& text, int width,
+                         bool displayBounds, Callback command, const std::string& unit)
+    : interp_(interp),
+      command_(std::move(command)),
+      minimum_(minimum),
+      maximum_(maximum),
+      default_(default_value),
+      text_(text),
+      unit_(unit),
+      displayBounds_(displayBounds),
+      frame_(interp, parent, "number_input"),
+      display_bounds_text_(interp, "number_caption",
+                           displayBounds ? text + " (" + bounds_text() + unit + ")" : text),
+      entry_value_(interp, "number_text", number_text(default_value)),
+      error_text_var_(interp, "number_error", ""),
+      timers_(interp),
+      validate_cmd_(interp, "number_validate",
+                    [this](tcl::Args) {
+                      validate();
+                      return std::string();
+                    }),
+      command_delay_cmd_(interp, "number_command_delay",
+                         [this](tcl::Args) {
+                           command_handler_delay();
+                           return std::string();
+                         }),
+      focus_in_cmd_(interp, "number_focus_in",
+                    [this](tcl::Args) {
+                      entry_FocusIn_handler();
+                      return std::string();
+                    }),
+      focus_out_cmd_(interp, "number_focus_out", [this](tcl::Args) {
+        entry_FocusOut_handler();
+        return std::string();
+      }) {
+  label_ = interp_.child_path(path(), "label");
+  entry_ = interp_.child_path(path(), "entry");
+  error_label_ = interp_.child_path(path(), "error_label");
+  interp_.call({"ttk::label", label_, "-textvariable", display_bounds_text_.name()});
+  interp_.call({"ttk::entry", entry_, "-textvariable", entry_value_.name(), "-width", width});
+  interp_.call(
+      {"ttk::label", error_label_, "-textvariable", error_text_var_.name(), "-foreground", "red"});
+  interp_.call({"pack", label_});
+  interp_.call({"pack", entry_});
+  interp_.call({"pack", error_label_});
+  if (command_) interp_.call({"bind", entry_, "<Key>", command_delay_cmd_.name()});
+  interp_.call({"bind", entry_, "<Key>", "+" + validate_cmd_.name()});
+  interp_.call({"bind", entry_, "<FocusOut>", focus_out_cmd_.name()});
+  interp_.call({"bind", entry_, "<FocusIn>", focus_in_cmd_.name()});
+}
+
+NumberInput::~NumberInput() {
+  frame_.destroy();
+}
+
+std::string NumberInput::bounds_text() const {
+  return number_text(minimum_) + "-" + number_text(maximum_);
+}
+
+void NumberInput::entry_state(const char* state) {
+  interp_.call({entry_, "state", state});
+}
+
+double NumberInput::get() {
+  update_validate();
+  if (auto v = read_real(entry_value_.get())) return *v;
+  return default_.value;  // only when the default itself has no readable text (nan)
+}
+
+void NumberInput::set(Number value) {
+  if (value.value > maximum_.value || value.value < minimum_.value)
+    throw BoundsError(bounds_message("Value", number_text(value), minimum_, maximum_));
+  entry_value_.set(number_text(value));
+  update_validate();
+}
+
+void NumberInput::update_default(Number new_default) {
+  const Number as_real = Number::real(new_default.value);
+  if (as_real.value > maximum_.value || as_real.value < minimum_.value)
+    throw BoundsError(bounds_message("Default", number_text(as_real), minimum_, maximum_));
+  default_ = as_real;
+  set(default_);
+}
+
+void NumberInput::update_bounds(Number new_minimum, Number new_maximum) {
+  maximum_ = new_maximum;
+  minimum_ = new_minimum;
+  update_validate();
+  if (displayBounds_) display_bounds_text_.set(text_ + " (" + bounds_text() + ")");
+}
+
+void NumberInput::update_label(const std::string& text) {
+  display_bounds_text_.set(displayBounds_ ? text + " (" + bounds_text() + ")" : text);
+}
+
+void NumberInput::enable() {
+  interp_.call({entry_, "configure", "-state", "normal", "-foreground", "black"});
+}
+
+void NumberInput::disable() {
+  interp_.call({entry_, "configure", "-state", "disabled", "-foreground", "grey"});
+}
+
+void NumberInput::update_validate() {
+  const auto value = read_real(entry_value_.get());
+  if (!value) {
+    // The default goes back without a range test, even outside the current bounds.
+    entry_value_.set(number_text(default_));
+  } else if (*value < minimum_.value) {
+    entry_value_.set(number_text(minimum_));
+  } else if (*value > maximum_.value) {
+    entry_value_.set(number_text(maximum_));
+  }
+  entry_state("!invalid");
+  error_text_var_.set("");
+}
+
+bool NumberInput::number_validation() {
+  const std::string text = entry_value_.get();
+  // An emptied entry counts as 0 while the user types.
+  const auto value = text.empty() ? std::optional<double>(0.0) : read_real(text);
+  if (!value) {
+    entry_state("invalid");
+    error_text_var_.set("Invalid Number");
+    return false;
+  }
+  if (*value > maximum_.value || *value < minimum_.value) {
+    entry_state("invalid");
+    error_text_var_.set("Range: " + bounds_text());
+    return false;
+  }
+  entry_state("!invalid");
+  error_text_var_.set("");
+  if (!focus_) entry_state("!focus");
+  return true;
+}
+
+void NumberInput::validate() {
+  timers_.after(number_check_delay_ms, [this] { number_validation(); });
+}
+
+void NumberInput::command_handler_delay() {
+  timers_.after(number_check_delay_ms, [this] { command_handler(); });
+}
+
+void NumberInput::command_handler() {
+  if (!number_validation() || !command_) return;
+  const std::string text = entry_value_.get();
+  command_(text.empty() ? 0.0 : read_real(text).value_or(0.0));
+}
+
+void NumberInput::entry_FocusOut_handler() {
+  focus_ = false;
+  update_validate();
+  entry_state("!focus");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+FilenameInput::FilenameInput(tcl::Interp& interp, const std::string& parent,
+                             const std::string& text, const std::string& default_name,
+                             int character_limit, int width, std::ostream& diag)
+    : interp_(interp),
+      diag_(diag),
+      character_limit_(character_limit),
+      default_(default_name),
+      frame_(interp, parent, "filename_input"),
+      filename_(interp, "filename", default_name),
+      error_text_var_(interp, "filename_error", ""),
+      timers_(interp),
+      validate_cmd_(interp, "filename_validate",
+                    [this](tcl::Args) {
+                      validate();
+                      return std::string();
+                    }),
+      focus_in_cmd_(interp, "filename_focus_in",
+                    [this](tcl::Args) {
+                      entry_FocusIn_handler();
+                      return std::string();
+                    }),
+      focus_out_cmd_(interp, "filename_focus_out", [this](tcl::Args) {
+        entry_FocusOut_handler();
+        return std::string();
+      }) {
+  label_ = interp_.child_path(path(), "label");
+  fileEntry_ = interp_.child_path(path(), "entry");
+  error_label_ = interp_.child_path(path(), "error_label");
+  interp_.call({"ttk::label", label_, "-text", text});
+  interp_.call({"ttk::entry", fileEntry_, "-textvariable", filename_.name(), "-width", width});
+  interp_.call(
+      {"ttk::label", error_label_, "-textvariable", error_text_var_.name(), "-foreground", "red"});
+  interp_.call({"pack", label_});
+  interp_.call({"pack", fileEntry_});
+  interp_.call({"pack", error_label_});
+  interp_.call({"bind", fileEntry_, "<Key>", validate_cmd_.name()});
+  interp_.call({"bind", fileEntry_, "<FocusOut>", focus_out_cmd_.name()});
+  interp_.call({"bind", fileEntry_, "<FocusIn>", focus_in_cmd_.name()});
+}
+
+FilenameInput::~FilenameInput() {
+  frame_.destroy();
+}
+
+void FilenameInput::entry_state(const char* state) {
+  interp_.call({fileEntry_, "state", state});
+}
+
+std::string FilenameInput::get() {
+  fileName_validation();
+  return filename_.get();
+}
+
+void FilenameInput::enable() {
+  interp_.call({fileEntry_, "configure", "-state", "normal"});
+}
+
+void FilenameInput::disable() {
+  interp_.call({fileEntry_, "configure", "-state", "disabled"});
+}
+
+bool FilenameInput::check(const std::string& name) {
+  static constexpr std::string_view allowed = "abcdefghijklmnopqrstuvwxyz1234567890_-";
+  const std::string lower = lower_copy(name);
+  for (char c : lower) {
+    if (allowed.find(c) == std::string_view::npos) {
+      entry_state("invalid");
+      error_text_var_.set("Use only (A-Z), (0-9), (-), (_)");
+      return false;
+    }
+  }
+  if (lower.size() > static_cast<std::size_t>(character_limit_)) {
+    entry_state("invalid");
+    error_text_var_.set("Exceeds " + std::to_string(character_limit_) + " Character Limit");
+    return false;
+  }
+  if (lower.empty()) {
+    entry_state("invalid");
+    error_text_var_.set("Empty Filename");
+    return false;
+  }
+  entry_state("!invalid");
+  error_text_var_.set("");
+  if (!focus_) entry_state("!focus");
+  return true;
+}
+
+bool FilenameInput::fileName_validation() {
+  try {
+    return check(filename_.get());
+  } catch (const std::exception&) {
+    // The text could not be read (its variable is gone): report it as an empty name.
+    diag_ << "Case 5\n";
+    entry_state("invalid");
+    error_text_var_.set("Empty Filename");
+    return false;
+  }
+}
+
+void FilenameInput::validate() {
+  timers_.after(filename_check_delay_ms, [this] { fileName_validation(); });
+}
+
+void FilenameInput::entry_FocusOut_handler() {
+  focus_ = false;
+  if (!fileName_validation()) filename_.set(default_);
+  entry_state("!invalid");
+  entry_state("!focus");
+  error_text_var_.set("");
+}
+
+}  // namespace velmora

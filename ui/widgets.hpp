@@ -1,0 +1,225 @@
+// The validated input widgets of the simulation page: a captioned option menu (Dropdown), a
+// range-checked number entry (NumberInput) and a simulation-name entry (FilenameInput).
+#pragma once
+
+#include <functional>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "column/number_text.hpp"
+#include "ui/tcl.hpp"
+
+namespace velmora {
+
+// A widget call that breaks the widget's contract (a value outside the bounds); what() holds
+// the three-line message.
+class BoundsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A classic Tk frame that holds a widget's parts; destroying it destroys the Tk window tree.
+class WidgetFrame {
+ public:
+  WidgetFrame(tcl::Interp& interp, const std::string& parent, std::string_view stem);
+  ~WidgetFrame();
+  WidgetFrame(const WidgetFrame&) = delete;
+  WidgetFrame& operator=(const WidgetFrame&) = delete;
+  const std::string& path() const { return path_; }
+  // Destroys the Tk window now (owners do this first, before their commands go).
+  void destroy();
+
+ private:
+  tcl::Interp& interp_;
+  std::string path_;
+};
+
+// A global Tcl variable owned by a widget (-variable / -textvariable); unset when dropped.
+class TclVar {
+ public:
+  TclVar(tcl::Interp& interp, std::string_view stem, std::string_view value);
+  ~TclVar();
+  TclVar(const TclVar&) = delete;
+  TclVar& operator=(const TclVar&) = delete;
+  const std::string& name() const { return name_; }
+  std::string get() const { return interp_.get_var(name_); }
+  void set(std::string_view v) { interp_.set_var(name_, v); }
+
+ private:
+  tcl::Interp& interp_;
+  std::string name_;
+};
+
+// Captioned themed option menu. Choosing an item calls the command with its text, also when
+// the item chosen is the one already selected.
+class Dropdown {
+ public:
+  using Callback = std::function<void(const std::string&)>;
+
+  Dropdown(tcl::Interp& interp, const std::string& parent, std::vector<std::string> items,
+           const std::string& text, int width = 15, Callback command = {});
+  ~Dropdown();
+  Dropdown(const Dropdown&) = delete;
+  Dropdown& operator=(const Dropdown&) = delete;
+
+  const std::string& path() const { return frame_.path(); }
+  const std::string& option_menu() const { return option_menu_; }
+  const std::string& menu() const { return menu_; }
+  // Path of the caption, "" when the widget was built without one.
+  const std::string& label() const { return label_; }
+  const std::vector<std::string>& options() const { return options_; }
+
+  std::string get() const { return value_.get(); }
+  // Shows the text as the selection; the command is not called.
+  void set(const std::string& value) { value_.set(value); }
+  void change_label(const std::string& text);
+  // New items, the first selected; choosing one of them calls no command.
+  void update_options(const std::vector<std::string>& new_options);
+  // Return on the focused menu: a <space> queued behind waiting events opens the list.
+  void option_menu_return_handler();
+
+ private:
+  void choose(std::size_t index);
+
+  tcl::Interp& interp_;
+  WidgetFrame frame_;
+  TclVar value_;
+  std::vector<std::string> options_;
+  Callback command_;
+  std::string label_;
+  std::string option_menu_;
+  std::string menu_;
+  tcl::Command choose_cmd_;
+  tcl::Command return_cmd_;
+};
+
+// Captioned themed entry for a number within inclusive bounds. Typing is checked live (red
+// error text and the entry's invalid state); leaving the entry forces the text into range.
+class NumberInput {
+ public:
+  using Callback = std::function<void(double)>;
+
+  NumberInput(tcl::Interp& interp, const std::string& parent, Number default_value, Number minimum,
+              Number maximum, const std::string& text, int width = 30, bool displayBounds = false,
+              Callback command = {}, const std::string& unit = "");
+  ~NumberInput();
+  NumberInput(const NumberInput&) = delete;
+  NumberInput& operator=(const NumberInput&) = delete;
+
+  // Clamps the text into range (update_validate) and returns it read as a real.
+  double get();
+  // Writes the value as passed ("45" or "45.0"); throws BoundsError outside the bounds.
+  void set(Number value);
+  // The default becomes this value as a real and is written; throws BoundsError outside.
+  void update_default(Number new_default);
+  void update_bounds(Number new_minimum, Number new_maximum);
+  void update_label(const std::string& text);
+  void enable();
+  void disable();
+
+  // Clamp: out-of-range texts become the nearest bound, unreadable ones the default.
+  void update_validate();
+  // The live check; true when the text is a number within range.
+  bool number_validation();
+  void validate();
+  void command_handler_delay();
+  void command_handler();
+  void entry_FocusIn_handler() { focus_ = true; }
+  void entry_FocusOut_handler();
+
+  const std::string& path() const { return frame_.path(); }
+  const std::string& entry() const { return entry_; }
+  const std::string& label() const { return label_; }
+  const std::string& error_label() const { return error_label_; }
+  std::string entry_text() const { return entry_value_.get(); }
+  std::string caption() const { return display_bounds_text_.get(); }
+  std::string error_text() const { return error_text_var_.get(); }
+  bool has_focus() const { return focus_; }
+  Number minimum() const { return minimum_; }
+  Number maximum() const { return maximum_; }
+  Number default_value() const { return default_; }
+
+ private:
+  void entry_state(const char* state);
+  std::string bounds_text() const;
+
+  tcl::Interp& interp_;
+  Callback command_;
+  Number minimum_;
+  Number maximum_;
+  Number default_;
+  bool focus_ = false;
+  std::string text_;
+  std::string unit_;
+  bool displayBounds_;
+  WidgetFrame frame_;
+  TclVar display_bounds_text_;
+  TclVar entry_value_;
+  TclVar error_text_var_;
+  std::string label_;
+  std::string entry_;
+  std::string error_label_;
+  tcl::TimerQueue timers_;
+  tcl::Command validate_cmd_;
+  tcl::Command command_delay_cmd_;
+  tcl::Command focus_in_cmd_;
+  tcl::Command focus_out_cmd_;
+};
+
+// Captioned themed entry for the simulation name: letters, digits, "-" and "_", at most
+// character_limit characters; leaving it with a bad name writes the default back.
+class FilenameInput {
+ public:
+  // Diagnostic lines (the "Case 5" note) go to diag.
+  FilenameInput(tcl::Interp& interp, const std::string& parent, const std::string& text,
+                const std::string& default_name, int character_limit = 25, int width = 30,
+                std::ostream& diag = std::cout);
+  ~FilenameInput();
+  FilenameInput(const FilenameInput&) = delete;
+  FilenameInput& operator=(const FilenameInput&) = delete;
+
+  // Runs the check (state and error text follow it) and returns the text as typed.
+  std::string get();
+  // Replaces the text, also while disabled; no check runs.
+  void set(const std::string& text) { filename_.set(text); }
+  void enable();
+  void disable();
+
+  bool fileName_validation();
+  void validate();
+  void entry_FocusIn_handler() { focus_ = true; }
+  void entry_FocusOut_handler();
+
+  const std::string& path() const { return frame_.path(); }
+  const std::string& entry() const { return fileEntry_; }
+  const std::string& label() const { return label_; }
+  const std::string& error_label() const { return error_label_; }
+  const std::string& filename_variable() const { return filename_.name(); }
+  std::string entry_text() const { return filename_.get(); }
+  std::string error_text() const { return error_text_var_.get(); }
+  bool has_focus() const { return focus_; }
+
+ private:
+  void entry_state(const char* state);
+  bool check(const std::string& name);
+
+  tcl::Interp& interp_;
+  std::ostream& diag_;
+  bool focus_ = false;
+  int character_limit_;
+  std::string default_;
+  WidgetFrame frame_;
+  TclVar filename_;
+  TclVar error_text_var_;
+  std::string label_;
+  std::string fileEntry_;
+  std::string error_label_;
+  tcl::TimerQueue timers_;
+  tcl::Command validate_cmd_;
+  tcl::Command focus_in_cmd_;
+  tcl::Command focus_out_cmd_;
+};
+
+}  // namespace velmora

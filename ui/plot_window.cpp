@@ -1,0 +1,101 @@
+// The plot window: toplevel, icon, the figure as a photo in a label that fills the grid, and
+// the debounced re-render when the user resizes the window.
+#include "ui/plot_window.hpp"
+
+#include <cstdio>
+
+#include "ui/photo.hpp"
+
+namespace velmora {
+namespace {
+
+int to_int(tcl::Args args, std::size_t i) {
+  int v = 0;
+  if (i >= args.size() || Tcl_GetIntFromObj(nullptr, args[i], &v) != TCL_OK) return 0;
+  return v;
+}
+
+}  // namespace
+
+NewWindow::NewWindow(tcl::Interp& interp, plot::Figure figure, const std::string& title,
+                     const std::string& geometry, const std::string& icon_image)
+    : interp_(interp),
+      figure_(std::move(figure)),
+      path_(interp.child_path(".", "plots")),
+      timers_(interp),
+      configure_cmd_(interp, "plot_configure",
+                     [this](tcl::Args args) {
+                       on_configure(to_int(args, 0), to_int(args, 1));
+                       return std::string();
+                     }),
+      destroyed_cmd_(interp, "plot_destroyed", [this](tcl::Args) {
+        // The user closed the window: its picture goes with it.
+        delete_photo(interp_, photo_);
+        return std::string();
+      }) {
+  interp_.call({"toplevel", path_});
+  interp_.call({"wm", "title", path_, title});
+  interp_.call({"wm", "geometry", path_, geometry});
+  if (!icon_image.empty()) interp_.call({"wm", "iconphoto", path_, icon_image});
+
+  photo_ = create_photo(interp_, "plot");
+  label_ = path_ + ".figure";
+  interp_.call({"label", label_, "-image", photo_, "-borderwidth", 0, "-highlightthickness", 0,
+                "-padx", 0, "-pady", 0, "-background", "white"});
+  interp_.call({"grid", label_, "-row", 0, "-column", 0, "-rowspan", 2, "-columnspan", 3, "-sticky",
+                "nsew"});
+  for (int r = 0; r < 2; ++r) interp_.call({"grid", "rowconfigure", path_, r, "-weight", 1});
+  for (int c = 0; c < 3; ++c) interp_.call({"grid", "columnconfigure", path_, c, "-weight", 1});
+
+  // The window opens at its geometry; the figure starts at that size.
+  int w = 1200, h = 600;
+  if (std::sscanf(geometry.c_str(), "%dx%d", &w, &h) != 2 || w < 1 || h < 1) {
+    w = 1200;
+    h = 600;
+  }
+  render(w, h);
+
+  interp_.call({"bind", label_, "<Configure>", tcl::list({configure_cmd_.name(), "%w", "%h"})});
+  interp_.call({"bind", label_, "<Destroy>", tcl::list({destroyed_cmd_.name()})});
+}
+
+NewWindow::~NewWindow() {
+  close();
+  delete_photo(interp_, photo_);
+}
+
+bool NewWindow::exists() const {
+  try {
+    return interp_.call({"winfo", "exists", path_}) == "1";
+  } catch (const tcl::Error&) {
+    return false;
+  }
+}
+
+void NewWindow::close() noexcept {
+  try {
+    if (exists()) interp_.call({"destroy", path_});
+  } catch (...) {
+    // A window that cannot be destroyed any more is gone with the interpreter.
+  }
+}
+
+void NewWindow::on_configure(int width, int height) {
+  // Dragging a window edge sends a stream of sizes: render once the last one has settled.
+  const unsigned long generation = ++resize_generation_;
+  timers_.after(kResizeSettleMs, [this, generation, width, height] {
+    if (generation != resize_generation_ || !exists()) return;
+    if (width == width_ && height == height_) return;
+    render(width, height);
+  });
+}
+
+void NewWindow::render(int width, int height) {
+  if (width < 2 || height < 2) return;  // not mapped yet, or squeezed to nothing
+  put_argb32(interp_, photo_, plot::render(figure_, width, height));
+  width_ = width;
+  height_ = height;
+  ++renders_;
+}
+
+}  // namespace velmora

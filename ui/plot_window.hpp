@@ -1,0 +1,54 @@
+// The plot window of a run: a toplevel "Distillation Plots" that shows the result figure as a
+// photo image and renders it anew at the window's size once a resize has settled.
+#pragma once
+
+#include <string>
+
+#include "platform/plot.hpp"
+#include "ui/tcl.hpp"
+
+namespace velmora {
+
+class NewWindow {
+ public:
+  // Opens the toplevel with the title, size ("1200x600") and icon photo, and shows the figure
+  // in it, rendered at the size the window starts with.
+  NewWindow(tcl::Interp& interp, plot::Figure figure, const std::string& title,
+            const std::string& geometry, const std::string& icon_image);
+  // Closes the window (if the user has not) and deletes its photo image.
+  ~NewWindow();
+  NewWindow(const NewWindow&) = delete;
+  NewWindow& operator=(const NewWindow&) = delete;
+
+  // Destroys the window; doing so after the user closed it does nothing.
+  void close() noexcept;
+  bool exists() const;
+
+  const std::string& path() const { return path_; }
+  const std::string& figure_widget() const { return label_; }
+  const std::string& photo() const { return photo_; }
+  int rendered_width() const { return width_; }
+  int rendered_height() const { return height_; }
+  int render_count() const { return renders_; }
+
+  // How long the figure waits after the last <Configure> before it renders again.
+  static constexpr int kResizeSettleMs = 100;
+
+ private:
+  void on_configure(int width, int height);
+  void render(int width, int height);
+
+  tcl::Interp& interp_;
+  plot::Figure figure_;
+  std::string path_;
+  std::string label_;
+  std::string photo_;
+  int width_ = 0, height_ = 0;
+  int renders_ = 0;
+  unsigned long resize_generation_ = 0;
+  tcl::TimerQueue timers_;
+  tcl::Command configure_cmd_;
+  tcl::Command destroyed_cmd_;
+};
+
+}  // namespace velmora

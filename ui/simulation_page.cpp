@@ -1,0 +1,424 @@
+// The simulation page: its layout, the range tables applied on mode and system changes, the
+// restore of the last run's settings, and runsim, which drives a run from the inputs to the
+// plot window, the labels on the column picture and the result files.
+#include "ui/simulation_page.hpp"
+
+#include <cmath>
+#include <iostream>
+#include <vector>
+
+#include "column/app_state.hpp"
+#include "column/figure.hpp"
+#include "column/file_name.hpp"
+#include "column/labels.hpp"
+#include "column/run.hpp"
+#include "column/settings.hpp"
+#include "platform/image.hpp"
+#include "platform/plot.hpp"
+#include "thermo/systems.hpp"
+#include "ui/app.hpp"
+#include "ui/photo.hpp"
+
+namespace velmora {
+namespace {
+
+const std::string kLab(kLabMode);
+const std::string kDesign(kDesignMode);
+const std::string kEW(kEthanolWater);
+const std::string kMI(kMethanolIsopropanol);
+const char* kBorder = "#CCCCCC";
+
+// Clears a switch when the operation that set it ends, also by an exception.
+class SwitchOn {
+ public:
+  explicit SwitchOn(bool& flag) : flag_(flag) { flag_ = true; }
+  ~SwitchOn() { flag_ = false; }
+  SwitchOn(const SwitchOn&) = delete;
+  SwitchOn& operator=(const SwitchOn&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container,
+                               MainApplication& controller)
+    : interp_(interp),
+      controller_(controller),
+      frame_(interp, container, "simulation_page"),
+      out_(&std::cout),
+      restore_cmd_(interp, "restore_settings",
+                   [this](tcl::Args) {
+                     Restore_Last_Settings();
+                     return std::string();
+                   }),
+      run_cmd_(interp, "runsim", [this](tcl::Args) {
+        runsim();
+        return std::string();
+      }) {
+  ask_ = [this](const std::string& title, const std::string& text) {
+    const bool warning = title == "Warning";
+    return interp_.call({"tk_messageBox", "-type", "yesno", "-icon",
+                         warning ? "warning" : "question", "-title", title, "-message", text,
+                         "-parent", interp_.call({"winfo", "toplevel", path()})}) == "yes";
+  };
+  const std::string& page = path();
+  const double pic = controller_.settings().picture_scaling_factor;
+
+  // 1. The canvas, placed at once, on a white page.
+  canvas_ = interp_.child_path(page, "D_canvas");
+  interp_.call({"canvas", canvas_, "-width", scaled_pixels(390, pic), "-height",
+                scaled_pixels(480, pic), "-background", "white", "-highlightthickness", 0});
+  interp_.call({"grid", canvas_, "-row", 2, "-column", 0, "-rowspan", 3, "-padx", 10, "-pady", 10});
+  interp_.call({page, "configure", "-background", "white"});
+
+  // 2. Point sizes become pixels with the monitor's factor before any further widget.
+  interp_.call({"tk", "scaling", controller_.settings().scaling_factor});
+
+  // 3. The column picture.
+  draw_column_picture();
+
+  // 4. Mode.
+  state().chosen_Sim_Mode = kLab;
+  sim_mode_select_ = std::make_unique<Dropdown>(
+      interp_, page, std::vector<std::string>{kLab, kDesign}, "Simulation Mode", 15,
+      [this](const std::string& mode) { Change_Sim_Mode(mode); });
+  interp_.call({"grid", sim_mode_select_->path(), "-row", 0, "-column", 0});
+
+  // 5. Status line.
+  info_label_ = interp_.child_path(page, "Info_Label");
+  interp_.call({"label", info_label_, "-text", "Run #1  Runtime: 0s", "-font", "20"});
+  interp_.call({"grid", info_label_, "-row", 0, "-column", 1, "-columnspan", 2});
+
+  // 6. Frames of the settings.
+  auto bordered_frame = [this](const std::string& parent, std::string_view stem) {
+    const std::string f = interp_.child_path(parent, stem);
+    interp_.call({"frame", f, "-highlightthickness", 1, "-highlightbackground", kBorder,
+                  "-highlightcolor", kBorder});
+    return f;
+  };
+  auto label_frame = [this](const std::string& parent, std::string_view stem,
+                            const std::string& text) {
+    const std::string f = interp_.child_path(parent, stem);
+    interp_.call({"ttk::labelframe", f, "-text", text});
+    return f;
+  };
+  settings_frame_ = bordered_frame(page, "settings");
+  interp_.call({"grid", settings_frame_, "-row", 2, "-column", 1, "-rowspan", 3, "-columnspan", 2,
+                "-padx", 10, "-pady", 10});
+  header_frame_ = bordered_frame(settings_frame_, "header");
+  interp_.call({"grid", header_frame_, "-row", 0, "-column", 0, "-columnspan", 2, "-padx", 10,
+                "-pady", 10, "-sticky", "we"});
+  feed_frame_ = label_frame(settings_frame_, "feed", "Feed Settings");
+  interp_.call(
+      {"grid", feed_frame_, "-row", 1, "-column", 0, "-columnspan", 2, "-padx", 10, "-pady", 10});
+  column_frame_ = label_frame(settings_frame_, "column", "Column Settings");
+  interp_.call(
+      {"grid", column_frame_, "-row", 2, "-column", 0, "-columnspan", 2, "-padx", 10, "-pady", 10});
+  name_frame_ = label_frame(settings_frame_, "simulation", "Simulation Settings");
+  interp_.call({"grid", name_frame_, "-row", 3, "-column", 0, "-columnspan", 2, "-padx", 10,
+                "-pady", 10, "-sticky", "we"});
+  run_frame_ = bordered_frame(settings_frame_, "run");
+  interp_.call({"grid", run_frame_, "-row", 4, "-column", 0, "-columnspan", 2, "-padx", 10, "-pady",
+                5, "-sticky", "we"});
+
+  // 7. Ownership notice.
+  notice_ = interp_.child_path(page, "notice");
+  interp_.call({"label", notice_, "-text", kNotice, "-background", "white"});
+  interp_.call({"grid", notice_, "-row", 4, "-column", 0, "-columnspan", 3, "-sticky", "ws"});
+
+  // 8. System.
+  state().chosen_system_old = kEW;
+  sys_select_ = std::make_unique<Dropdown>(
+      interp_, header_frame_, std::vector<std::string>{kEW, kMI}, "Binary Distillation System", 27,
+      [this](const std::string& system) { Change_System(system); });
+  interp_.call({"grid", sys_select_->path(), "-row", 0, "-column", 0, "-padx", tcl::list({10, 0}),
+                "-pady", 10, "-sticky", "s"});
+
+  // 9. Restore, enabled by the first run that produces results.
+  restore_button_ = interp_.child_path(header_frame_, "restore_button");
+  interp_.call({"ttk::button", restore_button_, "-text", "Restore Settings", "-command",
+                restore_cmd_.name()});
+  interp_.call(
+      {"grid", restore_button_, "-row", 0, "-column", 1, "-padx", 10, "-pady", 10, "-sticky", "s"});
+  interp_.call({"bind", restore_button_, "<Return>", tcl::list({restore_cmd_.name()})});
+  interp_.call({restore_button_, "state", "disabled"});
+
+  // 10. The inputs in traversal order, then the name and the run button.
+  auto place = [this](const NumberInput& input, int row, int column) {
+    interp_.call({"grid", input.path(), "-row", row, "-column", column, "-padx",
+                  column == 0 ? tcl::list({10, 10}) : tcl::list({0, 10})});
+  };
+  using N = Number;
+  QF_slide_ = std::make_unique<NumberInput>(interp_, feed_frame_, N::integer(45), N::integer(15),
+                                            N::integer(100), "Feed Rate", 30, true,
+                                            NumberInput::Callback{}, " L/h");
+  place(*QF_slide_, 0, 0);
+  FComp_slide_ = std::make_unique<NumberInput>(interp_, feed_frame_, N::real(0.15), N::real(0.1),
+                                               N::real(0.6), "Feed EtOH mole fraction", 30, true);
+  place(*FComp_slide_, 0, 1);
+  TF_slide_ = std::make_unique<NumberInput>(interp_, feed_frame_, N::integer(25), N::integer(20),
+                                            N::integer(90), "Feed Temperature", 30, true,
+                                            NumberInput::Callback{}, "\u00b0C");
+  place(*TF_slide_, 1, 0);
+  RP_slide_ = std::make_unique<NumberInput>(interp_, column_frame_, N::real(21.1), N::integer(10),
+                                            N::integer(60), "Reboiler Power", 30, true,
+                                            NumberInput::Callback{}, " kW");
+  place(*RP_slide_, 0, 0);
+  R_slide_ = std::make_unique<NumberInput>(interp_, column_frame_, N::real(2.87), N::real(0.5),
+                                           N::real(3.5), "Reflux Ratio", 30, true);
+  place(*R_slide_, 0, 1);
+  Qreb_eff_slide_ = std::make_unique<NumberInput>(
+      interp_, column_frame_, N::integer(55), N::integer(50), N::integer(60), "Reboiler Efficiency",
+      30, true, NumberInput::Callback{}, "%");
+  place(*Qreb_eff_slide_, 1, 0);
+  stages_slide_ =
+      std::make_unique<NumberInput>(interp_, column_frame_, N::integer(7), N::integer(5),
+                                    N::integer(10), "Number of Stages", 30, true);
+  place(*stages_slide_, 1, 1);
+
+  var_sim_name_ = std::make_unique<FilenameInput>(
+      interp_, name_frame_, "Enter Simulation File Name", kDefaultName, kFileNameLimit, 30);
+  interp_.call({"grid", var_sim_name_->path(), "-row", 1, "-column", 0, "-padx", 10});
+
+  start_button_ = interp_.child_path(run_frame_, "start_button");
+  interp_.call({"ttk::button", start_button_, "-text", "Run Simulation", "-width", 25, "-command",
+                run_cmd_.name()});
+  interp_.call({"pack", start_button_, "-fill", "x", "-padx", 10, "-pady", 10});
+  interp_.call({"bind", start_button_, "<Return>", tcl::list({run_cmd_.name()})});
+}
+
+SimulationPage::~SimulationPage() {
+  NW_.reset();
+  frame_.destroy();
+  delete_photo(interp_, column_photo_);
+}
+
+AppState& SimulationPage::state() {
+  return controller_.app_state();
+}
+
+void SimulationPage::draw_column_picture() {
+  const double pic = controller_.settings().picture_scaling_factor;
+  const auto file = controller_.settings().asset_dir / "distillation_column_t1T.png";
+  const RgbaImage picture =
+      load_png_resized(file, scaled_pixels(370, pic), scaled_pixels(460, pic));
+  column_photo_ = create_photo(interp_, "column_picture");
+  put_rgba(interp_, column_photo_, picture);
+  interp_.call({canvas_, "create", "image", scaled_pixels(10, pic), scaled_pixels(0, pic),
+                "-anchor", "nw", "-image", column_photo_, "-tags", "diagram"});
+}
+
+// ---- Mode and system ----
+
+void SimulationPage::Change_Sim_Mode(const std::string& mode) {
+  if (mode == kLab) {
+    Lab_Simulation();
+  } else if (mode == kDesign) {
+    Design_Simulation();
+  }
+}
+
+void SimulationPage::Lab_Simulation() {
+  apply_ranges(kLab);
+}
+
+void SimulationPage::Design_Simulation() {
+  apply_ranges(kDesign);
+}
+
+void SimulationPage::apply_ranges(const std::string& mode) {
+  AppState& st = state();
+  if (mode != st.chosen_Sim_Mode || st.change_system_switch || st.restore_settings_switch) {
+    const std::string system = st.restore_settings_switch ? st.system_old : sys_select_->get();
+    const auto ranges = input_ranges(mode, system);
+    const BinarySystem* sys = find_system(system);
+    if (ranges && sys) {
+      stages_slide_->update_bounds(ranges->stages.minimum, ranges->stages.maximum);
+      R_slide_->update_bounds(ranges->R.minimum, ranges->R.maximum);
+      RP_slide_->update_bounds(ranges->RP.minimum, ranges->RP.maximum);
+      FComp_slide_->update_bounds(ranges->zF.minimum, ranges->zF.maximum);
+      FComp_slide_->update_label("Feed " + std::string(sys->MVC) + " mole fraction");
+      QF_slide_->update_bounds(ranges->F_Lh.minimum, ranges->F_Lh.maximum);
+      TF_slide_->update_bounds(ranges->TF.minimum, ranges->TF.maximum);
+    }
+  }
+  st.chosen_Sim_Mode = mode;
+}
+
+void SimulationPage::Change_System(const std::string& system) {
+  AppState& st = state();
+  if (system != st.chosen_system_old || st.restore_settings_switch) {
+    SwitchOn on(st.change_system_switch);
+    if (!st.restore_settings_switch) {
+      Change_Sim_Mode(sim_mode_select_->get());
+      if (const auto d = system_defaults(system)) {
+        R_slide_->set(d->R);
+        RP_slide_->set(d->RP);
+        FComp_slide_->set(d->zF);
+      }
+      QF_slide_->set(Number::integer(45));
+      TF_slide_->set(Number::real(25.0));
+      stages_slide_->set(Number::integer(7));
+      Qreb_eff_slide_->set(Number::integer(55));
+    } else {
+      Change_Sim_Mode(st.Sim_Mode_old);
+    }
+  }
+  st.chosen_system_old = system;
+}
+
+void SimulationPage::Restore_Last_Settings() {
+  if (!ask_("Restore Option",
+            "Restore Settings From Last Run?\nSimulation Mode, System, Feed Settings, and Column "
+            "Settings Will ALL be Restored."))
+    return;
+  AppState& st = state();
+  std::string refused;
+  {
+    SwitchOn on(st.restore_settings_switch);
+    sys_select_->set(st.system_old);
+    Change_System(st.system_old);
+    sim_mode_select_->set(st.Sim_Mode_old);
+
+    struct Item {
+      NumberInput* input;
+      Number value;
+      const char* name;
+    };
+    const Item items[] = {
+        {QF_slide_.get(), Number::real(st.F_Lh_old), "F"},
+        {FComp_slide_.get(), Number::real(st.zF_old), "zF"},
+        {TF_slide_.get(), Number::real(st.TF_old), "TF"},
+        {RP_slide_.get(), Number::real(st.RP_old), "RP"},
+        {Qreb_eff_slide_.get(), Number::real(st.Qreb_eff_set_old), "RP_eff"},
+        {R_slide_.get(), Number::real(st.R_old), "R"},
+        {stages_slide_.get(), Number::integer(st.Na_old), "NS"},
+    };
+    // A last-run value outside the range now in force goes in at the nearest bound, and the
+    // status line says which one moved; the other values are restored as they were.
+    for (const Item& item : items) {
+      try {
+        item.input->set(item.value);
+      } catch (const BoundsError&) {
+        const Number lo = item.input->minimum(), hi = item.input->maximum();
+        const Number bound = item.value.value < lo.value ? lo : hi;
+        item.input->set(bound);
+        refused += std::string("; ") + item.name + " " + number_text(item.value) + " outside " +
+                   number_text(lo) + "-" + number_text(hi) + " set to " + number_text(bound);
+      }
+    }
+  }
+  if (!refused.empty()) interp_.call({info_label_, "configure", "-text", "Restored" + refused});
+}
+
+// ---- The run ----
+
+void SimulationPage::show_status(const Status& status) {
+  interp_.call({info_label_, "configure", "-text", status.text});
+  if (status.yellow)
+    interp_.call({info_label_, "configure", "-background", "yellow", "-font", "20"});
+}
+
+void SimulationPage::remove_run_output() {
+  std::vector<tcl::Word> words{canvas_, "delete"};
+  for (std::string_view tag : label_tags()) words.emplace_back(tag);
+  interp_.call(words);
+  if (NW_) NW_->close();
+}
+
+void SimulationPage::draw_labels(const RunReport& run) {
+  LabelValues v;
+  v.Na = run.settings.Na;
+  v.FTray = static_cast<int>(run.FTray);
+  v.F = run.feed.F;
+  v.zF = run.settings.zF;
+  v.xD = run.state.xD;
+  v.D = run.state.D;
+  v.xB = run.xB;
+  v.B = run.state.B;
+  v.R = run.settings.R;
+  v.Qc = run.Qc;
+  v.Qr = run.Qr;
+  v.RP = run.settings.RP;
+  v.Qreb_eff_set = run.settings.Qreb_eff_set;
+  v.MVC = std::string(run.sys->MVC);
+  for (const PictureLabel& l : picture_labels(v, controller_.settings().picture_scaling_factor)) {
+    interp_.call({canvas_, "create", "text", l.x, l.y, "-text", l.text, "-fill", l.colour, "-font",
+                  l.font, "-tags", l.tag});
+  }
+}
+
+void SimulationPage::runsim() {
+  AppState& st = state();
+
+  // 1. Name. A name the field's check refuses never reaches a path: the field's default takes
+  // its place, as when the user leaves the field with it.
+  std::string name = var_sim_name_->get();
+  if (name.empty()) {
+    name = "1";
+    var_sim_name_->set(name);
+  } else if (file_name_problem(name)) {
+    name = kDefaultName;
+    var_sim_name_->set(name);
+    var_sim_name_->get();  // the check runs again and clears the error text
+  }
+  const std::string folder = results_folder(st.main_path, name);
+
+  // 2. Folder check before the first completed run.
+  if (st.runcounter == 0) {
+    const FolderCheck check = folder_check(folder, st.runcounter, ask_);
+    if (!check.go) {
+      if (check.status) show_status(*check.status);
+      return;
+    }
+  }
+
+  // 3-5. Timer, then the settings as read.
+  const auto start = RunClock::now();
+  SimulationSettings s;
+  s.Sim_Name = name;
+  s.system = sys_select_->get();
+  s.Sim_Mode = sim_mode_select_->get();
+  s.F_Lh = QF_slide_->get();
+  s.zF = FComp_slide_->get();
+  s.TF = TF_slide_->get();
+  s.R = R_slide_->get();
+  s.Na = static_cast<int>(std::trunc(stages_slide_->get()));
+  s.RP = RP_slide_->get();
+  s.Qreb_eff_set = Qreb_eff_slide_->get();
+  if (!find_system(s.system)) return;  // the menu offers known systems only
+
+  // 6-13. Solve and judge.
+  const RunReport run = solve_run(s, *out_, start);
+  if (run.failed) {
+    show_status({"Invalid Settings, Simulation Failed!", true});
+    if (st.runcounter != 0) remove_run_output();
+    return;
+  }
+
+  // 14-15. Figure and tables.
+  const plot::Figure figure = build_figure(figure_data(run));
+  const RunResults tables = build_tables(run, st.runcounter + 1);
+  print_tables(tables, *out_);
+
+  // 16. Presentation and storage.
+  if (st.runcounter != 0) remove_run_output();
+  NW_.reset();
+  NW_ = std::make_unique<NewWindow>(interp_, figure, "Distillation Plots", "1200x600",
+                                    controller_.icon_image());
+  draw_labels(run);
+  const auto statuses = save_results(
+      folder, name, st.runcounter,
+      [&figure](const std::string& path) { plot::save_png(figure, path, 300); }, tables,
+      run.time_int);
+  for (const Status& status : statuses) show_status(status);
+
+  // 17. Closing.
+  var_sim_name_->disable();
+  interp_.call({restore_button_, "state", "!disabled"});
+  st.record_completed_run(run.settings);
+}
+
+}  // namespace velmora

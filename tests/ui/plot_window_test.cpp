@@ -1,0 +1,145 @@
+// The plot window: its toplevel and grid, the figure's pixels in the photo, the re-render once a
+// resize has settled, and closing twice or after the user has closed it.
+#include "ui/plot_window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "column/figure.hpp"
+#include "column/run.hpp"
+#include "thermo/systems.hpp"
+#include "tk_env.hpp"
+
+namespace velmora {
+namespace {
+
+using test::settle;
+using test::tk;
+
+// The figure of the ethanol-water defaults, built once for all tests.
+const plot::Figure& default_figure() {
+  static const plot::Figure fig = [] {
+    SimulationSettings s;
+    s.system = std::string(kEthanolWater);
+    s.Sim_Mode = std::string(kLabMode);
+    std::ostringstream out;
+    const RunReport run = solve_run(s, out);
+    EXPECT_FALSE(run.failed);
+    return build_figure(figure_data(run));
+  }();
+  return fig;
+}
+
+class PlotWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    icon_ = tk().unique_name("test_icon");
+    tk().call({"image", "create", "photo", icon_, "-width", 16, "-height", 16});
+    w_ = std::make_unique<NewWindow>(tk(), default_figure(), "Distillation Plots", "1200x600",
+                                     icon_);
+    settle(30);
+  }
+  void TearDown() override {
+    w_.reset();
+    tk().call({"image", "delete", icon_});
+    settle(5);
+  }
+  bool image_exists(const std::string& name) {
+    return tk().call({"lsearch", "-exact", tk().call_obj({"image", "names"}), name}) != "-1";
+  }
+  std::string photo_rgb(int x, int y) { return tk().call({w_->photo(), "get", x, y}); }
+
+  std::string icon_;
+  std::unique_ptr<NewWindow> w_;
+};
+
+TEST_F(PlotWindowTest, OpensWithTitleSizeAndFigureFillingTheGrid) {
+  const std::string top = w_->path();
+  EXPECT_EQ(tk().call({"winfo", "class", top}), "Toplevel");
+  EXPECT_EQ(tk().call({"wm", "title", top}), "Distillation Plots");
+  EXPECT_EQ(tk().call({"winfo", "width", top}), "1200");
+  EXPECT_EQ(tk().call({"winfo", "height", top}), "600");
+
+  const auto info =
+      tcl::split_list(tk().get(), tk().call_obj({"grid", "info", w_->figure_widget()}).get());
+  std::map<std::string, std::string> opt;
+  for (std::size_t i = 0; i + 1 < info.size(); i += 2) opt[info[i]] = info[i + 1];
+  EXPECT_EQ(opt["-row"], "0");
+  EXPECT_EQ(opt["-column"], "0");
+  EXPECT_EQ(opt["-rowspan"], "2");
+  EXPECT_EQ(opt["-columnspan"], "3");
+  EXPECT_EQ(opt["-sticky"], "nesw");
+  for (int r = 0; r < 2; ++r)
+    EXPECT_EQ(tk().call({"grid", "rowconfigure", top, r, "-weight"}), "1") << "row " << r;
+  for (int c = 0; c < 3; ++c)
+    EXPECT_EQ(tk().call({"grid", "columnconfigure", top, c, "-weight"}), "1") << "column " << c;
+  // The window holds the figure alone.
+  EXPECT_EQ(tcl::split_list(tk().get(), tk().call_obj({"winfo", "children", top}).get()).size(),
+            1u);
+}
+
+TEST_F(PlotWindowTest, PhotoHoldsTheRenderedFigureInItsOwnColours) {
+  EXPECT_EQ(tk().call({"image", "width", w_->photo()}), "1200");
+  EXPECT_EQ(tk().call({"image", "height", w_->photo()}), "600");
+  // Compare against the plot layer's own pixels: a swapped channel shows on any coloured pixel.
+  const plot::Image ref = plot::render(default_figure(), 1200, 600);
+  int coloured = 0;
+  for (int y = 5; y < 600; y += 37) {
+    for (int x = 3; x < 1200; x += 41) {
+      const std::uint32_t p = ref.pixel(x, y);
+      const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+      if (r != g || g != b) ++coloured;
+      ASSERT_EQ(photo_rgb(x, y),
+                std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b))
+          << "at " << x << "," << y;
+    }
+  }
+  EXPECT_GT(coloured, 0) << "the sample should meet some coloured pixels";
+}
+
+TEST_F(PlotWindowTest, ResizeRendersOnceAfterItSettles) {
+  ASSERT_EQ(w_->render_count(), 1);
+  for (const char* g : {"1000x520", "900x480", "800x450"}) {
+    tk().call({"wm", "geometry", w_->path(), g});
+    tk().call({"update"});
+  }
+  tk().pump_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(w_->render_count(), 1) << "no render while the size still moves";
+  tk().pump_for(std::chrono::milliseconds(NewWindow::kResizeSettleMs + 80));
+  EXPECT_EQ(w_->render_count(), 2);
+  EXPECT_EQ(w_->rendered_width(), 800);
+  EXPECT_EQ(w_->rendered_height(), 450);
+  EXPECT_EQ(tk().call({"image", "width", w_->photo()}), "800");
+  EXPECT_EQ(tk().call({"image", "height", w_->photo()}), "450");
+
+  // Back to the same size: nothing to render.
+  tk().call({"wm", "geometry", w_->path(), "800x450"});
+  settle(NewWindow::kResizeSettleMs + 80);
+  EXPECT_EQ(w_->render_count(), 2);
+}
+
+TEST_F(PlotWindowTest, ClosingIsSafeTwiceAndAfterTheUserClosedIt) {
+  const std::string photo = w_->photo();
+  ASSERT_TRUE(image_exists(photo));
+  // The user closes the window: the picture goes with it, and closing later does nothing.
+  tk().call({"destroy", w_->path()});
+  settle();
+  EXPECT_FALSE(w_->exists());
+  EXPECT_FALSE(image_exists(photo));
+  EXPECT_NO_THROW(w_->close());
+  EXPECT_NO_THROW(w_.reset());
+}
+
+TEST_F(PlotWindowTest, DestroyingTheObjectClosesTheWindowAndDeletesThePhoto) {
+  const std::string top = w_->path(), photo = w_->photo();
+  w_->close();
+  w_->close();
+  EXPECT_EQ(tk().call({"winfo", "exists", top}), "0");
+  w_.reset();
+  EXPECT_FALSE(image_exists(photo));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -67,7 +67,7 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   const double pic = controller_.settings().picture_scaling_factor;
 
   // 1. The canvas, placed at once, on a white page.
-  canvas_ = interp_.child_path(page, "D_canvas");
+  canvas_ = interp_.child_path(page, "d_canvas");
   interp_.call({"canvas", canvas_, "-width", scaled_pixels(390, pic), "-height",
                 scaled_pixels(480, pic), "-background", "white", "-highlightthickness", 0});
   interp_.call({"grid", canvas_, "-row", 2, "-column", 0, "-rowspan", 3, "-padx", 10, "-pady", 10});
@@ -87,7 +87,7 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   interp_.call({"grid", sim_mode_select_->path(), "-row", 0, "-column", 0});
 
   // 5. Status line.
-  info_label_ = interp_.child_path(page, "Info_Label");
+  info_label_ = interp_.child_path(page, "info_label");
   interp_.call({"label", info_label_, "-text", "Run #1  Runtime: 0s", "-font", "20"});
   interp_.call({"grid", info_label_, "-row", 0, "-column", 1, "-columnspan", 2});
 

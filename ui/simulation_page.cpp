@@ -14,6 +14,7 @@
 #include "column/run.hpp"
 #include "column/settings.hpp"
 #include "platform/image.hpp"
+#include "platform/paths.hpp"
 #include "platform/plot.hpp"
 #include "thermo/systems.hpp"
 #include "ui/app.hpp"
@@ -364,7 +365,13 @@ void SimulationPage::runsim() {
     var_sim_name_->set(name);
     var_sim_name_->get();  // the check runs again and clears the error text
   }
-  const std::string folder = results_folder(st.main_path, name);
+  // Start-up sets the base folder; until it has, results go beside the program.
+  std::string base = st.main_path;
+  if (base.empty()) {
+    base = results_base_folder();
+    if (!base.empty() && base.back() != '/') base += '/';
+  }
+  const std::string folder = results_folder(base, name);
 
   // 2. Folder check before the first completed run.
   if (st.runcounter == 0) {

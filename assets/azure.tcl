@@ -32,9 +32,12 @@ proc velmora::theme::create_light {} {
             -troughcolor $c(trough) -fieldbackground $c(bg) \
             -selectbackground $c(accent) -selectforeground "#ffffff" \
             -focuscolor $c(accent) -insertcolor $c(fg)
+        # A selection left behind in an entry without the focus turns grey.
         ttk::style map . \
             -foreground [list disabled $c(disabledfg)] \
-            -background [list disabled $c(bg)]
+            -background [list disabled $c(bg)] \
+            -selectbackground [list !focus $c(trough)] \
+            -selectforeground [list !focus $c(fg)]
 
         # Buttons and option menus: flat light grey faces, the accent on hover and focus.
         foreach class {TButton TMenubutton} {
@@ -46,7 +49,8 @@ proc velmora::theme::create_light {} {
                 -bordercolor [list disabled $c(frameborder) focus $c(accent) active $c(accent)] \
                 -arrowcolor [list disabled $c(disabledfg)]
         }
-        ttk::style configure TMenubutton -arrowcolor $c(fg)
+        ttk::style configure TButton -anchor center
+        ttk::style configure TMenubutton -arrowcolor $c(fg) -anchor w
 
         # Entries: the border shows the state; invalid wins over focus so errors stay visible.
         ttk::style configure TEntry -padding {4 3} -lightcolor $c(bg) -darkcolor $c(bg)
@@ -57,8 +61,10 @@ proc velmora::theme::create_light {} {
             -fieldbackground [list invalid $c(invalidbg) disabled $c(bg)] \
             -foreground [list disabled $c(disabledfg)]
 
+        # Two pixels of border: a grey line outside, a white one inside, so that the children
+        # never cover the line.
         ttk::style configure TLabelframe -bordercolor $c(frameborder) \
-            -lightcolor $c(bg) -darkcolor $c(bg) -relief solid -borderwidth 1
+            -lightcolor $c(bg) -darkcolor $c(bg) -relief solid -borderwidth 2
         ttk::style configure TLabelframe.Label -foreground $c(accent)
 
         ttk::style configure TScrollbar -background $c(control) -arrowcolor $c(fg) \

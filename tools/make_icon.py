@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the Velmora icon (a tray column with condenser, reboiler and feed) and writes
-assets/orvelicon.ico holding PNG images of 32, 64 and 256 pixels. Standard library only."""
+assets/orvelicon.ico holding PNG images of 16 to 256 pixels. Standard library only."""
 import struct
 import sys
 import zlib
@@ -117,7 +117,7 @@ def ico(images):
 def main():
     target = Path(sys.argv[1]) if len(sys.argv) > 1 else \
         Path(__file__).resolve().parent.parent / "assets" / "orvelicon.ico"
-    images = [(s, render(s)) for s in (32, 64, 256)]
+    images = [(s, render(s)) for s in (16, 32, 48, 64, 128, 256)]
     target.write_bytes(ico(images))
     print(f"wrote {target}")
 

@@ -1,6 +1,7 @@
 // MainApplication: builds the root window, its menu bar, the two pages, icon and theme.
 #include "ui/app.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,8 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
+constexpr int max_icon_side = 128;
+
 constexpr int show_simulation = 0;
 constexpr int show_legal = 1;
 
@@ -60,7 +63,7 @@ std::filesystem::path default_asset_dir() {
   return executable_dir() / "assets";
 }
 
-std::string png_from_ico(const std::filesystem::path& ico_path) {
+std::vector<std::string> pngs_from_ico(const std::filesystem::path& ico_path, int max_side) {
   std::ifstream in(ico_path, std::ios::binary);
   if (!in) throw std::runtime_error("couldn't open icon \"" + ico_path.string() + "\"");
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -71,28 +74,32 @@ std::string png_from_ico(const std::filesystem::path& ico_path) {
   const std::size_t count = le16(bytes, 4);
   if (bytes.size() < 6 + 16 * count) throw std::runtime_error(what + "is truncated");
   static const std::string png_signature = "\x89PNG\r\n\x1a\n";
-  std::string best;
-  std::uint32_t best_area = 0;
+  std::vector<std::pair<int, std::string>> found;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t entry = 6 + 16 * i;
     // A width or height byte of 0 means 256 pixels.
-    const std::uint32_t w =
-        static_cast<unsigned char>(bytes[entry]) ? static_cast<unsigned char>(bytes[entry]) : 256;
-    const std::uint32_t h = static_cast<unsigned char>(bytes[entry + 1])
-                                ? static_cast<unsigned char>(bytes[entry + 1])
-                                : 256;
+    const auto side = [&](std::size_t at) {
+      const int v = static_cast<unsigned char>(bytes[at]);
+      return v == 0 ? 256 : v;
+    };
+    const int w = side(entry);
+    const int h = side(entry + 1);
     const std::uint32_t size = le32(bytes, entry + 8);
     const std::uint32_t offset = le32(bytes, entry + 12);
+    if (w > max_side || h > max_side) continue;
     if (static_cast<std::size_t>(offset) + size > bytes.size()) continue;
     std::string image = bytes.substr(offset, size);
     if (image.compare(0, png_signature.size(), png_signature) != 0) continue;
-    if (w * h > best_area) {
-      best_area = w * h;
-      best = std::move(image);
-    }
+    found.emplace_back(w * h, std::move(image));
   }
-  if (best.empty()) throw std::runtime_error(what + "holds no PNG image");
-  return best;
+  if (found.empty())
+    throw std::runtime_error(what + "holds no PNG image of at most " + std::to_string(max_side) +
+                             " pixels");
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::string> out;
+  for (auto& f : found) out.push_back(std::move(f.second));
+  return out;
 }
 
 MainApplication::MainApplication(tcl::Interp& interp, ShellSettings settings)
@@ -159,7 +166,7 @@ void MainApplication::teardown() noexcept {
     interp_.call({".", "configure", "-menu", ""});
     for (const std::string& w : {menubar_, container_})
       if (!w.empty() && interp_.call({"winfo", "exists", w}) == "1") interp_.call({"destroy", w});
-    if (!icon_image_.empty()) interp_.call({"image", "delete", icon_image_});
+    for (const std::string& image : icon_images_) interp_.call({"image", "delete", image});
   } catch (const tcl::Error&) {
     // The window was closed and the toolkit has shut down with it: nothing is left.
   }
@@ -191,11 +198,17 @@ void MainApplication::build_menu() {
 }
 
 void MainApplication::load_icon() {
-  // Tk's photo reads no .ico: the icon file holds a PNG image, handed over as PNG data.
-  const std::string png = png_from_ico(icon_path_);
-  icon_image_ = interp_.unique_name("icon");
-  interp_.call({"image", "create", "photo", icon_image_, "-format", "png", "-data", base64(png)});
-  interp_.call({"wm", "iconphoto", ".", "-default", icon_image_});
+  // Tk's photo reads no .ico: the icon file holds PNG images, handed over as PNG data. Sizes
+  // above 128 px are left out: an icon property that large does not fit one X request, and
+  // Tk then drops the whole icon without a word.
+  std::vector<tcl::Word> call = {"wm", "iconphoto", ".", "-default"};
+  for (const std::string& png : pngs_from_ico(icon_path_, max_icon_side)) {
+    const std::string name = interp_.unique_name("icon");
+    icon_images_.push_back(name);
+    interp_.call({"image", "create", "photo", name, "-format", "png", "-data", base64(png)});
+    call.emplace_back(name);
+  }
+  interp_.call(call);
 }
 
 void MainApplication::apply_theme() {

@@ -30,9 +30,9 @@ std::filesystem::path executable_dir();
 // "assets" beside the executable, as an absolute path.
 std::filesystem::path default_asset_dir();
 
-// The PNG image held in an .ico file (the largest when there are several); throws
-// std::runtime_error when the file cannot be read or holds no PNG image.
-std::string png_from_ico(const std::filesystem::path& ico_path);
+// The PNG images held in an .ico file that are at most max_side pixels wide and high, largest
+// first; throws std::runtime_error when the file cannot be read or holds no such image.
+std::vector<std::string> pngs_from_ico(const std::filesystem::path& ico_path, int max_side);
 
 class MainApplication {
  public:
@@ -52,8 +52,9 @@ class MainApplication {
   // The state that lives as long as the application (run counter, last-run settings).
   AppState& app_state() { return app_state_; }
   const std::filesystem::path& icon_path() const { return icon_path_; }
-  // Name of the photo image of the window icon (also the default icon of later toplevels).
-  const std::string& icon_image() const { return icon_image_; }
+  // Name of the largest photo image of the window icon; all sizes are also the default icon
+  // of later toplevels.
+  const std::string& icon_image() const { return icon_images_.front(); }
   const std::string& container() const { return container_; }
   const std::string& menubar() const { return menubar_; }
   const std::string& page_path(PageKind page) const;
@@ -73,7 +74,7 @@ class MainApplication {
   std::filesystem::path icon_path_;
   std::string container_;
   std::string menubar_;
-  std::string icon_image_;
+  std::vector<std::string> icon_images_;
   PageKind current_ = PageKind::Simulation;
   tcl::Command show_cmd_;
   std::unique_ptr<SimulationPage> simulation_page_;

@@ -8,6 +8,10 @@
 
 #include "app_env.hpp"
 
+// Xlib's macros (None, Bool, Status) would clash with names inside GoogleTest: it comes last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 namespace velmora {
 namespace {
 
@@ -36,7 +40,8 @@ class MainApplicationTest : public test::AppTest {
 TEST_F(MainApplicationTest, WindowHasTitleIconMinimumSizeAndTheme) {
   EXPECT_EQ(tk().call({"wm", "title", "."}), "Velmora");
   EXPECT_EQ(tk().call({"wm", "minsize", "."}), "800 530");
-  EXPECT_EQ(tk().call({"image", "width", app().icon_image()}), "256");
+  // The largest icon that X takes as a window property.
+  EXPECT_EQ(tk().call({"image", "width", app().icon_image()}), "128");
   EXPECT_EQ(tk().call({"winfo", "rgb", ".", tk().call({".", "cget", "-background"})}),
             "65535 65535 65535");
   EXPECT_EQ(tk().call({"ttk::style", "theme", "use"}), "velmora-light");
@@ -45,6 +50,33 @@ TEST_F(MainApplicationTest, WindowHasTitleIconMinimumSizeAndTheme) {
   EXPECT_TRUE(app().icon_path().is_absolute());
   EXPECT_EQ(app().current_page(), PageKind::Simulation);
   EXPECT_EQ(page_on_top(), PageKind::Simulation);
+}
+
+TEST_F(MainApplicationTest, WindowManagerIsOfferedTheIcon) {
+  // Read the icon property as a window manager would, from Tk's wrapper: the parent of ".".
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_NE(dpy, nullptr);
+  Window root = 0;
+  Window wrapper = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  XQueryTree(dpy, std::stoul(tk().call({"winfo", "id", "."}), nullptr, 16), &root, &wrapper,
+             &children, &n);
+  if (children) XFree(children);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long rest = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(dpy, wrapper, XInternAtom(dpy, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                     XA_CARDINAL, &type, &format, &items, &rest, &data);
+  ASSERT_NE(data, nullptr);
+  const auto* longs = reinterpret_cast<const unsigned long*>(data);
+  EXPECT_EQ(longs[0], 128u);  // width and height of the first icon
+  EXPECT_EQ(longs[1], 128u);
+  EXPECT_GT(items, 2u + 128u * 128u);  // the smaller sizes follow
+  XFree(data);
+  XCloseDisplay(dpy);
 }
 
 TEST_F(MainApplicationTest, WindowCannotBeMadeSmallerThan800By530) {
@@ -142,15 +174,19 @@ class AssetFailureTest : public ::testing::Test {
 };
 
 TEST_F(AssetFailureTest, MissingAssetsStopStartUpWithTheLoadersMessage) {
-  EXPECT_NE(start_error().find("orvelicon.ico"), std::string::npos);
-
   const std::filesystem::path assets = std::filesystem::path(VELMORA_SOURCE_DIR) / "assets";
-  std::filesystem::copy_file(assets / "orvelicon.ico", dir_ / "orvelicon.ico");
-  const std::string theme_error = start_error();
-  EXPECT_NE(theme_error.find("azure.tcl"), std::string::npos) << theme_error;
-
+  const char* needed[] = {"orvelicon.ico", "azure.tcl", "distillation_column_t1T.png"};
+  for (const char* missing : needed) {
+    SCOPED_TRACE(missing);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    for (const char* name : needed)
+      if (name != missing) std::filesystem::copy_file(assets / name, dir_ / name);
+    const std::string error = start_error();
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+  }
   // A failed start leaves nothing behind: a complete one works afterwards.
-  std::filesystem::copy_file(assets / "azure.tcl", dir_ / "azure.tcl");
+  std::filesystem::copy_file(assets / needed[2], dir_ / needed[2]);
   EXPECT_EQ(start_error(), "");
 }
 
@@ -174,17 +210,20 @@ TEST_F(AssetFailureTest, IconMustHoldAPngImage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      png_from_ico(write(c.bytes));
+      pngs_from_ico(write(c.bytes), 256);
       ADD_FAILURE() << "no exception";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
-  EXPECT_THROW(png_from_ico(dir_ / "missing.ico"), std::runtime_error);
+  EXPECT_THROW(pngs_from_ico(dir_ / "missing.ico", 256), std::runtime_error);
+  const auto icon = std::filesystem::path(VELMORA_SOURCE_DIR) / "assets" / "orvelicon.ico";
+  EXPECT_THROW(pngs_from_ico(icon, 8), std::runtime_error);  // no image that small
 
-  const std::string png =
-      png_from_ico(std::filesystem::path(VELMORA_SOURCE_DIR) / "assets" / "orvelicon.ico");
-  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+  const auto pngs = pngs_from_ico(icon, 128);
+  ASSERT_FALSE(pngs.empty());
+  for (const auto& png : pngs) EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
+  EXPECT_GT(pngs.front().size(), pngs.back().size());  // largest first
 }
 
 }  // namespace

@@ -3,12 +3,13 @@
 #include "platform/browser.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace velmora {
@@ -20,9 +21,14 @@ bool wait_for_file(const std::filesystem::path& p) {
   return std::filesystem::exists(p);
 }
 
-bool no_child_left() {
-  errno = 0;
-  return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+// Our children as the kernel lists them (a test display server may be one of them).
+std::set<std::string> children() {
+  std::set<std::string> out;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "children");
+    for (std::string pid; in >> pid;) out.insert(pid);
+  }
+  return out;
 }
 
 TEST(Browser, LaunchesFromAnArgumentVectorWithoutAShell) {
@@ -32,18 +38,20 @@ TEST(Browser, LaunchesFromAnArgumentVectorWithoutAShell) {
   std::filesystem::create_directories(dir);
   // A shell would split this name at the blank and run the command after the semicolon.
   const auto odd = dir / "a b;touch injected";
+  const auto before = children();
   ASSERT_TRUE(launch_detached({"touch", odd.string()}));
   EXPECT_TRUE(wait_for_file(odd));
   EXPECT_FALSE(std::filesystem::exists(dir / "injected"));
   EXPECT_FALSE(std::filesystem::exists("injected"));
-  EXPECT_TRUE(no_child_left());
+  EXPECT_EQ(children(), before);  // the intermediate was reaped, the program is not ours
   std::filesystem::remove_all(dir);
 }
 
 TEST(Browser, MissingProgramIsIgnoredAndLeavesNoZombie) {
+  const auto before = children();
   EXPECT_TRUE(launch_detached({"velmora-no-such-program", "https://example.org/"}));
   EXPECT_FALSE(launch_detached({}));
-  EXPECT_TRUE(no_child_left());
+  EXPECT_EQ(children(), before);
 }
 
 }  // namespace

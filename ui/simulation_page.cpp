@@ -143,7 +143,8 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
                 restore_cmd_.name()});
   interp_.call(
       {"grid", restore_button_, "-row", 0, "-column", 1, "-padx", 10, "-pady", 10, "-sticky", "s"});
-  interp_.call({"bind", restore_button_, "<Return>", tcl::list({restore_cmd_.name()})});
+  // Return presses the focused button, so a disabled one stays silent.
+  interp_.call({"bind", restore_button_, "<Return>", tcl::list({restore_button_, "invoke"})});
   interp_.call({restore_button_, "state", "disabled"});
 
   // 10. The inputs in traversal order, then the name and the run button.
@@ -187,7 +188,7 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   interp_.call({"ttk::button", start_button_, "-text", "Run Simulation", "-width", 25, "-command",
                 run_cmd_.name()});
   interp_.call({"pack", start_button_, "-fill", "x", "-padx", 10, "-pady", 10});
-  interp_.call({"bind", start_button_, "<Return>", tcl::list({run_cmd_.name()})});
+  interp_.call({"bind", start_button_, "<Return>", tcl::list({start_button_, "invoke"})});
 }
 
 SimulationPage::~SimulationPage() {

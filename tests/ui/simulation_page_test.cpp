@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "app_env.hpp"
@@ -19,6 +19,18 @@ namespace {
 namespace fs = std::filesystem;
 using test::settle;
 using test::tk;
+
+// "Run #{run}  Runtime: {seconds with three decimals}s"
+bool success_text(const std::string& text, int run) {
+  const std::string head = "Run #" + std::to_string(run) + "  Runtime: ";
+  if (text.rfind(head, 0) != 0 || text.size() < head.size() + 6 || text.back() != 's') return false;
+  const std::string t = text.substr(head.size(), text.size() - head.size() - 1);
+  const auto dot = t.find('.');
+  if (dot == std::string::npos || dot == 0 || t.size() - dot - 1 != 3) return false;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (i != dot && !std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+  return true;
+}
 
 struct Question {
   std::string title, text;
@@ -207,7 +219,7 @@ TEST_F(SimulationPageTest, SystemChangeAppliesItsRangesAndDefaults) {
 
 TEST_F(SimulationPageTest, RunFromTheButtonWritesPictureWorkbookLabelsAndWindow) {
   run();
-  EXPECT_TRUE(std::regex_match(info(), std::regex(R"(Run #1  Runtime: \d+\.\d{3}s)"))) << info();
+  EXPECT_TRUE(success_text(info(), 1)) << info();
   EXPECT_NE(info_background(), yellow());
   EXPECT_EQ(state().runcounter, 1);
   const fs::path pic = folder("Data") / "Velmora_Data_Graph_Run1.png";
@@ -244,7 +256,7 @@ TEST_F(SimulationPageTest, SecondRunReplacesWindowAndLabels) {
   const std::string first_window = page().NW()->path();
   enter(page().R_slide(), "3");
   run();
-  EXPECT_TRUE(std::regex_match(info(), std::regex(R"(Run #2  Runtime: \d+\.\d{3}s)"))) << info();
+  EXPECT_TRUE(success_text(info(), 2)) << info();
   EXPECT_EQ(plot_windows(), 1);
   EXPECT_EQ(tk().call({"winfo", "exists", first_window}), "0");
   EXPECT_EQ(label_count(), 17);
@@ -272,7 +284,7 @@ TEST_F(SimulationPageTest, FailedRunAfterSuccessClearsWindowAndLabels) {
   choose(page().sys_select(), "Methanol-Isopropanol System");
   choose(page().sys_select(), "Ethanol-Water System");
   run();
-  EXPECT_TRUE(std::regex_match(info(), std::regex(R"(Run #2  Runtime: \d+\.\d{3}s)"))) << info();
+  EXPECT_TRUE(success_text(info(), 2)) << info();
   EXPECT_EQ(info_background(), yellow());
 }
 
@@ -420,6 +432,12 @@ TEST_F(SimulationPageTest, KeyboardTraversalAndReturnOnTheButtons) {
   expected.push_back(page().start_button());
   const auto before = order();
   EXPECT_EQ(std::vector<std::string>(before.begin(), before.begin() + 11), expected);
+
+  // Return on the disabled "Restore Settings" asks nothing.
+  test::focus_on(page().restore_button());
+  test::press(page().restore_button(), "Return");
+  settle();
+  EXPECT_TRUE(questions_.empty());
 
   test::focus_on(page().start_button());
   test::press(page().start_button(), "Return");

@@ -1,7 +1,6 @@
 // Where the running program lies, and the base folder its results go under.
 #include "platform/paths.hpp"
 
-#include <regex>
 
 namespace velmora {
 
@@ -13,8 +12,12 @@ fs::path executable_path() {
 
 std::string bundle_base_folder(std::string_view executable_folder) {
   const std::string folder(executable_folder);
-  static const std::regex app_like(".app");
-  if (!std::regex_search(folder, app_like)) return folder;
+  // The pattern ".app": any character but a line end, then "app".
+  bool app_like = false;
+  for (auto at = folder.find("app", 1); at != std::string::npos && !app_like;
+       at = folder.find("app", at + 1))
+    app_like = folder[at - 1] != '\n' && folder[at - 1] != '\r';
+  if (!app_like) return folder;
   const auto bundle = folder.find("Velmora.app");
   return bundle == std::string::npos ? folder : folder.substr(0, bundle);
 }

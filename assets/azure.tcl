@@ -43,7 +43,8 @@ proc velmora::theme::create_light {} {
         foreach class {TButton TMenubutton} {
             ttk::style configure $class -background $c(control) -padding {8 4} -relief flat
             ttk::style map $class \
-                -background [list disabled $c(bg) pressed $c(pressed) active $c(hover)] \
+                -background [list disabled $c(bg) pressed $c(pressed) active $c(hover) \
+                                 focus $c(hover)] \
                 -lightcolor [list pressed $c(pressed) active $c(hover)] \
                 -darkcolor [list pressed $c(pressed) active $c(hover)] \
                 -bordercolor [list disabled $c(frameborder) focus $c(accent) active $c(accent)] \

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/paths.hpp"
+#include "platform/plot.hpp"
 
 namespace velmora {
 
@@ -139,8 +140,9 @@ void MainApplication::build() {
   frames_.emplace_back(PageKind::LegalInformation, legal_page_->path());
   interp_.call({"grid", legal_page_->path(), "-row", 0, "-column", 0, "-sticky", "nsew"});
 
-  // PLOT STYLE HOOK: select the plotting layer's "ggplot" style here, once platform/plot.hpp
-  // exists, so that every figure drawn later uses it.
+  // Every figure is drawn in the plotting layer's "ggplot" style: make sure it is there
+  // before the first run needs it.
+  plot::style_by_name("ggplot");
 
   interp_.call({"wm", "title", ".", "Velmora"});
   load_icon();

@@ -2,8 +2,10 @@
 // window is closed.
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "platform/monitors.hpp"
+#include "platform/paths.hpp"
 #include "ui/app.hpp"
 #include "ui/scaling.hpp"
 #include "ui/tcl.hpp"
@@ -18,6 +20,10 @@ int main(int /*argc*/, char** argv) {
 
     velmora::tcl::Interp interp(argv[0]);
     velmora::MainApplication app(interp, settings);
+    // Results go beside the executable (or beside its application bundle).
+    std::string base = velmora::results_base_folder();
+    if (!base.empty() && base.back() != '/') base += '/';
+    app.app_state().main_path = base;
     interp.main_loop();
   } catch (const std::exception& e) {
     // Missing assets and a display that cannot be opened stop the program here.

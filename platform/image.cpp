@@ -184,12 +184,15 @@ RgbaImage resize_lanczos(const RgbaImage& image, int width, int height) {
   if (image.width < 0 || image.height < 0 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4)
     throw std::invalid_argument("resize_lanczos: the pixels do not match the picture's size");
+  // At its own size the Lanczos kernel reproduces every pixel: nothing to resample.
+  if (width == image.width && height == image.height) return image;
   auto src = premultiply(image);
   return unpremultiply(resize(src, width, height));
 }
 
 RgbaImage load_png_resized(const std::filesystem::path& file, int width, int height) {
   auto src = read_png(file);
+  if (width == src.width && height == src.height) return unpremultiply(src);
   return unpremultiply(resize(src, width, height));
 }
 

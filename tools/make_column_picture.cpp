@@ -1,5 +1,6 @@
 // Draws the column picture of the simulation page (assets/distillation_column_t1T.png) with Cairo.
-// Usage: make_column_picture [output.png]; the picture is 740 x 920, twice the size it is shown.
+// Usage: make_column_picture [output.png]; the picture is 370 x 460, the size it is shown at,
+// so that start-up loads it without resampling.
 //
 // Geometry is written in canvas pixels of the page's 390 x 480 canvas, on which the picture is
 // shown at 370 x 460 from (10, 0), so that the drawing can be checked against the places of the
@@ -15,9 +16,9 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr int kWidth = 740;
-constexpr int kHeight = 920;
-constexpr double kScale = 2.0;  // picture pixels per canvas pixel
+constexpr int kWidth = 370;
+constexpr int kHeight = 460;
+constexpr double kScale = 1.0;  // picture pixels per canvas pixel
 constexpr double kCanvasLeft = 10.0;
 
 struct Rgb {

@@ -3,7 +3,6 @@
 #include "cli/batch.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <sstream>
 
 #include "cli/cases_csv.hpp"
+#include "support/files.hpp"
 
 namespace velmora::batch {
 namespace {
@@ -177,8 +177,8 @@ TEST(Batch, ArgumentProblems) {
 
 TEST(Batch, ResultFilesAndTheFolderCheck) {
   namespace fs = std::filesystem;
-  const fs::path base = fs::temp_directory_path() / ("velmora_batch_" + std::to_string(::getpid()));
-  fs::remove_all(base);
+  const testing::TempDir dir("velmora_batch");
+  const fs::path base = dir.path();
   const std::string two_runs = std::string(kHeader) + kGoodRow + kGoodRow;
   const fs::path folder = base / "Results" / "Velmora_Trial-1";
 
@@ -208,7 +208,6 @@ TEST(Batch, ResultFilesAndTheFolderCheck) {
     EXPECT_NE(r.err.find("--name"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(base / "Results" / "up"));
-  fs::remove_all(base);
 }
 
 }  // namespace

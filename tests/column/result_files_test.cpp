@@ -21,6 +21,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "support/files.hpp"
+
 namespace velmora {
 
 void PrintTo(const Status& s, std::ostream* os) {
@@ -30,6 +32,9 @@ void PrintTo(const Status& s, std::ostream* os) {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::bytes_of;
+using testing::TempDir;
+using testing::WriteLock;
 using CellMap = std::map<std::string, std::string>;
 
 // Sheet names, every cell as "s:text" or "n:number", and the bold cells of each sheet; or,
@@ -63,85 +68,11 @@ wb.create_sheet("Notes")["A1"] = "my notes"
 wb.save(sys.argv[1])
 )PY";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "velmora_results_XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Makes a file or folder unwritable for the duration: the immutable flag for root, whom
-// permission bits do not stop; the write bits for anyone else.
-class WriteLock {
- public:
-  explicit WriteLock(fs::path path) : path_(std::move(path)) { locked_ = set(true); }
-  ~WriteLock() {
-    if (locked_) set(false);
-  }
-  bool locked() const { return locked_; }
-
- private:
-  bool set(bool on) {
-    if (::geteuid() != 0) {
-      struct stat st {};
-      if (::stat(path_.c_str(), &st) != 0) return false;
-      if (on) mode_ = st.st_mode & 07777;
-      return ::chmod(path_.c_str(), on ? (mode_ & ~0222u) : mode_) == 0;
-    }
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-  }
-  fs::path path_;
-  mode_t mode_ = 0;
-  bool locked_ = false;
-};
-
-void python(const fs::path& dir, const char* script, const std::vector<std::string>& args,
-            std::string* out) {
-  const fs::path file = dir / ".script.py";
-  std::ofstream(file) << script;
-  std::string command = "/usr/bin/python3 '" + file.string() + "'";
-  for (const auto& arg : args) command += " '" + arg + "'";
-  command += " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buf[4096];
-  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out->append(buf, got);
-  ASSERT_EQ(::pclose(pipe), 0) << *out;
-  fs::remove(file);
-}
-
 nlohmann::json read_back(const fs::path& dir, const std::string& book,
                          const std::vector<std::string>& only = {}) {
   std::vector<std::string> args{book};
   args.insert(args.end(), only.begin(), only.end());
-  std::string text;
-  python(dir, kReader, args, &text);
-  return nlohmann::json::parse(text);
-}
-
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return nlohmann::json::parse(testing::run_python(dir, kReader, args));
 }
 
 std::string n(double v) {
@@ -292,7 +223,7 @@ CellMap merged(CellMap a, const CellMap& b) {
 class ResultFiles : public ::testing::Test {
  protected:
   // The results folder under a fresh base folder, and a picture writer that really writes.
-  TempDir base;
+  TempDir base{"velmora_results"};
   std::string folder = results_folder(base.path().string(), "Data");
   std::string book = workbook_path(folder, "Data");
   std::vector<std::string> pictures;
@@ -409,8 +340,7 @@ TEST_F(ResultFiles, FiftyTraysMoveTheLeftStackDown) {
 
 TEST_F(ResultFiles, NextRunKeepsWhatTheUserAddedInASpreadsheetProgram) {
   save(0, 0.123);
-  std::string ignored;
-  python(base.path(), kUserEdit, {book}, &ignored);
+  testing::run_python(base.path(), kUserEdit, {book});
 
   EXPECT_EQ(save(1, 4.5).back(), (Status{"Run #2  Runtime: 4.500s", false}));
   const auto got = read_back(base.path(), book);
@@ -472,11 +402,11 @@ TEST_F(ResultFiles, LaterRunNeverWritesOverAnUnreadableWorkbook) {
   save(0, 0.123);
   const std::string valid = bytes_of(book);
   // Damaged bytes, and a workbook whose sheet "Result" was renamed.
-  std::string renamed;
-  python(base.path(),
-         "import sys\nfrom openpyxl import load_workbook\nwb = load_workbook(sys.argv[1])\n"
-         "wb['Result'].title = 'Mine'\nwb.save(sys.argv[1])\n",
-         {book}, &renamed);
+  testing::run_python(
+      base.path(),
+      "import sys\nfrom openpyxl import load_workbook\nwb = load_workbook(sys.argv[1])\n"
+      "wb['Result'].title = 'Mine'\nwb.save(sys.argv[1])\n",
+      {book});
   const std::string renamed_bytes = bytes_of(book);
   for (const std::string& content : {valid.substr(0, valid.size() / 2), renamed_bytes}) {
     std::ofstream(book, std::ios::binary | std::ios::trunc) << content;

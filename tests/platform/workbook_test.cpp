@@ -21,10 +21,15 @@
 #include <sstream>
 #include <string>
 
+#include "support/files.hpp"
+
 namespace velmora::xlsx {
 namespace {
 
 namespace fs = std::filesystem;
+using velmora::testing::bytes_of;
+using velmora::testing::TempDir;
+using velmora::testing::WriteLock;
 
 // Every cell of every sheet as "s:text" or "n:number", the sheet names, the bold cells, the
 // <dimension> of each sheet, and whether rows and cells stand in order in the sheet XML.
@@ -89,70 +94,8 @@ wb.create_sheet("Notes")["A1"] = "note"
 wb.save(sys.argv[1])
 )PY";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "velmora_workbook_XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-// Makes a file or folder unwritable for the duration: the immutable flag for root, whom
-// permission bits do not stop; the write bits for anyone else.
-class WriteLock {
- public:
-  explicit WriteLock(fs::path path) : path_(std::move(path)) { locked_ = set(true); }
-  ~WriteLock() {
-    if (locked_) set(false);
-  }
-  bool locked() const { return locked_; }
-
- private:
-  bool set(bool on) {
-    if (::geteuid() != 0) {
-      struct stat st {};
-      if (::stat(path_.c_str(), &st) != 0) return false;
-      if (on) mode_ = st.st_mode & 07777;
-      return ::chmod(path_.c_str(), on ? (mode_ & ~0222u) : mode_) == 0;
-    }
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-  }
-  fs::path path_;
-  mode_t mode_ = 0;
-  bool locked_ = false;
-};
-
 std::string python(const TempDir& dir, const char* script, const fs::path& arg) {
-  const fs::path file = dir.path() / "script.py";
-  std::ofstream(file) << script;
-  const std::string command =
-      "/usr/bin/python3 '" + file.string() + "' '" + arg.string() + "' 2>&1";
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buf[4096];
-  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, got);
-  const int status = ::pclose(pipe);
-  fs::remove(file);
-  EXPECT_EQ(status, 0) << output;
-  return output;
+  return testing::run_python(dir.path(), script, {arg.string()});
 }
 
 nlohmann::json read_back(const TempDir& dir, const fs::path& book) {
@@ -164,13 +107,6 @@ nlohmann::json read_back(const TempDir& dir, const fs::path& book) {
 
 std::map<std::string, std::string> cells_of(const nlohmann::json& book, const std::string& sheet) {
   return book.at("cells").at(sheet).get<std::map<std::string, std::string>>();
-}
-
-std::string bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // Python's repr of a float is its shortest round-trip form, as is ours.

@@ -1,8 +1,9 @@
 // Dropdown, NumberInput and FilenameInput: layout, live checks on delayed timers, clamping.
 #include "ui/widgets.hpp"
 
-#include <cctype>
 #include <string_view>
+
+#include "column/file_name.hpp"
 
 namespace velmora {
 
@@ -11,11 +12,6 @@ namespace {
 // Key handlers run before the entry applies the key, so the checks wait for the edit.
 constexpr int number_check_delay_ms = 1;
 constexpr int filename_check_delay_ms = 2;
-
-std::string lower_copy(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string bounds_message(const char* what, const std::string& value, const Number& lo,
                            const Number& hi) {
@@ -354,23 +350,9 @@ void FilenameInput::disable() {
 }
 
 bool FilenameInput::check(const std::string& name) {
-  static constexpr std::string_view allowed = "abcdefghijklmnopqrstuvwxyz1234567890_-";
-  const std::string lower = lower_copy(name);
-  for (char c : lower) {
-    if (allowed.find(c) == std::string_view::npos) {
-      entry_state("invalid");
-      error_text_var_.set("Use only (A-Z), (0-9), (-), (_)");
-      return false;
-    }
-  }
-  if (lower.size() > static_cast<std::size_t>(character_limit_)) {
+  if (const auto problem = file_name_problem(name, character_limit_)) {
     entry_state("invalid");
-    error_text_var_.set("Exceeds " + std::to_string(character_limit_) + " Character Limit");
-    return false;
-  }
-  if (lower.empty()) {
-    entry_state("invalid");
-    error_text_var_.set("Empty Filename");
+    error_text_var_.set(*problem);
     return false;
   }
   entry_state("!invalid");

@@ -1,0 +1,44 @@
+// Settings of the runs the benchmarks measure, and their solved results.
+#pragma once
+
+#include <sstream>
+
+#include "column/run.hpp"
+
+namespace velmora::bench {
+
+inline SimulationSettings ethanol_defaults() {
+  SimulationSettings s;
+  s.system = "Ethanol-Water System";
+  s.Sim_Mode = "Lab Simulation";
+  return s;
+}
+
+inline SimulationSettings methanol_defaults() {
+  SimulationSettings s = ethanol_defaults();
+  s.system = "Methanol-Isopropanol System";
+  s.zF = 0.44;
+  s.R = 1.5;
+  s.RP = 23;
+  return s;
+}
+
+inline SimulationSettings design_50_stages() {
+  SimulationSettings s = ethanol_defaults();
+  s.Sim_Mode = "Design Simulation";
+  s.F_Lh = 853;
+  s.zF = 0.31;
+  s.TF = 21;
+  s.R = 3.14;
+  s.Na = 50;
+  s.RP = 458.7;
+  return s;
+}
+
+// A solved run; its diagnostic lines are dropped.
+inline RunReport solved(const SimulationSettings& s) {
+  std::ostringstream out;
+  return solve_run(s, out);
+}
+
+}  // namespace velmora::bench

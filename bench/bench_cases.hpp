@@ -10,7 +10,7 @@ namespace velmora::bench {
 inline SimulationSettings ethanol_defaults() {
   SimulationSettings s;
   s.system = "Ethanol-Water System";
-  s.Sim_Mode = "Lab Simulation";
+  s.mode = "Lab Simulation";
   return s;
 }
 
@@ -19,19 +19,19 @@ inline SimulationSettings methanol_defaults() {
   s.system = "Methanol-Isopropanol System";
   s.zF = 0.44;
   s.R = 1.5;
-  s.RP = 23;
+  s.reboiler_power_kW = 23;
   return s;
 }
 
 inline SimulationSettings design_50_stages() {
   SimulationSettings s = ethanol_defaults();
-  s.Sim_Mode = "Design Simulation";
+  s.mode = "Design Simulation";
   s.F_Lh = 853;
   s.zF = 0.31;
-  s.TF = 21;
+  s.TF_C = 21;
   s.R = 3.14;
-  s.Na = 50;
-  s.RP = 458.7;
+  s.stages = 50;
+  s.reboiler_power_kW = 458.7;
   return s;
 }
 

@@ -30,9 +30,9 @@ void BM_AddRunToFiftyBlocks(benchmark::State& state) {
   const fs::path fifty = dir / "fifty.xlsx";
   const fs::path book = dir / "book.xlsx";
   {
-    auto wb = xlsx::Workbook::create(results_sheet);
-    for (int runcounter = 0; runcounter < 50; ++runcounter)
-      write_run_block(wb, runcounter, build_tables(run, runcounter + 1));
+    auto wb = xlsx::Workbook::create(kResultsSheet);
+    for (int run_counter = 0; run_counter < 50; ++run_counter)
+      write_run_block(wb, run_counter, build_tables(run, run_counter + 1));
     wb.save(fifty);
   }
   const RunResults run51 = build_tables(run, 51);

@@ -73,14 +73,14 @@ nlohmann::json run_json(const RunReport& r, int run_number) {
   nlohmann::json j;
   j["run"] = r.failed ? nlohmann::json() : nlohmann::json(run_number);
   j["system"] = s.system;
-  j["mode"] = s.Sim_Mode;
+  j["mode"] = s.mode;
   j["settings"] = {{"F_Lh", num(s.F_Lh)},
                    {"zF", num(s.zF)},
-                   {"TF", num(s.TF)},
+                   {"TF", num(s.TF_C)},
                    {"R", num(s.R)},
-                   {"Na", s.Na},
-                   {"RP", num(s.RP)},
-                   {"Qreb_eff_set", num(s.Qreb_eff_set)}};
+                   {"Na", s.stages},
+                   {"RP", num(s.reboiler_power_kW)},
+                   {"Qreb_eff_set", num(s.reboiler_efficiency_pct)}};
   j["failed"] = r.failed;
   j["xB_check"] = num(r.xB_check);
   if (r.failed) return j;
@@ -99,7 +99,7 @@ nlohmann::json run_json(const RunReport& r, int run_number) {
   j["Qc"] = num(r.Qc);
   j["Qr"] = num(r.Qr);
   j["NRatio"] = num(r.NRatio);
-  j["FTray"] = r.FTray;
+  j["FTray"] = r.feed_stage;
   j["xT"] = nums(r.xT);
   j["yT"] = nums(r.yT);
   j["TT"] = nums(r.TT);
@@ -108,7 +108,7 @@ nlohmann::json run_json(const RunReport& r, int run_number) {
   j["xpe"] = nums(r.xpe);
   j["ype"] = nums(r.ype);
   j["ideal_complete"] = r.ideal_complete;
-  j["runtime"] = num(r.time_int);
+  j["runtime"] = num(r.runtime_s);
   return j;
 }
 
@@ -224,16 +224,16 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   for (const CaseRow& row : cases.rows) {
     const auto start = RunClock::now();
     const RunReport report = solve_run(row.settings, diag, start);
-    const int run_number = app.runcounter + 1;
+    const int run_number = app.run_counter + 1;
     if (!report.failed) {
       const RunResults tables = build_tables(report, run_number);
       print_tables(tables, diag);
       if (opt.write_files) {
         const plot::Figure figure = build_figure(figure_data(report));
         const auto statuses = save_results(
-            folder, opt.name, app.runcounter,
+            folder, opt.name, app.run_counter,
             [&figure](const std::string& path) { plot::save_png(figure, path, 300); }, tables,
-            report.time_int);
+            report.runtime_s);
         for (const Status& st : statuses) {
           if (st.yellow) {
             err << "line " << row.line << ": " << st.text << "\n";

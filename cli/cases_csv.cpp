@@ -158,19 +158,19 @@ CasesFile parse_cases(std::string_view text) {
     row.line = rec.line;
     SimulationSettings& s = row.settings;
     s.system = field("system");
-    s.Sim_Mode = field("mode");
+    s.mode = field("mode");
     bool ok = true;
     if (!find_system(s.system)) {
       out.errors.push_back(where + ", column \"system\": unknown system \"" + s.system +
                            "\" (use \"Ethanol-Water System\" or \"Methanol-Isopropanol System\")");
       ok = false;
     }
-    if (s.Sim_Mode != kLabMode && s.Sim_Mode != kDesignMode) {
-      out.errors.push_back(where + ", column \"mode\": unknown mode \"" + s.Sim_Mode +
+    if (s.mode != kLabMode && s.mode != kDesignMode) {
+      out.errors.push_back(where + ", column \"mode\": unknown mode \"" + s.mode +
                            "\" (use \"Lab Simulation\" or \"Design Simulation\")");
       ok = false;
     }
-    const auto ranges = input_ranges(s.Sim_Mode, s.system);
+    const auto ranges = input_ranges(s.mode, s.system);
 
     auto number = [&](const char* col, const Range InputRanges::*range, double& target) {
       const std::string& text = field(col);
@@ -184,7 +184,7 @@ CasesFile parse_cases(std::string_view text) {
       } else if (ranges && !((*ranges).*range).contains(*value)) {
         out.errors.push_back(where + ", column \"" + col + "\": " + text +
                              " is outside the allowed range " + range_text((*ranges).*range) +
-                             " for " + s.Sim_Mode + ", " + s.system);
+                             " for " + s.mode + ", " + s.system);
         ok = false;
       } else {
         target = *value;
@@ -192,16 +192,16 @@ CasesFile parse_cases(std::string_view text) {
     };
     number("F_Lh", &InputRanges::F_Lh, s.F_Lh);
     number("zF", &InputRanges::zF, s.zF);
-    number("TF", &InputRanges::TF, s.TF);
+    number("TF", &InputRanges::TF_C, s.TF_C);
     number("R", &InputRanges::R, s.R);
     number("Na", &InputRanges::stages, row.Na_read);
-    number("RP", &InputRanges::RP, s.RP);
-    number("Qreb_eff_set", &InputRanges::Qreb_eff, s.Qreb_eff_set);
+    number("RP", &InputRanges::reboiler_power_kW, s.reboiler_power_kW);
+    number("Qreb_eff_set", &InputRanges::Qreb_eff, s.reboiler_efficiency_pct);
     if (!ok) {
       out.errors.back() += "; row not run";
       continue;
     }
-    s.Na = static_cast<int>(std::trunc(row.Na_read));
+    s.stages = static_cast<int>(std::trunc(row.Na_read));
     out.rows.push_back(std::move(row));
   }
   if (!any_row) out.notes.push_back("the file holds a header but no runs");

@@ -9,34 +9,34 @@
 namespace velmora {
 
 struct AppState {
-  int runcounter = 0;  // completed runs; a run's number is runcounter + 1
+  int run_counter = 0;  // completed runs; a run's number is run_counter + 1
   bool has_last_run = false;
   // Settings of the last completed run, as read.
   int Na_old = 0;
   std::string system_old, Sim_Mode_old;
   double F_Lh_old = 0, zF_old = 0, TF_old = 0, RP_old = 0, Qreb_eff_set_old = 0, R_old = 0;
 
-  std::string main_path;  // results base folder, ends with a separator
+  std::string results_base_folder;  // results base folder, ends with a separator
 
   // The page's bookkeeping of the ranges applied last.
-  std::string chosen_Sim_Mode, chosen_system_old;
+  std::string applied_mode, applied_system;
   bool change_system_switch = false;
   bool restore_settings_switch = false;
 
   // Closing of a completed run: its settings become the last-run settings and the
   // counter moves on.
   void record_completed_run(const SimulationSettings& s) {
-    Na_old = s.Na;
+    Na_old = s.stages;
     system_old = s.system;
     F_Lh_old = s.F_Lh;
     zF_old = s.zF;
-    TF_old = s.TF;
-    RP_old = s.RP;
-    Qreb_eff_set_old = s.Qreb_eff_set;
+    TF_old = s.TF_C;
+    RP_old = s.reboiler_power_kW;
+    Qreb_eff_set_old = s.reboiler_efficiency_pct;
     R_old = s.R;
-    Sim_Mode_old = s.Sim_Mode;
+    Sim_Mode_old = s.mode;
     has_last_run = true;
-    ++runcounter;
+    ++run_counter;
   }
 };
 

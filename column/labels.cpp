@@ -16,13 +16,13 @@ constexpr const char* kResultFont = "Arial 10 italic";
 }  // namespace
 
 std::vector<PictureLabel> picture_labels(const LabelValues& v, double picture_scaling_factor) {
-  const std::string frac = v.MVC + " Frac: ";
+  const std::string frac = v.mvc_symbol + " Frac: ";
   // Places fit the shipped picture, 370 x 460 drawn at (10, 0) on a 390 x 480 canvas.
   std::vector<PictureLabel> labels{
       {"Inp", 49, 450, "Blue: Input", kInputColour, kInputFont},
       {"Outp", 60, 465, "Purple: Output", kResultColour, kResultFont},
-      {"NS", 250, 180, "Number of Stages: " + number_text(v.Na), kInputColour, kInputFont},
-      {"FT", 250, 196, "Optimum Feed Location: " + number_text(v.FTray), kResultColour,
+      {"NS", 250, 180, "Number of Stages: " + number_text(v.stages), kInputColour, kInputFont},
+      {"FT", 250, 196, "Optimum Feed Location: " + number_text(v.feed_stage), kResultColour,
        kResultFont},
       {"F", 250, 211, "Feed Flow: " + fixed_text(v.F, 3) + " mol/s", kInputColour, kInputFont},
       {"feed", 250, 226, frac + fixed_text(v.zF, 2), kInputColour, kInputFont},
@@ -33,12 +33,13 @@ std::vector<PictureLabel> picture_labels(const LabelValues& v, double picture_sc
       {"RR", 205, 120, "Reflux Ratio: " + number_text(v.R), kInputColour, kInputFont},
       {"CD", 80, 17, "Condenser Duty: " + fixed_text(v.Qc, 1) + " kW", kResultColour, kResultFont},
       {"RD", 300, 335, "Reboiler Duty: " + fixed_text(v.Qr, 1) + " kW", kResultColour, kResultFont},
-      {"RPL", 310, 390, "Reboiler Power: " + fixed_text(v.RP, 1) + " kW", kInputColour, kInputFont},
-      {"RPEFF", 310, 405, "Reboiler Efficiency: " + fixed_text(v.Qreb_eff_set, 0) + "%",
+      {"RPL", 310, 390, "Reboiler Power: " + fixed_text(v.reboiler_power_kW, 1) + " kW",
+       kInputColour, kInputFont},
+      {"RPEFF", 310, 405, "Reboiler Efficiency: " + fixed_text(v.reboiler_efficiency_pct, 0) + "%",
        kInputColour, kInputFont},
       // The second-to-last tray, beside the column, and the reboiler's stage number.
-      {"NS", 27, 330, "Tray " + number_text(v.Na - 1), kInputColour, kInputFont},
-      {"NS", 190, 358, number_text(v.Na), kInputColour, kInputFont},
+      {"NS", 27, 330, "Tray " + number_text(v.stages - 1), kInputColour, kInputFont},
+      {"NS", 190, 358, number_text(v.stages), kInputColour, kInputFont},
   };
   for (auto& label : labels) {
     label.x = scaled_pixels(label.x, picture_scaling_factor);

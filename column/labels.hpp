@@ -11,20 +11,20 @@ namespace velmora {
 
 // The run's inputs and results that the picture shows.
 struct LabelValues {
-  int Na = 0;                 // number of stages, the reboiler included
-  int FTray = 0;              // optimum feed location
-  double F = 0.0;             // feed flow, mol/s
-  double zF = 0.0;            // feed mole fraction of the MVC
-  double xD = 0.0;            // distillate mole fraction
-  double D = 0.0;             // distillate flow, mol/s
-  double xB = 0.0;            // bottoms mole fraction
-  double B = 0.0;             // bottoms flow, mol/s
-  double R = 0.0;             // reflux ratio
-  double Qc = 0.0;            // condenser duty, kW
-  double Qr = 0.0;            // reboiler duty, kW
-  double RP = 0.0;            // reboiler power, kW
-  double Qreb_eff_set = 0.0;  // reboiler efficiency, %
-  std::string MVC;            // "EtOH" or "MeOH"
+  int stages = 0;                        // number of stages, the reboiler included
+  int feed_stage = 0;                    // optimum feed location
+  double F = 0.0;                        // feed flow, mol/s
+  double zF = 0.0;                       // feed mole fraction of the MVC
+  double xD = 0.0;                       // distillate mole fraction
+  double D = 0.0;                        // distillate flow, mol/s
+  double xB = 0.0;                       // bottoms mole fraction
+  double B = 0.0;                        // bottoms flow, mol/s
+  double R = 0.0;                        // reflux ratio
+  double Qc = 0.0;                       // condenser duty, kW
+  double Qr = 0.0;                       // reboiler duty, kW
+  double reboiler_power_kW = 0.0;        // reboiler power, kW
+  double reboiler_efficiency_pct = 0.0;  // reboiler efficiency, %
+  std::string mvc_symbol;                // "EtOH" or "MeOH"
 };
 
 // One canvas text item; (x, y) is the centre of the text in canvas pixels.

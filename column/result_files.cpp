@@ -27,21 +27,21 @@ __attribute__((format(printf, 1, 2))) std::string format_text(const char* format
 
 void put_cell(xlsx::Workbook& book, int row, int column, const Cell& cell) {
   if (const auto* text = std::get_if<std::string>(&cell)) {
-    book.set_text(results_sheet, row, column, *text);
+    book.set_text(kResultsSheet, row, column, *text);
   } else if (const auto* whole = std::get_if<long long>(&cell)) {
-    book.set_number(results_sheet, row, column, static_cast<double>(*whole));
+    book.set_number(kResultsSheet, row, column, static_cast<double>(*whole));
   } else {
-    book.set_number(results_sheet, row, column, std::get<double>(cell));
+    book.set_number(kResultsSheet, row, column, std::get<double>(cell));
   }
 }
 
 // A header row whose first cell stays unwritten, then one row per item: label, values.
 void put_table(xlsx::Workbook& book, int top, int left, const Table& table) {
   for (std::size_t j = 0; j < table.column_labels.size(); ++j)
-    book.set_text(results_sheet, top, left + 1 + static_cast<int>(j), table.column_labels[j]);
+    book.set_text(kResultsSheet, top, left + 1 + static_cast<int>(j), table.column_labels[j]);
   for (std::size_t i = 0; i < table.row_labels.size(); ++i) {
     const int row = top + 1 + static_cast<int>(i);
-    book.set_text(results_sheet, row, left, table.row_labels[i]);
+    book.set_text(kResultsSheet, row, left, table.row_labels[i]);
     if (i >= table.rows.size()) continue;
     for (std::size_t j = 0; j < table.rows[i].size(); ++j)
       put_cell(book, row, left + 1 + static_cast<int>(j), table.rows[i][j]);
@@ -75,8 +75,8 @@ std::string workbook_path(const std::string& folder, const std::string& sim_name
   return folder + "Velmora_" + sim_name + "_Results.xlsx";
 }
 
-FolderCheck folder_check(const std::string& folder, int runcounter, const AskYesNo& ask) {
-  if (runcounter != 0) return {};
+FolderCheck folder_check(const std::string& folder, int run_counter, const AskYesNo& ask) {
+  if (run_counter != 0) return {};
   std::error_code ec;
   if (!fs::exists(folder, ec)) return {};
   if (!ask("Warning", "Folder Already Exists, Overwrite?"))
@@ -87,29 +87,29 @@ FolderCheck folder_check(const std::string& folder, int runcounter, const AskYes
   return {};
 }
 
-bool block_fits(int runcounter) {
-  return runcounter >= 0 && runcounter <= (xlsx::max_column - 5) / 8;
+bool block_fits(int run_counter) {
+  return run_counter >= 0 && run_counter <= (xlsx::kMaxColumn - 5) / 8;
 }
 
-void write_run_block(xlsx::Workbook& book, int runcounter, const RunResults& results) {
-  const int s = block_column(runcounter);
+void write_run_block(xlsx::Workbook& book, int run_counter, const RunResults& results) {
+  const int s = block_column(run_counter);
   // Left stack: the tray table, then "Run Info" and "Column Settings" below it.
-  put_table(book, 0, s, results.Data);
-  const int run_info_row = below(0, results.Data);
-  put_table(book, run_info_row, s, results.simulation_data);
-  put_table(book, below(run_info_row, results.simulation_data), s, results.setting_data);
+  put_table(book, 0, s, results.trays);
+  const int run_info_row = below(0, results.trays);
+  put_table(book, run_info_row, s, results.run_info);
+  put_table(book, below(run_info_row, results.run_info), s, results.column_settings);
   // Right stack, in the column after the tray table's last: the sections and the design.
-  put_table(book, 0, s + 4, results.enrich_data);
-  const int strip_row = below(0, results.enrich_data);
-  put_table(book, strip_row, s + 4, results.strip_data);
-  put_table(book, below(strip_row, results.strip_data), s + 4, results.column_design_data);
+  put_table(book, 0, s + 4, results.enriching);
+  const int strip_row = below(0, results.enriching);
+  put_table(book, strip_row, s + 4, results.stripping);
+  put_table(book, below(strip_row, results.stripping), s + 4, results.column_design);
 }
 
 std::vector<Status> save_results(const std::string& folder, const std::string& sim_name,
-                                 int runcounter, const SavePicture& save_picture,
-                                 const RunResults& results, double time_int) {
+                                 int run_counter, const SavePicture& save_picture,
+                                 const RunResults& results, double runtime_s) {
   std::vector<Status> shown;
-  const int run = runcounter + 1;
+  const int run = run_counter + 1;
 
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -128,7 +128,7 @@ std::vector<Status> save_results(const std::string& folder, const std::string& s
         {format_text("Permission Denied, Graphical Result for Run %d Not Saved!", run), true});
   }
 
-  if (!block_fits(runcounter)) {
+  if (!block_fits(run_counter)) {
     shown.push_back({format_text("Workbook Full, Numerical Result for Run %d Not Saved!\n"
                                  "Please Restart With a New Simulation Name!",
                                  run),
@@ -140,12 +140,12 @@ std::vector<Status> save_results(const std::string& folder, const std::string& s
   // A later run whose workbook has gone (removed or moved, or never written) starts a new one
   // holding this run's block at its own columns.
   const bool missing =
-      runcounter > 0 && fs::symlink_status(book_path, ec).type() == fs::file_type::not_found;
+      run_counter > 0 && fs::symlink_status(book_path, ec).type() == fs::file_type::not_found;
   std::optional<xlsx::Workbook> book;
   try {
-    book = runcounter == 0 || missing ? xlsx::Workbook::create(results_sheet)
-                                      : xlsx::Workbook::open(book_path);
-    write_run_block(*book, runcounter, results);
+    book = run_counter == 0 || missing ? xlsx::Workbook::create(kResultsSheet)
+                                       : xlsx::Workbook::open(book_path);
+    write_run_block(*book, run_counter, results);
   } catch (const xlsx::WorkbookError& e) {
     // A workbook that could not be read is never written over.
     if (e.kind() == xlsx::WorkbookError::Kind::format) {
@@ -168,7 +168,7 @@ std::vector<Status> save_results(const std::string& folder, const std::string& s
     return shown;
   }
 
-  const std::string done = format_text("Run #%d  Runtime: %.3fs", run, time_int);
+  const std::string done = format_text("Run #%d  Runtime: %.3fs", run, runtime_s);
   if (missing) {
     shown.push_back({done + "\nWorkbook Was Missing, Started a New One!", true});
   } else {

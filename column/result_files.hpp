@@ -32,7 +32,7 @@ std::string graph_picture_path(const std::string& folder, const std::string& sim
 // "{folder}Velmora_{name}_Results.xlsx"
 std::string workbook_path(const std::string& folder, const std::string& sim_name);
 
-inline constexpr const char* results_sheet = "Result";
+inline constexpr const char* kResultsSheet = "Result";
 
 // A modal yes/no question: true for Yes. The window asks with a message box, the batch tool
 // answers from its command line, tests answer as they need.
@@ -43,29 +43,29 @@ struct FolderCheck {
   std::optional<Status> status;  // set when the run stops
 };
 
-// Before the first completed run (runcounter 0), a results folder that exists already is
+// Before the first completed run (run_counter 0), a results folder that exists already is
 // removed only when the user says so; later runs go on without asking.
-FolderCheck folder_check(const std::string& folder, int runcounter, const AskYesNo& ask);
+FolderCheck folder_check(const std::string& folder, int run_counter, const AskYesNo& ask);
 
 // Writes the run's plots as a PNG picture at the given path; throws on failure.
 using SavePicture = std::function<void(const std::string& path)>;
 
 // The save step at the end of a run: creates the folder, writes the picture, then adds the
-// run's block to the workbook (a new one for runcounter 0). Returns the status texts in the
+// run's block to the workbook (a new one for run_counter 0). Returns the status texts in the
 // order they are shown; the last one is what the line keeps. Never throws for a file that
 // cannot be written: every such failure ends in a status text, and the run counts.
 std::vector<Status> save_results(const std::string& folder, const std::string& sim_name,
-                                 int runcounter, const SavePicture& save_picture,
-                                 const RunResults& results, double time_int);
+                                 int run_counter, const SavePicture& save_picture,
+                                 const RunResults& results, double runtime_s);
 
-// First column of the block of the run after `runcounter` completed runs: 8 per run.
-constexpr int block_column(int runcounter) {
-  return 8 * runcounter;
+// First column of the block of the run after `run_counter` completed runs: 8 per run.
+constexpr int block_column(int run_counter) {
+  return 8 * run_counter;
 }
 // Whether that block still fits inside a sheet's 16,384 columns (2,048 runs).
-bool block_fits(int runcounter);
+bool block_fits(int run_counter);
 
 // Puts the six tables into the sheet "Result" at the block of this run.
-void write_run_block(xlsx::Workbook& workbook, int runcounter, const RunResults& results);
+void write_run_block(xlsx::Workbook& workbook, int run_counter, const RunResults& results);
 
 }  // namespace velmora

@@ -30,7 +30,7 @@ IdealStaircase ideal_staircase(const BinarySystem& sys, double R, double xD,
   while (st.xpe.back() > xB && st.steps < kMaxIdealSteps) {
     const double y = st.ype.back();
     st.ype.push_back(y);
-    const double x = EquilibriumYX(sys, y, P)[1];
+    const double x = dew_point(sys, y, kColumnPressure_mmHg)[1];
     st.xpe.push_back(x);
     st.xpe.push_back(x);
     st.ype.push_back(x > xint[0] ? rectifying_line(R, xD, x) : stripping_line(xint, xB, x));
@@ -59,17 +59,17 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   if (r.failed) return r;
 
   const ColumnState& st = r.state;
-  r.xB = bottoms.xB_cal;
+  r.xB = bottoms.xB_solved;
 
   // Stage profile: the corrected stage compositions and their bubble points.
-  const auto n = static_cast<std::size_t>(s.Na);
+  const auto n = static_cast<std::size_t>(s.stages);
   r.xT.resize(n);
   r.yT.resize(n);
   r.TT.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
     r.xT[k] = st.xp[2 * k + 1];
     r.yT[k] = st.yp[2 * k + 1];
-    r.TT[k] = BP(sys, r.xT[k], P);
+    r.TT[k] = bubble_point_temperature(sys, r.xT[k], kColumnPressure_mmHg);
   }
 
   IdealStaircase ideal = ideal_staircase(sys, s.R, st.xD, st.xint, r.xB);
@@ -78,29 +78,29 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   r.ideal_complete = ideal.complete;
   r.ideal_steps = ideal.steps;
 
-  const auto [lc1, lc2] = Phys_properties(sys, r.TT.front()).HeatVaporization();
+  const auto [lc1, lc2] = PureComponentProperties(sys, r.TT.front()).heat_of_vaporization_kJ_mol();
   r.Qc = (st.xD * lc1 + (1 - st.xD) * lc2) * st.V;
 
-  const double TbB = BP(sys, r.xB, P, 75);
-  const double yB = EquilibriumXY(sys, r.xB, P);
-  const auto [lr1, lr2] = Phys_properties(sys, TbB).HeatVaporization();
+  const double TbB = bubble_point_temperature(sys, r.xB, kColumnPressure_mmHg, 75);
+  const double yB = equilibrium_vapour(sys, r.xB, kColumnPressure_mmHg);
+  const auto [lr1, lr2] = PureComponentProperties(sys, TbB).heat_of_vaporization_kJ_mol();
   r.Qr = (yB * lr1 + (1 - yB) * lr2) * st.Vb;
 
   const double ratio = (1 - r.xB) / (1 - (1 - st.xD));
   r.NRatio = std::pow(st.B / st.D * (1 - s.zF) / s.zF * std::pow(ratio, 2), 0.206);
-  const double feed_stage = std::ceil(r.NRatio * s.Na / (1 + r.NRatio));
-  r.FTray = std::isfinite(feed_stage) ? static_cast<long long>(feed_stage) : 0;
+  const double feed_stage = std::ceil(r.NRatio * s.stages / (1 + r.NRatio));
+  r.feed_stage = std::isfinite(feed_stage) ? static_cast<long long>(feed_stage) : 0;
 
-  r.time_int = std::chrono::duration<double>(RunClock::now() - start).count();
+  r.runtime_s = std::chrono::duration<double>(RunClock::now() - start).count();
   char line[64];
-  std::snprintf(line, sizeof line, "Time: %.3fs\n", r.time_int);
+  std::snprintf(line, sizeof line, "Time: %.3fs\n", r.runtime_s);
   out << line;
   return r;
 }
 
 FigureData figure_data(const RunReport& run) {
   FigureData f;
-  f.mvc = std::string(run.sys->MVC);
+  f.mvc = std::string(run.sys->mvc_symbol);
   f.xD = run.state.xD;
   f.xB = run.xB;
   f.zF = run.settings.zF;
@@ -117,7 +117,7 @@ FigureData figure_data(const RunReport& run) {
   f.eq_y.resize(101);
   for (int j = 0; j <= 100; ++j) {
     f.eq_x[j] = j * 0.01;
-    f.eq_y[j] = EquilibriumXY(*run.sys, f.eq_x[j], P);
+    f.eq_y[j] = equilibrium_vapour(*run.sys, f.eq_x[j], kColumnPressure_mmHg);
   }
   return f;
 }
@@ -125,41 +125,46 @@ FigureData figure_data(const RunReport& run) {
 RunResults build_tables(const RunReport& run, int run_number) {
   const SimulationSettings& s = run.settings;
   const ColumnState& st = run.state;
-  const std::string mvc(run.sys->MVC);
+  const std::string mvc(run.sys->mvc_symbol);
   RunResults t;
 
-  t.Data.column_labels = {"x (" + mvc + ")", "y (" + mvc + ")", "T (°C)"};
-  for (int k = 1; k <= s.Na; ++k) {
+  t.trays.column_labels = {"x (" + mvc + ")", "y (" + mvc + ")", "T (°C)"};
+  for (int k = 1; k <= s.stages; ++k) {
     std::string label = "Tray# " + std::to_string(k);
-    if (k == s.Na && k > 1) label += " (Reboiler)";
-    t.Data.row_labels.push_back(label);
+    if (k == s.stages && k > 1) label += " (Reboiler)";
+    t.trays.row_labels.push_back(label);
     const auto i = static_cast<std::size_t>(k - 1);
-    t.Data.rows.push_back({round3(run.xT[i]), round3(run.yT[i]), round3(run.TT[i])});
+    t.trays.rows.push_back({round3(run.xT[i]), round3(run.yT[i]), round3(run.TT[i])});
   }
 
-  t.setting_data.column_labels = {"Column Settings"};
-  t.setting_data.row_labels = {"R",       "RP (kW)", "RP_eff (%)", "F (L/h)", "zF (" + mvc + ")",
-                               "TF (°C)", "NS"};
-  t.setting_data.rows = {
-      {s.R}, {s.RP}, {s.Qreb_eff_set}, {s.F_Lh}, {s.zF}, {s.TF}, {static_cast<long long>(s.Na)}};
+  t.column_settings.column_labels = {"Column Settings"};
+  t.column_settings.row_labels = {"R",       "RP (kW)", "RP_eff (%)", "F (L/h)", "zF (" + mvc + ")",
+                                  "TF (°C)", "NS"};
+  t.column_settings.rows = {{s.R},
+                            {s.reboiler_power_kW},
+                            {s.reboiler_efficiency_pct},
+                            {s.F_Lh},
+                            {s.zF},
+                            {s.TF_C},
+                            {static_cast<long long>(s.stages)}};
 
-  t.simulation_data.column_labels = {"Run Info"};
-  t.simulation_data.row_labels = {"Simulation Mode", "System", "Run #", "Runtime (s)"};
-  t.simulation_data.rows = {
-      {s.Sim_Mode}, {s.system}, {static_cast<long long>(run_number)}, {round3(run.time_int)}};
+  t.run_info.column_labels = {"Run Info"};
+  t.run_info.row_labels = {"Simulation Mode", "System", "Run #", "Runtime (s)"};
+  t.run_info.rows = {
+      {s.mode}, {s.system}, {static_cast<long long>(run_number)}, {round3(run.runtime_s)}};
 
-  t.enrich_data.column_labels = {"Enriching Section"};
-  t.enrich_data.row_labels = {"xD", "D (mol/s)", "L (mol/s)", "V (mol/s)"};
-  t.enrich_data.rows = {{round3(st.xD)}, {round3(st.D)}, {round3(st.L)}, {round3(st.V)}};
+  t.enriching.column_labels = {"Enriching Section"};
+  t.enriching.row_labels = {"xD", "D (mol/s)", "L (mol/s)", "V (mol/s)"};
+  t.enriching.rows = {{round3(st.xD)}, {round3(st.D)}, {round3(st.L)}, {round3(st.V)}};
 
-  t.strip_data.column_labels = {"Stripping Section"};
-  t.strip_data.row_labels = {"xB", "B (mol/s)", "Lb (mol/s)", "Vb (mol/s)"};
-  t.strip_data.rows = {{round3(run.xB)}, {round3(st.B)}, {round3(st.Lb)}, {round3(st.Vb)}};
+  t.stripping.column_labels = {"Stripping Section"};
+  t.stripping.row_labels = {"xB", "B (mol/s)", "Lb (mol/s)", "Vb (mol/s)"};
+  t.stripping.rows = {{round3(run.xB)}, {round3(st.B)}, {round3(st.Lb)}, {round3(st.Vb)}};
 
-  t.column_design_data.column_labels = {"Column Design"};
-  t.column_design_data.row_labels = {"Condenser Duty (kW)", "Reboiler Duty (kW)",
-                                     "Optimum Feed Location"};
-  t.column_design_data.rows = {{round3(run.Qc)}, {round3(run.Qr)}, {run.FTray}};
+  t.column_design.column_labels = {"Column Design"};
+  t.column_design.row_labels = {"Condenser Duty (kW)", "Reboiler Duty (kW)",
+                                "Optimum Feed Location"};
+  t.column_design.rows = {{round3(run.Qc)}, {round3(run.Qr)}, {run.feed_stage}};
   return t;
 }
 
@@ -185,8 +190,8 @@ void print_table(const Table& t, std::ostream& out) {
 }  // namespace
 
 void print_tables(const RunResults& results, std::ostream& out) {
-  print_table(results.setting_data, out);
-  print_table(results.simulation_data, out);
+  print_table(results.column_settings, out);
+  print_table(results.run_info, out);
 }
 
 }  // namespace velmora

@@ -42,8 +42,8 @@ struct RunReport {
   int ideal_steps = 0;
   double Qc = 0, Qr = 0;  // condenser and reboiler duties, kW
   double NRatio = 0;
-  long long FTray = 0;  // optimum feed stage from the top
-  double time_int = 0;  // seconds, from reading the settings to the derived results
+  long long feed_stage = 0;  // optimum feed stage from the top
+  double runtime_s = 0;      // seconds, from reading the settings to the derived results
 };
 
 using RunClock = std::chrono::steady_clock;
@@ -61,7 +61,7 @@ bool solution_failed(const ColumnState& st, double xB_check);
 // What the figure of a usable run shows, with its 101-point equilibrium curve.
 FigureData figure_data(const RunReport& run);
 
-// The six tables of a usable run; run_number is runcounter + 1.
+// The six tables of a usable run; run_number is run_counter + 1.
 RunResults build_tables(const RunReport& run, int run_number);
 
 // "Column Settings" then "Run Info" as plain-text tables.

@@ -13,16 +13,16 @@ inline constexpr std::string_view kLabMode = "Lab Simulation";
 inline constexpr std::string_view kDesignMode = "Design Simulation";
 
 struct SimulationSettings {
-  std::string Sim_Name;
-  std::string system;        // "Ethanol-Water System" or "Methanol-Isopropanol System"
-  std::string Sim_Mode;      // "Lab Simulation" or "Design Simulation"
-  double F_Lh = 45;          // feed rate, L/h
-  double zF = 0.15;          // feed MVC mole fraction
-  double TF = 25;            // feed temperature, degC
-  double R = 2.87;           // reflux ratio
-  int Na = 7;                // number of stages (the integer part of the stage entry)
-  double RP = 21.1;          // reboiler power, kW
-  double Qreb_eff_set = 55;  // reboiler efficiency, %
+  std::string name;
+  std::string system;                   // "Ethanol-Water System" or "Methanol-Isopropanol System"
+  std::string mode;                     // "Lab Simulation" or "Design Simulation"
+  double F_Lh = 45;                     // feed rate, L/h
+  double zF = 0.15;                     // feed MVC mole fraction
+  double TF_C = 25;                     // feed temperature, degC
+  double R = 2.87;                      // reflux ratio
+  int stages = 7;                       // number of stages (the integer part of the stage entry)
+  double reboiler_power_kW = 21.1;      // reboiler power, kW
+  double reboiler_efficiency_pct = 55;  // reboiler efficiency, %
 };
 
 // An inclusive range whose bounds keep their kind ("15" versus "0.1").
@@ -33,7 +33,7 @@ struct Range {
 
 // The ranges applied for one mode and system.
 struct InputRanges {
-  Range stages, R, RP, zF, F_Lh, TF, Qreb_eff;
+  Range stages, R, reboiler_power_kW, zF, F_Lh, TF_C, Qreb_eff;
 };
 
 // Ranges of the Lab table for the system, or of the Design table; nullopt for an unknown
@@ -42,7 +42,7 @@ std::optional<InputRanges> input_ranges(std::string_view mode, std::string_view 
 
 // Defaults written into the inputs when the user chooses a system.
 struct SystemDefaults {
-  Number R, RP, zF;
+  Number R, reboiler_power_kW, zF;
 };
 std::optional<SystemDefaults> system_defaults(std::string_view system);
 

@@ -17,15 +17,18 @@ namespace velmora {
 FeedCondition feed_condition(const BinarySystem& sys, const SimulationSettings& s) {
   FeedCondition f;
   const double F_mL = s.F_Lh * 1000 / 3600;  // mL/s
-  const double rhoF = LiqStreamDensity(sys, s.zF, s.TF);
-  f.F = F_mL / 1000000 * rhoF / (calMW(sys, s.zF) / 1000);
+  const double rhoF = liquid_mixture_density(sys, s.zF, s.TF_C);
+  f.F = F_mL / 1000000 * rhoF / (mean_molar_mass(sys, s.zF) / 1000);
 
-  f.TbF = BP(sys, s.zF, P, 75);
+  f.TbF = bubble_point_temperature(sys, s.zF, kColumnPressure_mmHg, 75);
   // Latent heat at the feed temperature, sensible heat up to the bubble point.
-  const auto [lambda1, lambda2] = Phys_properties(sys, s.TF).HeatVaporization();
+  const auto [lambda1, lambda2] =
+      PureComponentProperties(sys, s.TF_C).heat_of_vaporization_kJ_mol();
   const double lambdaF = s.zF * lambda1 + (1 - s.zF) * lambda2;
-  const double Hf1 = integrate_poly4(sys.Comp1_para.CpL, s.TF + 273.15, f.TbF + 273.15);
-  const double Hf2 = integrate_poly4(sys.Comp2_para.CpL, s.TF + 273.15, f.TbF + 273.15);
+  const double Hf1 =
+      integrate_poly4(sys.more_volatile.liquid_heat_capacity, s.TF_C + 273.15, f.TbF + 273.15);
+  const double Hf2 =
+      integrate_poly4(sys.less_volatile.liquid_heat_capacity, s.TF_C + 273.15, f.TbF + 273.15);
   f.q = 1 + (s.zF * Hf1 + (1 - s.zF) * Hf2) / (lambdaF * 1000);
   return f;
 }
@@ -55,21 +58,21 @@ StageModel::StageModel(const BinarySystem& sys, const SimulationSettings& settin
                        std::ostream& out)
     : sys_(sys), s_(settings), out_(out), feed_(feed_condition(sys, settings)) {
   // The feed depends on the settings alone: solved once, not on every evaluation.
-  const auto points = 2 * static_cast<std::size_t>(std::max(settings.Na, 0)) + 1;
+  const auto points = 2 * static_cast<std::size_t>(std::max(settings.stages, 0)) + 1;
   state_.xp.reserve(points);
   state_.yp.reserve(points);
 }
 
-double StageModel::ColumnStages(double xB) {
+double StageModel::column_residual(double xB) {
   const SimulationSettings& s = s_;
   ColumnState& st = state_;
   const double R = s.R;
 
   // Reboiler vapour from the reboiler duty and the latent heat at the bottoms bubble point.
-  const double Qreb = (s.Qreb_eff_set / 100) * s.RP;
-  const double TbB = BP(sys_, xB, P, 75);
-  const double yB = EquilibriumXY(sys_, xB, P);
-  const auto [lambda1, lambda2] = Phys_properties(sys_, TbB).HeatVaporization();
+  const double Qreb = (s.reboiler_efficiency_pct / 100) * s.reboiler_power_kW;
+  const double TbB = bubble_point_temperature(sys_, xB, kColumnPressure_mmHg, 75);
+  const double yB = equilibrium_vapour(sys_, xB, kColumnPressure_mmHg);
+  const auto [lambda1, lambda2] = PureComponentProperties(sys_, TbB).heat_of_vaporization_kJ_mol();
   const double lambdaB = yB * lambda1 + (1 - yB) * lambda2;
   st.Vb = Qreb / lambdaB;
 
@@ -88,12 +91,13 @@ double StageModel::ColumnStages(double xB) {
   double x_prev = st.xD;
   double y = st.xD;
   double Eo_next = 0;
-  for (int k = 1; k <= s.Na; ++k) {
+  for (int k = 1; k <= s.stages; ++k) {
     st.yp.push_back(y);
-    const auto [T, xeq] = EquilibriumYX(sys_, y, P);
-    const auto [mu1, mu2] = Phys_properties(sys_, T).LiqViscosity();
+    const auto [T, xeq] = dew_point(sys_, y, kColumnPressure_mmHg);
+    const auto [mu1, mu2] = PureComponentProperties(sys_, T).liquid_viscosity_cP();
     const double mu = xeq * mu1 + (1 - xeq) * mu2;
-    const double m = EQslope(sys_, xeq, P);  // once per stage, shared by both candidates
+    const double m = equilibrium_slope(
+        sys_, xeq, kColumnPressure_mmHg);  // once per stage, shared by both candidates
     const double EoR = 0.503 * std::pow(mu, -0.226) * std::pow(m * (R + 1), -0.08);
     const double EoS = 0.503 * std::pow(mu, -0.226) * std::pow(m * st.Vb / st.Lb, -0.08);
     // A stage takes the efficiency chosen at the end of the stage above it.
@@ -118,11 +122,11 @@ double StageModel::ColumnStages(double xB) {
 
 BottomsSolve solve_bottoms(StageModel& model) {
   auto residual = [&model](const std::array<double, 1>& xB, std::array<double, 1>& f) {
-    f[0] = model.ColumnStages(xB[0]);
+    f[0] = model.column_residual(xB[0]);
   };
   BottomsSolve r;
-  r.xB_cal = solve<1>(residual, {model.system().xBo})[0];
-  r.xB_check = std::fabs(model.ColumnStages(r.xB_cal));
+  r.xB_solved = solve<1>(residual, {model.system().xB_start})[0];
+  r.xB_check = std::fabs(model.column_residual(r.xB_solved));
   return r;
 }
 

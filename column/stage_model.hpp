@@ -48,7 +48,7 @@ class StageModel {
 
   // One evaluation for the trial bottoms composition: replaces the state and returns
   // xB - x(Na). Never throws; unusable values flow through as NaN or infinity.
-  double ColumnStages(double xB);
+  double column_residual(double xB);
 
   const ColumnState& state() const { return state_; }
   const FeedCondition& feed() const { return feed_; }
@@ -64,12 +64,12 @@ class StageModel {
 };
 
 struct BottomsSolve {
-  double xB_cal = 0;    // the solver's point on exit
-  double xB_check = 0;  // |residual| of the check evaluation at xB_cal
+  double xB_solved = 0;  // the solver's point on exit
+  double xB_check = 0;   // |residual| of the check evaluation at xB_solved
 };
 
-// Solves ColumnStages(xB) = 0 from the system's xBo, then evaluates once more at the answer
-// so that the model's state describes xB_cal.
+// Solves column_residual(xB) = 0 from the system's xB_start, then evaluates once more at the answer
+// so that the model's state describes xB_solved.
 BottomsSolve solve_bottoms(StageModel& model);
 
 }  // namespace velmora

@@ -18,12 +18,12 @@ struct Table {
 
 // In the order the run builds them.
 struct RunResults {
-  Table Data;                // tray table: x, y, T per stage
-  Table setting_data;        // "Column Settings"
-  Table simulation_data;     // "Run Info"
-  Table enrich_data;         // "Enriching Section"
-  Table strip_data;          // "Stripping Section"
-  Table column_design_data;  // "Column Design"
+  Table trays;            // tray table: x, y, T per stage
+  Table column_settings;  // "Column Settings"
+  Table run_info;         // "Run Info"
+  Table enriching;        // "Enriching Section"
+  Table stripping;        // "Stripping Section"
+  Table column_design;    // "Column Design"
 };
 
 }  // namespace velmora

@@ -25,13 +25,13 @@ namespace velmora::plot {
 namespace {
 
 // Dash pattern of a dashed line, in line widths (on, off).
-constexpr double dash_on = 3.7, dash_off = 1.6;
+constexpr double kDashOn = 3.7, kDashOff = 1.6;
 // Legend and note box spacing, in font sizes.
 constexpr double box_pad = 0.4, box_to_axes = 0.5, entry_gap = 0.5, handle_length = 2.0,
                  handle_to_text = 0.8, box_round = 0.2;
 constexpr double title_pad_pt = 6.0, tick_pad_pt = 3.5, label_pad_pt = 4.0;
 constexpr double spine_pt = 1.0, marker_edge_pt = 1.0, box_edge_pt = 0.5, box_alpha = 0.8;
-constexpr int max_tick_intervals = 9;
+constexpr int kMaxTickIntervals = 9;
 
 const Style& ggplot() {
   static const Style s{
@@ -168,7 +168,7 @@ class Painter {
   void stroke_style(double width_pt, LineStyle line) {
     cairo_set_line_width(cr_, pt(width_pt));
     if (line == LineStyle::dashed) {
-      const std::array<double, 2> d{pt(dash_on * width_pt), pt(dash_off * width_pt)};
+      const std::array<double, 2> d{pt(kDashOn * width_pt), pt(kDashOff * width_pt)};
       cairo_set_dash(cr_, d.data(), 2, 0);
     } else {
       cairo_set_dash(cr_, nullptr, 0, 0);
@@ -315,7 +315,7 @@ std::vector<Rgb> series_colours(const std::vector<Series>& series, const Style& 
 
 int intervals_for(double length_px, double px_per_pt, double font_pt, double per_label) {
   const int n = static_cast<int>(std::floor(length_px / px_per_pt / (per_label * font_pt)));
-  return std::clamp(n, 1, max_tick_intervals);
+  return std::clamp(n, 1, kMaxTickIntervals);
 }
 
 void rounded_box(cairo_t* cr, double x, double y, double w, double h, double r) {

@@ -37,7 +37,7 @@ constexpr const char* pkg_rel_ns = "http://schemas.openxmlformats.org/package/20
 constexpr const char* rel_type_base =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
-constexpr unsigned parse_options = pugi::parse_default | pugi::parse_declaration |
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
                                    pugi::parse_comments | pugi::parse_pi |
                                    pugi::parse_ws_pcdata_single;
 
@@ -125,11 +125,11 @@ struct CellRef {
 std::optional<CellRef> parse_ref(std::string_view ref) {
   std::size_t i = 0;
   long column = 0;
-  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && column <= max_column + 1)
+  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && column <= kMaxColumn + 1)
     column = column * 26 + (ref[i++] - 'A' + 1);
   long row = 0;
   const auto digits = i;
-  while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && row <= max_row + 1)
+  while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && row <= kMaxRow + 1)
     row = row * 10 + (ref[i++] - '0');
   if (digits == 0 || i == digits || i != ref.size() || column == 0 || row == 0) return {};
   return CellRef{static_cast<int>(row - 1), static_cast<int>(column - 1)};
@@ -393,7 +393,7 @@ struct Workbook::Package {
     Part* part = find(name);
     if (part == nullptr) throw format_error("the package has no part " + name);
     pugi::xml_document doc;
-    const auto result = doc.load_buffer(part->bytes.data(), part->bytes.size(), parse_options);
+    const auto result = doc.load_buffer(part->bytes.data(), part->bytes.size(), kParseOptions);
     if (!result) throw format_error(name + ": " + result.description());
     return doc;
   }
@@ -594,7 +594,7 @@ struct Workbook::Package {
 namespace {
 
 void check_place(int row, int column) {
-  if (row < 0 || row > max_row || column < 0 || column > max_column)
+  if (row < 0 || row > kMaxRow || column < 0 || column > kMaxColumn)
     throw std::out_of_range("cell (" + std::to_string(row) + ", " + std::to_string(column) +
                             ") lies outside a sheet");
 }

@@ -12,8 +12,8 @@
 namespace velmora::xlsx {
 
 // Largest 0-based row and column a sheet can hold (1,048,576 rows, 16,384 columns: XFD).
-inline constexpr int max_row = 1048575;
-inline constexpr int max_column = 16383;
+inline constexpr int kMaxRow = 1048575;
+inline constexpr int kMaxColumn = 16383;
 
 class WorkbookError : public std::runtime_error {
  public:

@@ -12,41 +12,42 @@ namespace {
 constexpr double kSlopeStep = 0.0001;
 }
 
-double DeltaP(const BinarySystem& sys, const std::array<double, 1>& T, double x, double P) {
-  const Phys_properties props(sys, T[0]);
-  const auto [P1sat, P2sat] = props.VaporPressure();
-  const auto [gamma1, gamma2] = props.Wilson(x);
+double bubble_pressure_residual(const BinarySystem& sys, const std::array<double, 1>& T, double x,
+                                double P_mmHg) {
+  const PureComponentProperties props(sys, T[0]);
+  const auto [P1sat, P2sat] = props.vapour_pressure_mmHg();
+  const auto [gamma1, gamma2] = props.activity_coefficients(x);
   const double Pcal = P1sat * x * gamma1 + P2sat * (1 - x) * gamma2;
-  return P - Pcal;
+  return P_mmHg - Pcal;
 }
 
-double BP(const BinarySystem& sys, double x, double P, double To) {
+double bubble_point_temperature(const BinarySystem& sys, double x, double P_mmHg, double To) {
   auto residual = [&](const std::array<double, 1>& T, std::array<double, 1>& f) {
-    f[0] = DeltaP(sys, T, x, P);
+    f[0] = bubble_pressure_residual(sys, T, x, P_mmHg);
   };
   return solve<1>(residual, {To})[0];
 }
 
-double EquilibriumY(const BinarySystem& sys, double x, double T, double P) {
-  const Phys_properties props(sys, T);
-  const double P1sat = props.VaporPressure().first;
-  const double gamma1 = props.Wilson(x).first;
-  return x * gamma1 * P1sat / P;
+double equilibrium_vapour_at_T(const BinarySystem& sys, double x, double T, double P_mmHg) {
+  const PureComponentProperties props(sys, T);
+  const double P1sat = props.vapour_pressure_mmHg().first;
+  const double gamma1 = props.activity_coefficients(x).first;
+  return x * gamma1 * P1sat / P_mmHg;
 }
 
-double EquilibriumXY(const BinarySystem& sys, double x, double P) {
-  const double Tb = BP(sys, x, P, 84);
-  return EquilibriumY(sys, x, Tb, P);
+double equilibrium_vapour(const BinarySystem& sys, double x, double P_mmHg) {
+  const double Tb = bubble_point_temperature(sys, x, P_mmHg, 84);
+  return equilibrium_vapour_at_T(sys, x, Tb, P_mmHg);
 }
 
-std::array<double, 2> functionD(const BinarySystem& sys, const std::array<double, 2>& m, double y,
-                                double P) {
+std::array<double, 2> dew_point_residuals(const BinarySystem& sys, const std::array<double, 2>& m,
+                                          double y, double P_mmHg) {
   const double T = m[0];
   const double x = m[1];
-  const Phys_properties props(sys, T);
-  const auto [P1sat, P2sat] = props.VaporPressure();
-  const auto [gamma1, gamma2] = props.Wilson(x);
-  return {P * y - P1sat * x * gamma1, P - P1sat * x * gamma1 - P2sat * (1 - x) * gamma2};
+  const PureComponentProperties props(sys, T);
+  const auto [P1sat, P2sat] = props.vapour_pressure_mmHg();
+  const auto [gamma1, gamma2] = props.activity_coefficients(x);
+  return {P_mmHg * y - P1sat * x * gamma1, P_mmHg - P1sat * x * gamma1 - P2sat * (1 - x) * gamma2};
 }
 
 std::array<double, 2> dew_start(const BinarySystem& sys, double y) {
@@ -63,21 +64,24 @@ std::array<double, 2> dew_start(const BinarySystem& sys, double y) {
   return {78, xo};
 }
 
-std::array<double, 2> EquilibriumYX(const BinarySystem& sys, double y, double P) {
+std::array<double, 2> dew_point(const BinarySystem& sys, double y, double P_mmHg) {
   auto residual = [&](const std::array<double, 2>& m, std::array<double, 2>& f) {
-    f = functionD(sys, m, y, P);
+    f = dew_point_residuals(sys, m, y, P_mmHg);
   };
   return solve<2>(residual, dew_start(sys, y));
 }
 
-double EQslope(const BinarySystem& sys, double x, double P) {
+double equilibrium_slope(const BinarySystem& sys, double x, double P_mmHg) {
   const double h = kSlopeStep;
-  return (EquilibriumXY(sys, x + h, P) - EquilibriumXY(sys, x - h, P)) / (2 * h);
+  return (equilibrium_vapour(sys, x + h, P_mmHg) - equilibrium_vapour(sys, x - h, P_mmHg)) /
+         (2 * h);
 }
 
-double EQslope_TP(const BinarySystem& sys, double x, double T, double P) {
+double equilibrium_slope_at_T(const BinarySystem& sys, double x, double T, double P_mmHg) {
   const double h = kSlopeStep;
-  return (EquilibriumY(sys, x + h, T, P) - EquilibriumY(sys, x - h, T, P)) / (2 * h);
+  return (equilibrium_vapour_at_T(sys, x + h, T, P_mmHg) -
+          equilibrium_vapour_at_T(sys, x - h, T, P_mmHg)) /
+         (2 * h);
 }
 
 }  // namespace velmora

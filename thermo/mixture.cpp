@@ -12,50 +12,50 @@ constexpr double kRefK = 298.15;
 constexpr double kGasR = 8.20573e-05;
 
 // Liquid heating from the reference state to T, J/mol, for both components.
-Pair liquid_heating(const BinarySystem& sys, double T) {
-  return {integrate_poly4(sys.Comp1_para.CpL, kRefK, T + kKelvin),
-          integrate_poly4(sys.Comp2_para.CpL, kRefK, T + kKelvin)};
+ComponentPair liquid_heating(const BinarySystem& sys, double T) {
+  return {integrate_poly4(sys.more_volatile.liquid_heat_capacity, kRefK, T + kKelvin),
+          integrate_poly4(sys.less_volatile.liquid_heat_capacity, kRefK, T + kKelvin)};
 }
 }  // namespace
 
-double mol_to_mass(const BinarySystem& sys, double x) {
-  const double MW1 = sys.Comp1_para.MW, MW2 = sys.Comp2_para.MW;
+double mass_fraction(const BinarySystem& sys, double x) {
+  const double MW1 = sys.more_volatile.molar_mass, MW2 = sys.less_volatile.molar_mass;
   return x * MW1 / (x * MW1 + (1 - x) * MW2);
 }
 
-double calMW(const BinarySystem& sys, double x) {
-  return x * sys.Comp1_para.MW + (1 - x) * sys.Comp2_para.MW;
+double mean_molar_mass(const BinarySystem& sys, double x) {
+  return x * sys.more_volatile.molar_mass + (1 - x) * sys.less_volatile.molar_mass;
 }
 
-double LiqStreamDensity(const BinarySystem& sys, double x, double T) {
-  const double w = mol_to_mass(sys, x);
-  const auto [rho1, rho2] = Phys_properties(sys, T).LiqDensity();
+double liquid_mixture_density(const BinarySystem& sys, double x, double T) {
+  const double w = mass_fraction(sys, x);
+  const auto [rho1, rho2] = PureComponentProperties(sys, T).liquid_density_kg_m3();
   return 1 / (w / rho1 + (1 - w) / rho2);
 }
 
-double VapStreamDensity(const BinarySystem& sys, double y, double T, double P) {
-  return (P / 760) / (kGasR * (T + kKelvin)) * calMW(sys, y) / 1000;
+double VapStreamDensity(const BinarySystem& sys, double y, double T, double P_mmHg) {
+  return (P_mmHg / 760) / (kGasR * (T + kKelvin)) * mean_molar_mass(sys, y) / 1000;
 }
 
-double LiqStreamViscosity(const BinarySystem& sys, double x, double T) {
-  const auto [mu1, mu2] = Phys_properties(sys, T).LiqViscosity();
+double liquid_mixture_viscosity(const BinarySystem& sys, double x, double T) {
+  const auto [mu1, mu2] = PureComponentProperties(sys, T).liquid_viscosity_cP();
   return x * mu1 + (1 - x) * mu2;
 }
 
-double VapStreamViscosity(const BinarySystem& sys, double y, double T) {
-  const auto [mu1, mu2] = Phys_properties(sys, T).VapViscosity();
+double vapour_mixture_viscosity(const BinarySystem& sys, double y, double T) {
+  const auto [mu1, mu2] = PureComponentProperties(sys, T).vapour_viscosity_cP();
   return y * mu1 + (1 - y) * mu2;
 }
 
-double LiqStreamEnthalpy(const BinarySystem& sys, double x, double T) {
+double liquid_enthalpy(const BinarySystem& sys, double x, double T) {
   const auto [H1, H2] = liquid_heating(sys, T);
   return x * H1 / 1000 + (1 - x) * H2 / 1000;
 }
 
-double VapStreamEnthalpy(const BinarySystem& sys, double y, double T) {
+double vapour_enthalpy(const BinarySystem& sys, double y, double T) {
   // Liquid heated from the reference state to T, then vaporised at T.
   const auto [H1, H2] = liquid_heating(sys, T);
-  const auto [lambda1, lambda2] = Phys_properties(sys, T).HeatVaporization();
+  const auto [lambda1, lambda2] = PureComponentProperties(sys, T).heat_of_vaporization_kJ_mol();
   return y * (H1 / 1000 + lambda1) + (1 - y) * (H2 / 1000 + lambda2);
 }
 

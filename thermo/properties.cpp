@@ -11,15 +11,15 @@ constexpr double kKelvin = 273.15;
 constexpr double kGasR = 8.20573e-05;  // m3 atm / (mol K)
 
 template <class F>
-Pair both(const Phys_properties& p, F f) {
-  return {f(p.Comp1_para), f(p.Comp2_para)};
+ComponentPair both(const PureComponentProperties& p, F f) {
+  return {f(p.more_volatile), f(p.less_volatile)};
 }
 
 }  // namespace
 
-Pair Phys_properties::Wilson(double x) const {
-  const double G12 = Sys_para.Wilson[0];
-  const double G21 = Sys_para.Wilson[1];
+ComponentPair PureComponentProperties::activity_coefficients(double x) const {
+  const double G12 = system.wilson_parameters[0];
+  const double G21 = system.wilson_parameters[1];
   const double x2 = 1 - x;
   const double S = G12 / (x + x2 * G12) - G21 / (x2 + x * G21);
   const double gamma1 = std::exp(-std::log(x + x2 * G12) + x2 * S);
@@ -27,78 +27,79 @@ Pair Phys_properties::Wilson(double x) const {
   return {gamma1, gamma2};
 }
 
-Pair Phys_properties::LiqDensity() const {
+ComponentPair PureComponentProperties::liquid_density_kg_m3() const {
   const double T_K = T + kKelvin;
   return both(*this, [T_K](const ComponentData& c) {
-    const auto& [A, B, Tc, n] = c.rouL;
+    const auto& [A, B, Tc, n] = c.liquid_density;
     return A / std::pow(B, std::pow(1 - T_K / Tc, n)) * 1000;
   });
 }
 
-Pair Phys_properties::VapDensity(double P_mmHg) const {
+ComponentPair PureComponentProperties::vapour_density_kg_m3(double P_mmHg) const {
   const double T_K = T + kKelvin;
-  return both(*this,
-              [&](const ComponentData& c) { return (P_mmHg / 760) / (kGasR * T_K) * c.MW / 1000; });
+  return both(*this, [&](const ComponentData& c) {
+    return (P_mmHg / 760) / (kGasR * T_K) * c.molar_mass / 1000;
+  });
 }
 
-Pair Phys_properties::HeatCapacityL() const {
+ComponentPair PureComponentProperties::liquid_heat_capacity_J_molK() const {
   const double T_K = T + kKelvin;
   return both(*this, [T_K](const ComponentData& c) {
-    const auto& [A, B, C, D, E] = c.CpL;
+    const auto& [A, B, C, D, E] = c.liquid_heat_capacity;
     return A + B * T_K + C * std::pow(T_K, 2) + D * std::pow(T_K, 3) + E * std::pow(T_K, 4);
   });
 }
 
-Pair Phys_properties::HeatCapacityV() const {
+ComponentPair PureComponentProperties::vapour_heat_capacity_J_molK() const {
   const double T_K = T + kKelvin;
   return both(*this, [T_K](const ComponentData& c) {
-    const auto& k = c.CpV;
+    const auto& k = c.vapour_heat_capacity;
     return k[0] + k[1] * T_K + k[2] * std::pow(T_K, 2) + k[3] * std::pow(T_K, 3) +
            k[4] * std::pow(T_K, 4) + k[5] * std::pow(T_K, 5) + k[6] * std::pow(T_K, 6);
   });
 }
 
-Pair Phys_properties::HeatVaporization() const {
+ComponentPair PureComponentProperties::heat_of_vaporization_kJ_mol() const {
   const double T_K = T + kKelvin;
   return both(*this, [T_K](const ComponentData& c) {
-    const auto& [A, Tc, n] = c.lamda;
+    const auto& [A, Tc, n] = c.heat_of_vaporization;
     return A * std::pow(1 - T_K / Tc, n);
   });
 }
 
-Pair Phys_properties::VaporPressure() const {
+ComponentPair PureComponentProperties::vapour_pressure_mmHg() const {
   return both(*this, [this](const ComponentData& c) {
-    const auto& [A, B, C] = c.Pvap;
+    const auto& [A, B, C] = c.antoine;
     return std::pow(10.0, A - B / (T + C));
   });
 }
 
-Pair Phys_properties::LiqViscosity() const {
+ComponentPair PureComponentProperties::liquid_viscosity_cP() const {
   const double T_K = T + kKelvin;
   return both(*this, [T_K](const ComponentData& c) {
-    const auto& [A, B, C, D] = c.visL;
+    const auto& [A, B, C, D] = c.liquid_viscosity;
     return std::pow(10.0, A + B / T_K + C * T_K + D * std::pow(T_K, 2));
   });
 }
 
-Pair Phys_properties::VapViscosity() const {
+ComponentPair PureComponentProperties::vapour_viscosity_cP() const {
   const double T_K = T + kKelvin;
   return both(*this, [T_K](const ComponentData& c) {
-    const auto& [A, B, C, D] = c.visG;
+    const auto& [A, B, C, D] = c.vapour_viscosity;
     return (A + B * T_K + C * std::pow(T_K, 2) + D * std::pow(T_K, 3)) / 10000;
   });
 }
 
-Pair Phys_properties::SurfaceTension() const {
+ComponentPair PureComponentProperties::surface_tension_dyn_cm() const {
   const double T_K = T + kKelvin;
   return both(*this, [T_K](const ComponentData& c) {
-    const auto& [A, Tc, n] = c.SurTen;
+    const auto& [A, Tc, n] = c.surface_tension;
     return A * std::pow(1 - T_K / Tc, n);
   });
 }
 
 double normal_boiling_point(const ComponentData& c) {
-  const auto& [A, B, C] = c.Pvap;
+  const auto& [A, B, C] = c.antoine;
   return B / (A - std::log10(760.0)) - C;
 }
 

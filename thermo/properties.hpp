@@ -7,28 +7,28 @@
 
 namespace velmora {
 
-using Pair = std::pair<double, double>;  // (component 1, component 2)
+using ComponentPair = std::pair<double, double>;  // (component 1, component 2)
 
 // A property object for one temperature; holds references only.
-struct Phys_properties {
-  const BinarySystem& Sys_para;
-  const ComponentData& Comp1_para;
-  const ComponentData& Comp2_para;
+struct PureComponentProperties {
+  const BinarySystem& system;
+  const ComponentData& more_volatile;
+  const ComponentData& less_volatile;
   double T;  // degC
 
-  Phys_properties(const BinarySystem& sys, double T_C)
-      : Sys_para(sys), Comp1_para(sys.Comp1_para), Comp2_para(sys.Comp2_para), T(T_C) {}
+  PureComponentProperties(const BinarySystem& sys, double T_C)
+      : system(sys), more_volatile(sys.more_volatile), less_volatile(sys.less_volatile), T(T_C) {}
 
-  Pair Wilson(double x) const;                 // activity coefficients, independent of T
-  Pair LiqDensity() const;                     // kg/m3
-  Pair VapDensity(double P_mmHg = 760) const;  // kg/m3, ideal gas
-  Pair HeatCapacityL() const;                  // J/(mol K)
-  Pair HeatCapacityV() const;                  // J/(mol K)
-  Pair HeatVaporization() const;               // kJ/mol
-  Pair VaporPressure() const;                  // mmHg (Antoine takes degC)
-  Pair LiqViscosity() const;                   // cP
-  Pair VapViscosity() const;                   // cP
-  Pair SurfaceTension() const;                 // dyne/cm
+  ComponentPair activity_coefficients(double x) const;  // activity coefficients, independent of T
+  ComponentPair liquid_density_kg_m3() const;           // kg/m3
+  ComponentPair vapour_density_kg_m3(double P_mmHg = 760) const;  // kg/m3, ideal gas
+  ComponentPair liquid_heat_capacity_J_molK() const;              // J/(mol K)
+  ComponentPair vapour_heat_capacity_J_molK() const;              // J/(mol K)
+  ComponentPair heat_of_vaporization_kJ_mol() const;              // kJ/mol
+  ComponentPair vapour_pressure_mmHg() const;                     // mmHg (Antoine takes degC)
+  ComponentPair liquid_viscosity_cP() const;                      // cP
+  ComponentPair vapour_viscosity_cP() const;                      // cP
+  ComponentPair surface_tension_dyn_cm() const;                   // dyne/cm
 };
 
 // Normal boiling point of a component at 760 mmHg from its Antoine set, degC.

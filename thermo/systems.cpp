@@ -5,7 +5,7 @@ namespace velmora {
 
 namespace {
 
-const ComponentData ethanol_para{
+const ComponentData kEthanol{
     {0.276, 0.276682673878301, 516.25, 0.2367},
     46,
     {238.308038502899, -2.38064232646184, 0.0133170564597485, -3.19962372614431e-05,
@@ -19,7 +19,7 @@ const ComponentData ethanol_para{
     {43.8068967433211, 516.25, 0.8},
 };
 
-const ComponentData water_para{
+const ComponentData kWater{
     {0.325, 0.27, 647.13, 0.23},
     18,
     {-22.4170167713592, 0.876972155520207, -0.00257039287293562, 2.48383325796128e-06, 0},
@@ -33,7 +33,7 @@ const ComponentData water_para{
 
 // The density critical temperatures of this pair stand as fitted (508.31 for methanol,
 // 512.58 for isopropanol), unlike the Tc of their latent-heat and surface-tension sets.
-const ComponentData methanol_para{
+const ComponentData kMethanol{
     {0.26785, 0.26475, 508.31, 0.243},
     32.04,
     {40.152, 0.31046, -0.0010291, 1.4598e-06, 0},
@@ -46,7 +46,7 @@ const ComponentData methanol_para{
     {44.3562723109448, 512.58, 0.8},
 };
 
-const ComponentData isopropanol_para{
+const ComponentData kIsopropanol{
     {0.27197, 0.27192, 512.58, 0.2331},
     60.1,
     {72.525, 0.79553, -0.002633, 3.6498e-06, 0},
@@ -61,11 +61,11 @@ const ComponentData isopropanol_para{
 
 }  // namespace
 
-const BinarySystem ethanol_water_para{kEthanolWater, {0.1388, 0.9296}, "EtOH",
-                                      0.0111,        ethanol_para,     water_para};
+const BinarySystem kEthanolWaterSystem{kEthanolWater, {0.1388, 0.9296}, "EtOH",
+                                       0.0111,        kEthanol,         kWater};
 
-const BinarySystem methanol_isopropanol_para{kMethanolIsopropanol, {1.689, 0.5445}, "MeOH", 0.2511,
-                                             methanol_para,        isopropanol_para};
+const BinarySystem kMethanolIsopropanolSystem{
+    kMethanolIsopropanol, {1.689, 0.5445}, "MeOH", 0.2511, kMethanol, kIsopropanol};
 
 const BinarySystem* find_system(std::string_view name) {
   for (const BinarySystem* s : all_systems())
@@ -74,7 +74,7 @@ const BinarySystem* find_system(std::string_view name) {
 }
 
 std::array<const BinarySystem*, 2> all_systems() {
-  return {&ethanol_water_para, &methanol_isopropanol_para};
+  return {&kEthanolWaterSystem, &kMethanolIsopropanolSystem};
 }
 
 }  // namespace velmora

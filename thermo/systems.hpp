@@ -7,32 +7,32 @@
 
 namespace velmora {
 
-inline constexpr double P = 760.0;  // column pressure, mmHg
+inline constexpr double kColumnPressure_mmHg = 760.0;  // column pressure, mmHg
 
 // Coefficient sets of one pure component; temperatures in the correlations are in K unless noted.
 struct ComponentData {
-  std::array<double, 4> rouL;    // liquid density: A, B, Tc, n
-  double MW;                     // molar mass, g/mol
-  std::array<double, 5> CpL;     // liquid heat capacity polynomial in T_K, J/(mol K)
-  std::array<double, 7> CpV;     // vapour heat capacity polynomial in T_K, J/(mol K)
-  std::array<double, 3> lamda;   // heat of vaporization: A (kJ/mol), Tc, n
-  std::array<double, 3> Pvap;    // Antoine, base 10, T in degC, mmHg
-  std::array<double, 4> visL;    // liquid viscosity, cP
-  std::array<double, 4> visG;    // vapour viscosity polynomial, micropoise
-  std::array<double, 3> SurTen;  // surface tension: A, Tc, n
+  std::array<double, 4> liquid_density;        // liquid density: A, B, Tc, n
+  double molar_mass;                           // molar mass, g/mol
+  std::array<double, 5> liquid_heat_capacity;  // liquid heat capacity polynomial in T_K, J/(mol K)
+  std::array<double, 7> vapour_heat_capacity;  // vapour heat capacity polynomial in T_K, J/(mol K)
+  std::array<double, 3> heat_of_vaporization;  // heat of vaporization: A (kJ/mol), Tc, n
+  std::array<double, 3> antoine;               // Antoine, base 10, T in degC, mmHg
+  std::array<double, 4> liquid_viscosity;      // liquid viscosity, cP
+  std::array<double, 4> vapour_viscosity;      // vapour viscosity polynomial, micropoise
+  std::array<double, 3> surface_tension;       // surface tension: A, Tc, n
 };
 
 struct BinarySystem {
-  std::string_view name;         // the dropdown text that selects the system
-  std::array<double, 2> Wilson;  // G12, G21
-  std::string_view MVC;          // "EtOH" or "MeOH"
-  double xBo;                    // start value of the bottoms-composition solve
-  ComponentData Comp1_para;      // MVC
-  ComponentData Comp2_para;      // LVC
+  std::string_view name;                    // the dropdown text that selects the system
+  std::array<double, 2> wilson_parameters;  // G12, G21
+  std::string_view mvc_symbol;              // "EtOH" or "MeOH"
+  double xB_start;                          // start value of the bottoms-composition solve
+  ComponentData more_volatile;              // MVC
+  ComponentData less_volatile;              // LVC
 };
 
-extern const BinarySystem ethanol_water_para;
-extern const BinarySystem methanol_isopropanol_para;
+extern const BinarySystem kEthanolWaterSystem;
+extern const BinarySystem kMethanolIsopropanolSystem;
 
 inline constexpr std::string_view kEthanolWater = "Ethanol-Water System";
 inline constexpr std::string_view kMethanolIsopropanol = "Methanol-Isopropanol System";

@@ -49,10 +49,10 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
-constexpr int max_icon_side = 128;
+constexpr int kMaxIconSide = 128;
 
-constexpr int show_simulation = 0;
-constexpr int show_legal = 1;
+constexpr int kShowSimulation = 0;
+constexpr int kShowLegal = 1;
 
 }  // namespace
 
@@ -111,7 +111,7 @@ MainApplication::MainApplication(tcl::Interp& interp, ShellSettings settings)
         int page = 0;
         if (args.size() != 1 || Tcl_GetIntFromObj(interp_.get(), args[0], &page) != TCL_OK)
           throw tcl::Error("show_frame needs a page number");
-        show_frame(page == show_legal ? PageKind::LegalInformation : PageKind::Simulation);
+        show_frame(page == kShowLegal ? PageKind::LegalInformation : PageKind::Simulation);
         return std::string();
       }) {
   try {
@@ -182,8 +182,8 @@ void MainApplication::build_menu() {
     const char* key;
     int page;
   };
-  const Cascade cascades[] = {{"Simulator", "F1", show_simulation},
-                              {"Legal Information", "F2", show_legal}};
+  const Cascade cascades[] = {{"Simulator", "F1", kShowSimulation},
+                              {"Legal Information", "F2", kShowLegal}};
   int n = 0;
   for (const auto& c : cascades) {
     const std::string menu = menubar_ + ".cascade" + std::to_string(++n);
@@ -204,7 +204,7 @@ void MainApplication::load_icon() {
   // above 128 px are left out: an icon property that large does not fit one X request, and
   // Tk then drops the whole icon without a word.
   std::vector<tcl::Word> call = {"wm", "iconphoto", ".", "-default"};
-  for (const std::string& png : pngs_from_ico(icon_path_, max_icon_side)) {
+  for (const std::string& png : pngs_from_ico(icon_path_, kMaxIconSide)) {
     const std::string name = interp_.unique_name("icon");
     icon_images_.push_back(name);
     interp_.call({"image", "create", "photo", name, "-format", "png", "-data", base64(png)});

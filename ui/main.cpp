@@ -23,7 +23,7 @@ int main(int /*argc*/, char** argv) {
     // Results go beside the executable (or beside its application bundle).
     std::string base = velmora::results_base_folder();
     if (!base.empty() && base.back() != '/') base += '/';
-    app.app_state().main_path = base;
+    app.app_state().results_base_folder = base;
     interp.main_loop();
   } catch (const std::exception& e) {
     // Missing assets and a display that cannot be opened stop the program here.

@@ -17,8 +17,8 @@ int to_int(tcl::Args args, std::size_t i) {
 
 }  // namespace
 
-NewWindow::NewWindow(tcl::Interp& interp, plot::Figure figure, const std::string& title,
-                     const std::string& geometry, const std::string& icon_image)
+PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::string& title,
+                       const std::string& geometry, const std::string& icon_image)
     : interp_(interp),
       figure_(std::move(figure)),
       path_(interp.child_path(".", "plots")),
@@ -59,12 +59,12 @@ NewWindow::NewWindow(tcl::Interp& interp, plot::Figure figure, const std::string
   interp_.call({"bind", label_, "<Destroy>", tcl::list({destroyed_cmd_.name()})});
 }
 
-NewWindow::~NewWindow() {
+PlotWindow::~PlotWindow() {
   close();
   delete_photo(interp_, photo_);
 }
 
-bool NewWindow::exists() const {
+bool PlotWindow::exists() const {
   try {
     return interp_.call({"winfo", "exists", path_}) == "1";
   } catch (const tcl::Error&) {
@@ -72,7 +72,7 @@ bool NewWindow::exists() const {
   }
 }
 
-void NewWindow::close() noexcept {
+void PlotWindow::close() noexcept {
   try {
     if (exists()) interp_.call({"destroy", path_});
   } catch (...) {
@@ -80,7 +80,7 @@ void NewWindow::close() noexcept {
   }
 }
 
-void NewWindow::on_configure(int width, int height) {
+void PlotWindow::on_configure(int width, int height) {
   // Dragging a window edge sends a stream of sizes: render once the last one has settled.
   const unsigned long generation = ++resize_generation_;
   timers_.after(kResizeSettleMs, [this, generation, width, height] {
@@ -90,7 +90,7 @@ void NewWindow::on_configure(int width, int height) {
   });
 }
 
-void NewWindow::render(int width, int height) {
+void PlotWindow::render(int width, int height) {
   if (width < 2 || height < 2) return;  // not mapped yet, or squeezed to nothing
   put_argb32(interp_, photo_, plot::render(figure_, width, height));
   width_ = width;

@@ -9,16 +9,16 @@
 
 namespace velmora {
 
-class NewWindow {
+class PlotWindow {
  public:
   // Opens the toplevel with the title, size ("1200x600") and icon photo, and shows the figure
   // in it, rendered at the size the window starts with.
-  NewWindow(tcl::Interp& interp, plot::Figure figure, const std::string& title,
-            const std::string& geometry, const std::string& icon_image);
+  PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::string& title,
+             const std::string& geometry, const std::string& icon_image);
   // Closes the window (if the user has not) and deletes its photo image.
-  ~NewWindow();
-  NewWindow(const NewWindow&) = delete;
-  NewWindow& operator=(const NewWindow&) = delete;
+  ~PlotWindow();
+  PlotWindow(const PlotWindow&) = delete;
+  PlotWindow& operator=(const PlotWindow&) = delete;
 
   // Destroys the window; doing so after the user closed it does nothing.
   void close() noexcept;

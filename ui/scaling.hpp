@@ -7,15 +7,15 @@
 
 namespace velmora {
 
-inline constexpr double base_scaling = 1.35;
+inline constexpr double kBaseScaling = 1.35;
 
-// One row of resolution_options_dict: a monitor width and its scaling_adjustment_factor.
+// One row of kResolutionOptions: a monitor width and its scaling_adjustment_factor.
 struct ScalingRow {
   int width;
   double scaling_adjustment_factor;
 };
 // Ascending by width.
-inline constexpr ScalingRow resolution_options_dict[] = {
+inline constexpr ScalingRow kResolutionOptions[] = {
     {1280, 0.7}, {1366, 0.8}, {1600, 0.8333333333333334}, {1920, 1.0}};
 
 // scaling_factor for these monitor widths: the largest table width not above the widest

@@ -1,5 +1,5 @@
 // The simulation page: its layout, the range tables applied on mode and system changes, the
-// restore of the last run's settings, and runsim, which drives a run from the inputs to the
+// restore of the last run's settings, and run_simulation, which drives a run from the inputs to the
 // plot window, the labels on the column picture and the result files.
 #include "ui/simulation_page.hpp"
 
@@ -51,11 +51,11 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
       out_(&std::cout),
       restore_cmd_(interp, "restore_settings",
                    [this](tcl::Args) {
-                     Restore_Last_Settings();
+                     restore_last_settings();
                      return std::string();
                    }),
       run_cmd_(interp, "runsim", [this](tcl::Args) {
-        runsim();
+        run_simulation();
         return std::string();
       }) {
   ask_ = [this](const std::string& title, const std::string& text) {
@@ -81,11 +81,11 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   draw_column_picture();
 
   // 4. Mode.
-  state().chosen_Sim_Mode = kLab;
-  sim_mode_select_ = std::make_unique<Dropdown>(
-      interp_, page, std::vector<std::string>{kLab, kDesign}, "Simulation Mode", 15,
-      [this](const std::string& mode) { Change_Sim_Mode(mode); });
-  interp_.call({"grid", sim_mode_select_->path(), "-row", 0, "-column", 0});
+  state().applied_mode = kLab;
+  mode_select_ = std::make_unique<Dropdown>(interp_, page, std::vector<std::string>{kLab, kDesign},
+                                            "Simulation Mode", 15,
+                                            [this](const std::string& mode) { change_mode(mode); });
+  interp_.call({"grid", mode_select_->path(), "-row", 0, "-column", 0});
 
   // 5. Status line.
   info_label_ = interp_.child_path(page, "info_label");
@@ -130,12 +130,12 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   interp_.call({"grid", notice_, "-row", 4, "-column", 0, "-columnspan", 3, "-sticky", "ws"});
 
   // 8. System.
-  state().chosen_system_old = kEW;
-  sys_select_ = std::make_unique<Dropdown>(
+  state().applied_system = kEW;
+  system_select_ = std::make_unique<Dropdown>(
       interp_, header_frame_, std::vector<std::string>{kEW, kMI}, "Binary Distillation System", 27,
-      [this](const std::string& system) { Change_System(system); });
-  interp_.call({"grid", sys_select_->path(), "-row", 0, "-column", 0, "-padx", tcl::list({10, 0}),
-                "-pady", 10, "-sticky", "s"});
+      [this](const std::string& system) { change_system(system); });
+  interp_.call({"grid", system_select_->path(), "-row", 0, "-column", 0, "-padx",
+                tcl::list({10, 0}), "-pady", 10, "-sticky", "s"});
 
   // 9. Restore, enabled by the first run that produces results.
   restore_button_ = interp_.child_path(header_frame_, "restore_button");
@@ -153,36 +153,37 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
                   column == 0 ? tcl::list({10, 10}) : tcl::list({0, 10})});
   };
   using N = Number;
-  QF_slide_ = std::make_unique<NumberInput>(interp_, feed_frame_, N::integer(45), N::integer(15),
-                                            N::integer(100), "Feed Rate", 30, true,
-                                            NumberInput::Callback{}, " L/h");
-  place(*QF_slide_, 0, 0);
-  FComp_slide_ = std::make_unique<NumberInput>(interp_, feed_frame_, N::real(0.15), N::real(0.1),
-                                               N::real(0.6), "Feed EtOH mole fraction", 30, true);
-  place(*FComp_slide_, 0, 1);
-  TF_slide_ = std::make_unique<NumberInput>(interp_, feed_frame_, N::integer(25), N::integer(20),
-                                            N::integer(90), "Feed Temperature", 30, true,
-                                            NumberInput::Callback{}, "\u00b0C");
-  place(*TF_slide_, 1, 0);
-  RP_slide_ = std::make_unique<NumberInput>(interp_, column_frame_, N::real(21.1), N::integer(10),
-                                            N::integer(60), "Reboiler Power", 30, true,
-                                            NumberInput::Callback{}, " kW");
-  place(*RP_slide_, 0, 0);
-  R_slide_ = std::make_unique<NumberInput>(interp_, column_frame_, N::real(2.87), N::real(0.5),
-                                           N::real(3.5), "Reflux Ratio", 30, true);
-  place(*R_slide_, 0, 1);
-  Qreb_eff_slide_ = std::make_unique<NumberInput>(
+  feed_flow_input_ = std::make_unique<NumberInput>(interp_, feed_frame_, N::integer(45),
+                                                   N::integer(15), N::integer(100), "Feed Rate", 30,
+                                                   true, NumberInput::Callback{}, " L/h");
+  place(*feed_flow_input_, 0, 0);
+  feed_composition_input_ =
+      std::make_unique<NumberInput>(interp_, feed_frame_, N::real(0.15), N::real(0.1), N::real(0.6),
+                                    "Feed EtOH mole fraction", 30, true);
+  place(*feed_composition_input_, 0, 1);
+  feed_temperature_input_ = std::make_unique<NumberInput>(
+      interp_, feed_frame_, N::integer(25), N::integer(20), N::integer(90), "Feed Temperature", 30,
+      true, NumberInput::Callback{}, "\u00b0C");
+  place(*feed_temperature_input_, 1, 0);
+  reboiler_power_input_ = std::make_unique<NumberInput>(
+      interp_, column_frame_, N::real(21.1), N::integer(10), N::integer(60), "Reboiler Power", 30,
+      true, NumberInput::Callback{}, " kW");
+  place(*reboiler_power_input_, 0, 0);
+  reflux_ratio_input_ = std::make_unique<NumberInput>(
+      interp_, column_frame_, N::real(2.87), N::real(0.5), N::real(3.5), "Reflux Ratio", 30, true);
+  place(*reflux_ratio_input_, 0, 1);
+  reboiler_efficiency_input_ = std::make_unique<NumberInput>(
       interp_, column_frame_, N::integer(55), N::integer(50), N::integer(60), "Reboiler Efficiency",
       30, true, NumberInput::Callback{}, "%");
-  place(*Qreb_eff_slide_, 1, 0);
-  stages_slide_ =
+  place(*reboiler_efficiency_input_, 1, 0);
+  stages_input_ =
       std::make_unique<NumberInput>(interp_, column_frame_, N::integer(7), N::integer(5),
                                     N::integer(10), "Number of Stages", 30, true);
-  place(*stages_slide_, 1, 1);
+  place(*stages_input_, 1, 1);
 
-  var_sim_name_ = std::make_unique<FilenameInput>(
-      interp_, name_frame_, "Enter Simulation File Name", kDefaultName, kFileNameLimit, 30);
-  interp_.call({"grid", var_sim_name_->path(), "-row", 1, "-column", 0, "-padx", 10});
+  name_input_ = std::make_unique<FilenameInput>(interp_, name_frame_, "Enter Simulation File Name",
+                                                kDefaultName, kFileNameLimit, 30);
+  interp_.call({"grid", name_input_->path(), "-row", 1, "-column", 0, "-padx", 10});
 
   start_button_ = interp_.child_path(run_frame_, "start_button");
   interp_.call({"ttk::button", start_button_, "-text", "Run Simulation", "-width", 25, "-command",
@@ -192,7 +193,7 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
 }
 
 SimulationPage::~SimulationPage() {
-  NW_.reset();
+  plot_window_.reset();
   frame_.destroy();
   delete_photo(interp_, column_photo_);
 }
@@ -214,64 +215,66 @@ void SimulationPage::draw_column_picture() {
 
 // ---- Mode and system ----
 
-void SimulationPage::Change_Sim_Mode(const std::string& mode) {
+void SimulationPage::change_mode(const std::string& mode) {
   if (mode == kLab) {
-    Lab_Simulation();
+    apply_lab_ranges();
   } else if (mode == kDesign) {
-    Design_Simulation();
+    apply_design_ranges();
   }
 }
 
-void SimulationPage::Lab_Simulation() {
+void SimulationPage::apply_lab_ranges() {
   apply_ranges(kLab);
 }
 
-void SimulationPage::Design_Simulation() {
+void SimulationPage::apply_design_ranges() {
   apply_ranges(kDesign);
 }
 
 void SimulationPage::apply_ranges(const std::string& mode) {
   AppState& st = state();
-  if (mode != st.chosen_Sim_Mode || st.change_system_switch || st.restore_settings_switch) {
-    const std::string system = st.restore_settings_switch ? st.system_old : sys_select_->get();
+  if (mode != st.applied_mode || st.change_system_switch || st.restore_settings_switch) {
+    const std::string system = st.restore_settings_switch ? st.system_old : system_select_->get();
     const auto ranges = input_ranges(mode, system);
     const BinarySystem* sys = find_system(system);
     if (ranges && sys) {
-      stages_slide_->update_bounds(ranges->stages.minimum, ranges->stages.maximum);
-      R_slide_->update_bounds(ranges->R.minimum, ranges->R.maximum);
-      RP_slide_->update_bounds(ranges->RP.minimum, ranges->RP.maximum);
-      FComp_slide_->update_bounds(ranges->zF.minimum, ranges->zF.maximum);
-      FComp_slide_->update_label("Feed " + std::string(sys->MVC) + " mole fraction");
-      QF_slide_->update_bounds(ranges->F_Lh.minimum, ranges->F_Lh.maximum);
-      TF_slide_->update_bounds(ranges->TF.minimum, ranges->TF.maximum);
+      stages_input_->update_bounds(ranges->stages.minimum, ranges->stages.maximum);
+      reflux_ratio_input_->update_bounds(ranges->R.minimum, ranges->R.maximum);
+      reboiler_power_input_->update_bounds(ranges->reboiler_power_kW.minimum,
+                                           ranges->reboiler_power_kW.maximum);
+      feed_composition_input_->update_bounds(ranges->zF.minimum, ranges->zF.maximum);
+      feed_composition_input_->update_label("Feed " + std::string(sys->mvc_symbol) +
+                                            " mole fraction");
+      feed_flow_input_->update_bounds(ranges->F_Lh.minimum, ranges->F_Lh.maximum);
+      feed_temperature_input_->update_bounds(ranges->TF_C.minimum, ranges->TF_C.maximum);
     }
   }
-  st.chosen_Sim_Mode = mode;
+  st.applied_mode = mode;
 }
 
-void SimulationPage::Change_System(const std::string& system) {
+void SimulationPage::change_system(const std::string& system) {
   AppState& st = state();
-  if (system != st.chosen_system_old || st.restore_settings_switch) {
+  if (system != st.applied_system || st.restore_settings_switch) {
     SwitchOn on(st.change_system_switch);
     if (!st.restore_settings_switch) {
-      Change_Sim_Mode(sim_mode_select_->get());
+      change_mode(mode_select_->get());
       if (const auto d = system_defaults(system)) {
-        R_slide_->set(d->R);
-        RP_slide_->set(d->RP);
-        FComp_slide_->set(d->zF);
+        reflux_ratio_input_->set(d->R);
+        reboiler_power_input_->set(d->reboiler_power_kW);
+        feed_composition_input_->set(d->zF);
       }
-      QF_slide_->set(Number::integer(45));
-      TF_slide_->set(Number::real(25.0));
-      stages_slide_->set(Number::integer(7));
-      Qreb_eff_slide_->set(Number::integer(55));
+      feed_flow_input_->set(Number::integer(45));
+      feed_temperature_input_->set(Number::real(25.0));
+      stages_input_->set(Number::integer(7));
+      reboiler_efficiency_input_->set(Number::integer(55));
     } else {
-      Change_Sim_Mode(st.Sim_Mode_old);
+      change_mode(st.Sim_Mode_old);
     }
   }
-  st.chosen_system_old = system;
+  st.applied_system = system;
 }
 
-void SimulationPage::Restore_Last_Settings() {
+void SimulationPage::restore_last_settings() {
   if (!ask_("Restore Option",
             "Restore Settings From Last Run?\nSimulation Mode, System, Feed Settings, and Column "
             "Settings Will ALL be Restored."))
@@ -280,9 +283,9 @@ void SimulationPage::Restore_Last_Settings() {
   std::string refused;
   {
     SwitchOn on(st.restore_settings_switch);
-    sys_select_->set(st.system_old);
-    Change_System(st.system_old);
-    sim_mode_select_->set(st.Sim_Mode_old);
+    system_select_->set(st.system_old);
+    change_system(st.system_old);
+    mode_select_->set(st.Sim_Mode_old);
 
     struct Item {
       NumberInput* input;
@@ -290,13 +293,13 @@ void SimulationPage::Restore_Last_Settings() {
       const char* name;
     };
     const Item items[] = {
-        {QF_slide_.get(), Number::real(st.F_Lh_old), "F"},
-        {FComp_slide_.get(), Number::real(st.zF_old), "zF"},
-        {TF_slide_.get(), Number::real(st.TF_old), "TF"},
-        {RP_slide_.get(), Number::real(st.RP_old), "RP"},
-        {Qreb_eff_slide_.get(), Number::real(st.Qreb_eff_set_old), "RP_eff"},
-        {R_slide_.get(), Number::real(st.R_old), "R"},
-        {stages_slide_.get(), Number::integer(st.Na_old), "NS"},
+        {feed_flow_input_.get(), Number::real(st.F_Lh_old), "F"},
+        {feed_composition_input_.get(), Number::real(st.zF_old), "zF"},
+        {feed_temperature_input_.get(), Number::real(st.TF_old), "TF"},
+        {reboiler_power_input_.get(), Number::real(st.RP_old), "RP"},
+        {reboiler_efficiency_input_.get(), Number::real(st.Qreb_eff_set_old), "RP_eff"},
+        {reflux_ratio_input_.get(), Number::real(st.R_old), "R"},
+        {stages_input_.get(), Number::integer(st.Na_old), "NS"},
     };
     // A last-run value outside the range now in force goes in at the nearest bound, and the
     // status line says which one moved; the other values are restored as they were.
@@ -327,13 +330,13 @@ void SimulationPage::remove_run_output() {
   std::vector<tcl::Word> words{canvas_, "delete"};
   for (std::string_view tag : label_tags()) words.emplace_back(tag);
   interp_.call(words);
-  if (NW_) NW_->close();
+  if (plot_window_) plot_window_->close();
 }
 
 void SimulationPage::draw_labels(const RunReport& run) {
   LabelValues v;
-  v.Na = run.settings.Na;
-  v.FTray = static_cast<int>(run.FTray);
+  v.stages = run.settings.stages;
+  v.feed_stage = static_cast<int>(run.feed_stage);
   v.F = run.feed.F;
   v.zF = run.settings.zF;
   v.xD = run.state.xD;
@@ -343,31 +346,31 @@ void SimulationPage::draw_labels(const RunReport& run) {
   v.R = run.settings.R;
   v.Qc = run.Qc;
   v.Qr = run.Qr;
-  v.RP = run.settings.RP;
-  v.Qreb_eff_set = run.settings.Qreb_eff_set;
-  v.MVC = std::string(run.sys->MVC);
+  v.reboiler_power_kW = run.settings.reboiler_power_kW;
+  v.reboiler_efficiency_pct = run.settings.reboiler_efficiency_pct;
+  v.mvc_symbol = std::string(run.sys->mvc_symbol);
   for (const PictureLabel& l : picture_labels(v, controller_.settings().picture_scaling_factor)) {
     interp_.call({canvas_, "create", "text", l.x, l.y, "-text", l.text, "-fill", l.colour, "-font",
                   l.font, "-tags", l.tag});
   }
 }
 
-void SimulationPage::runsim() {
+void SimulationPage::run_simulation() {
   AppState& st = state();
 
   // 1. Name. A name the field's check refuses never reaches a path: the field's default takes
   // its place, as when the user leaves the field with it.
-  std::string name = var_sim_name_->get();
+  std::string name = name_input_->get();
   if (name.empty()) {
     name = "1";
-    var_sim_name_->set(name);
+    name_input_->set(name);
   } else if (file_name_problem(name)) {
     name = kDefaultName;
-    var_sim_name_->set(name);
-    var_sim_name_->get();  // the check runs again and clears the error text
+    name_input_->set(name);
+    name_input_->get();  // the check runs again and clears the error text
   }
   // Start-up sets the base folder; until it has, results go beside the program.
-  std::string base = st.main_path;
+  std::string base = st.results_base_folder;
   if (base.empty()) {
     base = results_base_folder();
     if (!base.empty() && base.back() != '/') base += '/';
@@ -375,8 +378,8 @@ void SimulationPage::runsim() {
   const std::string folder = results_folder(base, name);
 
   // 2. Folder check before the first completed run.
-  if (st.runcounter == 0) {
-    const FolderCheck check = folder_check(folder, st.runcounter, ask_);
+  if (st.run_counter == 0) {
+    const FolderCheck check = folder_check(folder, st.run_counter, ask_);
     if (!check.go) {
       if (check.status) show_status(*check.status);
       return;
@@ -386,45 +389,45 @@ void SimulationPage::runsim() {
   // 3-5. Timer, then the settings as read.
   const auto start = RunClock::now();
   SimulationSettings s;
-  s.Sim_Name = name;
-  s.system = sys_select_->get();
-  s.Sim_Mode = sim_mode_select_->get();
-  s.F_Lh = QF_slide_->get();
-  s.zF = FComp_slide_->get();
-  s.TF = TF_slide_->get();
-  s.R = R_slide_->get();
-  s.Na = static_cast<int>(std::trunc(stages_slide_->get()));
-  s.RP = RP_slide_->get();
-  s.Qreb_eff_set = Qreb_eff_slide_->get();
+  s.name = name;
+  s.system = system_select_->get();
+  s.mode = mode_select_->get();
+  s.F_Lh = feed_flow_input_->get();
+  s.zF = feed_composition_input_->get();
+  s.TF_C = feed_temperature_input_->get();
+  s.R = reflux_ratio_input_->get();
+  s.stages = static_cast<int>(std::trunc(stages_input_->get()));
+  s.reboiler_power_kW = reboiler_power_input_->get();
+  s.reboiler_efficiency_pct = reboiler_efficiency_input_->get();
   if (!find_system(s.system)) return;  // the menu offers known systems only
 
   // 6-13. Solve and judge.
   const RunReport run = solve_run(s, *out_, start);
   if (run.failed) {
     show_status({"Invalid Settings, Simulation Failed!", true});
-    if (st.runcounter != 0) remove_run_output();
+    if (st.run_counter != 0) remove_run_output();
     return;
   }
 
   // 14-15. Figure and tables.
   const plot::Figure figure = build_figure(figure_data(run));
-  const RunResults tables = build_tables(run, st.runcounter + 1);
+  const RunResults tables = build_tables(run, st.run_counter + 1);
   print_tables(tables, *out_);
 
   // 16. Presentation and storage.
-  if (st.runcounter != 0) remove_run_output();
-  NW_.reset();
-  NW_ = std::make_unique<NewWindow>(interp_, figure, "Distillation Plots", "1200x600",
-                                    controller_.icon_image());
+  if (st.run_counter != 0) remove_run_output();
+  plot_window_.reset();
+  plot_window_ = std::make_unique<PlotWindow>(interp_, figure, "Distillation Plots", "1200x600",
+                                              controller_.icon_image());
   draw_labels(run);
   const auto statuses = save_results(
-      folder, name, st.runcounter,
+      folder, name, st.run_counter,
       [&figure](const std::string& path) { plot::save_png(figure, path, 300); }, tables,
-      run.time_int);
+      run.runtime_s);
   for (const Status& status : statuses) show_status(status);
 
   // 17. Closing.
-  var_sim_name_->disable();
+  name_input_->disable();
   interp_.call({restore_button_, "state", "!disabled"});
   st.record_completed_run(run.settings);
 }

@@ -32,32 +32,32 @@ class SimulationPage {
   // Where a run writes its diagnostic lines and tables; standard output unless replaced.
   void set_output(std::ostream& out) { out_ = &out; }
 
-  void Change_Sim_Mode(const std::string& mode);
-  void Lab_Simulation();
-  void Design_Simulation();
-  void Change_System(const std::string& system);
-  void Restore_Last_Settings();
+  void change_mode(const std::string& mode);
+  void apply_lab_ranges();
+  void apply_design_ranges();
+  void change_system(const std::string& system);
+  void restore_last_settings();
   // One run from the page's inputs to the result files.
-  void runsim();
+  void run_simulation();
 
-  Dropdown& sim_mode_select() { return *sim_mode_select_; }
-  Dropdown& sys_select() { return *sys_select_; }
-  NumberInput& QF_slide() { return *QF_slide_; }
-  NumberInput& FComp_slide() { return *FComp_slide_; }
-  NumberInput& TF_slide() { return *TF_slide_; }
-  NumberInput& RP_slide() { return *RP_slide_; }
-  NumberInput& R_slide() { return *R_slide_; }
-  NumberInput& Qreb_eff_slide() { return *Qreb_eff_slide_; }
-  NumberInput& stages_slide() { return *stages_slide_; }
-  FilenameInput& var_sim_name() { return *var_sim_name_; }
-  const std::string& Info_Label() const { return info_label_; }
-  const std::string& D_canvas() const { return canvas_; }
+  Dropdown& mode_select() { return *mode_select_; }
+  Dropdown& system_select() { return *system_select_; }
+  NumberInput& feed_flow_input() { return *feed_flow_input_; }
+  NumberInput& feed_composition_input() { return *feed_composition_input_; }
+  NumberInput& feed_temperature_input() { return *feed_temperature_input_; }
+  NumberInput& reboiler_power_input() { return *reboiler_power_input_; }
+  NumberInput& reflux_ratio_input() { return *reflux_ratio_input_; }
+  NumberInput& reboiler_efficiency_input() { return *reboiler_efficiency_input_; }
+  NumberInput& stages_input() { return *stages_input_; }
+  FilenameInput& name_input() { return *name_input_; }
+  const std::string& status_label() const { return info_label_; }
+  const std::string& column_canvas() const { return canvas_; }
   const std::string& restore_button() const { return restore_button_; }
   const std::string& start_button() const { return start_button_; }
   const std::string& notice() const { return notice_; }
   const std::string& column_photo() const { return column_photo_; }
   // The plot window of the last successful run, or null before the first one.
-  NewWindow* NW() { return NW_.get(); }
+  PlotWindow* plot_window() { return plot_window_.get(); }
 
   static constexpr const char* kDefaultName = "Data";
   static constexpr const char* kNotice = "\u00a9 The Velmora contributors \u00b7 GPL-3.0-or-later";
@@ -79,11 +79,11 @@ class SimulationPage {
   std::string canvas_, column_photo_, info_label_, notice_;
   std::string settings_frame_, header_frame_, feed_frame_, column_frame_, name_frame_, run_frame_;
   std::string restore_button_, start_button_;
-  std::unique_ptr<Dropdown> sim_mode_select_, sys_select_;
-  std::unique_ptr<NumberInput> QF_slide_, FComp_slide_, TF_slide_, RP_slide_, R_slide_,
-      Qreb_eff_slide_, stages_slide_;
-  std::unique_ptr<FilenameInput> var_sim_name_;
-  std::unique_ptr<NewWindow> NW_;
+  std::unique_ptr<Dropdown> mode_select_, system_select_;
+  std::unique_ptr<NumberInput> feed_flow_input_, feed_composition_input_, feed_temperature_input_,
+      reboiler_power_input_, reflux_ratio_input_, reboiler_efficiency_input_, stages_input_;
+  std::unique_ptr<FilenameInput> name_input_;
+  std::unique_ptr<PlotWindow> plot_window_;
   tcl::Command restore_cmd_;
   tcl::Command run_cmd_;
 };

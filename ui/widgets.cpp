@@ -10,8 +10,8 @@ namespace velmora {
 namespace {
 
 // Key handlers run before the entry applies the key, so the checks wait for the edit.
-constexpr int number_check_delay_ms = 1;
-constexpr int filename_check_delay_ms = 2;
+constexpr int kNumberCheckDelayMs = 1;
+constexpr int kFilenameCheckDelayMs = 2;
 
 std::string bounds_message(const char* what, const std::string& value, const Number& lo,
                            const Number& hi) {
@@ -130,7 +130,7 @@ void Dropdown::option_menu_return_handler() {
 
 NumberInput::NumberInput(tcl::Interp& interp, const std::string& parent, Number default_value,
                          Number minimum, Number maximum, const std::string& text, int width,
-                         bool displayBounds, Callback command, const std::string& unit)
+                         bool display_bounds, Callback command, const std::string& unit)
     : interp_(interp),
       command_(std::move(command)),
       minimum_(minimum),
@@ -138,10 +138,10 @@ NumberInput::NumberInput(tcl::Interp& interp, const std::string& parent, Number 
       default_(default_value),
       text_(text),
       unit_(unit),
-      displayBounds_(displayBounds),
+      display_bounds_(display_bounds),
       frame_(interp, parent, "number_input"),
       display_bounds_text_(interp, "number_caption",
-                           displayBounds ? text + " (" + bounds_text() + unit + ")" : text),
+                           display_bounds ? text + " (" + bounds_text() + unit + ")" : text),
       entry_value_(interp, "number_text", number_text(default_value)),
       error_text_var_(interp, "number_error", ""),
       timers_(interp),
@@ -157,11 +157,11 @@ NumberInput::NumberInput(tcl::Interp& interp, const std::string& parent, Number 
                          }),
       focus_in_cmd_(interp, "number_focus_in",
                     [this](tcl::Args) {
-                      entry_FocusIn_handler();
+                      on_focus_in();
                       return std::string();
                     }),
       focus_out_cmd_(interp, "number_focus_out", [this](tcl::Args) {
-        entry_FocusOut_handler();
+        on_focus_out();
         return std::string();
       }) {
   label_ = interp_.child_path(path(), "label");
@@ -217,11 +217,11 @@ void NumberInput::update_bounds(Number new_minimum, Number new_maximum) {
   maximum_ = new_maximum;
   minimum_ = new_minimum;
   update_validate();
-  if (displayBounds_) display_bounds_text_.set(text_ + " (" + bounds_text() + ")");
+  if (display_bounds_) display_bounds_text_.set(text_ + " (" + bounds_text() + ")");
 }
 
 void NumberInput::update_label(const std::string& text) {
-  display_bounds_text_.set(displayBounds_ ? text + " (" + bounds_text() + ")" : text);
+  display_bounds_text_.set(display_bounds_ ? text + " (" + bounds_text() + ")" : text);
 }
 
 void NumberInput::enable() {
@@ -267,11 +267,11 @@ bool NumberInput::number_validation() {
 }
 
 void NumberInput::validate() {
-  timers_.after(number_check_delay_ms, [this] { number_validation(); });
+  timers_.after(kNumberCheckDelayMs, [this] { number_validation(); });
 }
 
 void NumberInput::command_handler_delay() {
-  timers_.after(number_check_delay_ms, [this] { command_handler(); });
+  timers_.after(kNumberCheckDelayMs, [this] { command_handler(); });
 }
 
 void NumberInput::command_handler() {
@@ -280,7 +280,7 @@ void NumberInput::command_handler() {
   command_(text.empty() ? 0.0 : read_real(text).value_or(0.0));
 }
 
-void NumberInput::entry_FocusOut_handler() {
+void NumberInput::on_focus_out() {
   focus_ = false;
   update_validate();
   entry_state("!focus");
@@ -306,26 +306,26 @@ FilenameInput::FilenameInput(tcl::Interp& interp, const std::string& parent,
                     }),
       focus_in_cmd_(interp, "filename_focus_in",
                     [this](tcl::Args) {
-                      entry_FocusIn_handler();
+                      on_focus_in();
                       return std::string();
                     }),
       focus_out_cmd_(interp, "filename_focus_out", [this](tcl::Args) {
-        entry_FocusOut_handler();
+        on_focus_out();
         return std::string();
       }) {
   label_ = interp_.child_path(path(), "label");
-  fileEntry_ = interp_.child_path(path(), "entry");
+  entry_ = interp_.child_path(path(), "entry");
   error_label_ = interp_.child_path(path(), "error_label");
   interp_.call({"ttk::label", label_, "-text", text});
-  interp_.call({"ttk::entry", fileEntry_, "-textvariable", filename_.name(), "-width", width});
+  interp_.call({"ttk::entry", entry_, "-textvariable", filename_.name(), "-width", width});
   interp_.call(
       {"ttk::label", error_label_, "-textvariable", error_text_var_.name(), "-foreground", "red"});
   interp_.call({"pack", label_});
-  interp_.call({"pack", fileEntry_});
+  interp_.call({"pack", entry_});
   interp_.call({"pack", error_label_});
-  interp_.call({"bind", fileEntry_, "<Key>", validate_cmd_.name()});
-  interp_.call({"bind", fileEntry_, "<FocusOut>", focus_out_cmd_.name()});
-  interp_.call({"bind", fileEntry_, "<FocusIn>", focus_in_cmd_.name()});
+  interp_.call({"bind", entry_, "<Key>", validate_cmd_.name()});
+  interp_.call({"bind", entry_, "<FocusOut>", focus_out_cmd_.name()});
+  interp_.call({"bind", entry_, "<FocusIn>", focus_in_cmd_.name()});
 }
 
 FilenameInput::~FilenameInput() {
@@ -333,20 +333,20 @@ FilenameInput::~FilenameInput() {
 }
 
 void FilenameInput::entry_state(const char* state) {
-  interp_.call({fileEntry_, "state", state});
+  interp_.call({entry_, "state", state});
 }
 
 std::string FilenameInput::get() {
-  fileName_validation();
+  name_validation();
   return filename_.get();
 }
 
 void FilenameInput::enable() {
-  interp_.call({fileEntry_, "configure", "-state", "normal"});
+  interp_.call({entry_, "configure", "-state", "normal"});
 }
 
 void FilenameInput::disable() {
-  interp_.call({fileEntry_, "configure", "-state", "disabled"});
+  interp_.call({entry_, "configure", "-state", "disabled"});
 }
 
 bool FilenameInput::check(const std::string& name) {
@@ -361,7 +361,7 @@ bool FilenameInput::check(const std::string& name) {
   return true;
 }
 
-bool FilenameInput::fileName_validation() {
+bool FilenameInput::name_validation() {
   try {
     return check(filename_.get());
   } catch (const std::exception&) {
@@ -374,12 +374,12 @@ bool FilenameInput::fileName_validation() {
 }
 
 void FilenameInput::validate() {
-  timers_.after(filename_check_delay_ms, [this] { fileName_validation(); });
+  timers_.after(kFilenameCheckDelayMs, [this] { name_validation(); });
 }
 
-void FilenameInput::entry_FocusOut_handler() {
+void FilenameInput::on_focus_out() {
   focus_ = false;
-  if (!fileName_validation()) filename_.set(default_);
+  if (!name_validation()) filename_.set(default_);
   entry_state("!invalid");
   entry_state("!focus");
   error_text_var_.set("");

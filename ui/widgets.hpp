@@ -102,7 +102,7 @@ class NumberInput {
   using Callback = std::function<void(double)>;
 
   NumberInput(tcl::Interp& interp, const std::string& parent, Number default_value, Number minimum,
-              Number maximum, const std::string& text, int width = 30, bool displayBounds = false,
+              Number maximum, const std::string& text, int width = 30, bool display_bounds = false,
               Callback command = {}, const std::string& unit = "");
   ~NumberInput();
   NumberInput(const NumberInput&) = delete;
@@ -126,8 +126,8 @@ class NumberInput {
   void validate();
   void command_handler_delay();
   void command_handler();
-  void entry_FocusIn_handler() { focus_ = true; }
-  void entry_FocusOut_handler();
+  void on_focus_in() { focus_ = true; }
+  void on_focus_out();
 
   const std::string& path() const { return frame_.path(); }
   const std::string& entry() const { return entry_; }
@@ -153,7 +153,7 @@ class NumberInput {
   bool focus_ = false;
   std::string text_;
   std::string unit_;
-  bool displayBounds_;
+  bool display_bounds_;
   WidgetFrame frame_;
   TclVar display_bounds_text_;
   TclVar entry_value_;
@@ -187,13 +187,13 @@ class FilenameInput {
   void enable();
   void disable();
 
-  bool fileName_validation();
+  bool name_validation();
   void validate();
-  void entry_FocusIn_handler() { focus_ = true; }
-  void entry_FocusOut_handler();
+  void on_focus_in() { focus_ = true; }
+  void on_focus_out();
 
   const std::string& path() const { return frame_.path(); }
-  const std::string& entry() const { return fileEntry_; }
+  const std::string& entry() const { return entry_; }
   const std::string& label() const { return label_; }
   const std::string& error_label() const { return error_label_; }
   const std::string& filename_variable() const { return filename_.name(); }
@@ -214,7 +214,7 @@ class FilenameInput {
   TclVar filename_;
   TclVar error_text_var_;
   std::string label_;
-  std::string fileEntry_;
+  std::string entry_;
   std::string error_label_;
   tcl::TimerQueue timers_;
   tcl::Command validate_cmd_;

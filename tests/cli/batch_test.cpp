@@ -102,8 +102,8 @@ TEST(CasesCsv, ColumnsInAnyOrderQuotesAndLineEnds) {
   const CasesFile f = parse_cases(text);
   EXPECT_TRUE(f.errors.empty()) << f.errors.front();
   ASSERT_EQ(f.rows.size(), 2u);
-  EXPECT_EQ(f.rows[0].settings.Na, 7) << "the integer part of the stage entry";
-  EXPECT_EQ(f.rows[0].settings.RP, 21.1);
+  EXPECT_EQ(f.rows[0].settings.stages, 7) << "the integer part of the stage entry";
+  EXPECT_EQ(f.rows[0].settings.reboiler_power_kW, 21.1);
   EXPECT_EQ(f.rows[0].line, 2);
   EXPECT_EQ(f.rows[1].settings.F_Lh, 100.0);
   EXPECT_EQ(f.rows[1].settings.system, "Methanol-Isopropanol System");

@@ -18,8 +18,8 @@ namespace {
 // A run of the ethanol-water system at its default settings.
 LabelValues ethanol_water_defaults() {
   LabelValues v;
-  v.Na = 7;
-  v.FTray = 4;
+  v.stages = 7;
+  v.feed_stage = 4;
   v.F = 0.0327;
   v.zF = 0.15;
   v.xD = 0.6154;
@@ -29,9 +29,9 @@ LabelValues ethanol_water_defaults() {
   v.R = 2.87;
   v.Qc = -8.8169;
   v.Qr = 11.605;
-  v.RP = 21.1;
-  v.Qreb_eff_set = 55.0;
-  v.MVC = "EtOH";
+  v.reboiler_power_kW = 21.1;
+  v.reboiler_efficiency_pct = 55.0;
+  v.mvc_symbol = "EtOH";
   return v;
 }
 
@@ -78,31 +78,31 @@ TEST(PictureLabels, NumberFormatsFollowTheValuesKind) {
       // A real reflux ratio keeps its decimal part.
       {"whole reflux ratio", [](LabelValues& v) { v.R = 3.0; }, 11, "Reflux Ratio: 3.0"},
       // ".0f" rounds the value as held, ties to the even digit.
-      {"efficiency 54.5", [](LabelValues& v) { v.Qreb_eff_set = 54.5; }, 15,
+      {"efficiency 54.5", [](LabelValues& v) { v.reboiler_efficiency_pct = 54.5; }, 15,
        "Reboiler Efficiency: 54%"},
-      {"efficiency 55.5", [](LabelValues& v) { v.Qreb_eff_set = 55.5; }, 15,
+      {"efficiency 55.5", [](LabelValues& v) { v.reboiler_efficiency_pct = 55.5; }, 15,
        "Reboiler Efficiency: 56%"},
       {"methanol feed",
        [](LabelValues& v) {
-         v.MVC = "MeOH";
+         v.mvc_symbol = "MeOH";
          v.zF = 0.44;
        },
        6, "MeOH Frac: 0.44"},
       {"methanol distillate",
        [](LabelValues& v) {
-         v.MVC = "MeOH";
+         v.mvc_symbol = "MeOH";
          v.xD = 0.9;
        },
        7, "MeOH Frac: 0.900"},
       {"methanol bottoms",
        [](LabelValues& v) {
-         v.MVC = "MeOH";
+         v.mvc_symbol = "MeOH";
          v.xB = 0.0005;
        },
        9, "MeOH Frac: 0.001"},
-      {"50 stages", [](LabelValues& v) { v.Na = 50; }, 3, "Number of Stages: 50"},
-      {"50 stages, last tray", [](LabelValues& v) { v.Na = 50; }, 16, "Tray 49"},
-      {"50 stages, reboiler", [](LabelValues& v) { v.Na = 50; }, 17, "50"},
+      {"50 stages", [](LabelValues& v) { v.stages = 50; }, 3, "Number of Stages: 50"},
+      {"50 stages, last tray", [](LabelValues& v) { v.stages = 50; }, 16, "Tray 49"},
+      {"50 stages, reboiler", [](LabelValues& v) { v.stages = 50; }, 17, "50"},
   };
   const auto defaults = picture_labels(ethanol_water_defaults(), 1.0);
   for (const auto& c : cases) {

@@ -101,29 +101,30 @@ double xD_of(int run) {
 // A run of the worked example: the Ethanol-Water system at the page's defaults.
 RunResults sample_run(int n_trays, int run, double runtime) {
   RunResults r;
-  r.Data.column_labels = {"x (EtOH)", "y (EtOH)", "T (°C)"};
+  r.trays.column_labels = {"x (EtOH)", "y (EtOH)", "T (°C)"};
   for (int k = 1; k <= n_trays; ++k) {
-    r.Data.row_labels.push_back("Tray# " + std::to_string(k) + (k == n_trays ? " (Reboiler)" : ""));
-    r.Data.rows.push_back({x_of(run, k), y_of(run, k), T_of(run, k)});
+    r.trays.row_labels.push_back("Tray# " + std::to_string(k) +
+                                 (k == n_trays ? " (Reboiler)" : ""));
+    r.trays.rows.push_back({x_of(run, k), y_of(run, k), T_of(run, k)});
   }
-  r.setting_data = {{"Column Settings"},
-                    {"R", "RP (kW)", "RP_eff (%)", "F (L/h)", "zF (EtOH)", "TF (°C)", "NS"},
-                    {{2.87}, {21.1}, {55.0}, {45.0}, {0.15}, {25.0}, {(long long)n_trays}}};
-  r.simulation_data = {{"Run Info"},
-                       {"Simulation Mode", "System", "Run #", "Runtime (s)"},
-                       {{std::string("Lab Simulation")},
-                        {std::string("Ethanol-Water System")},
-                        {(long long)run},
-                        {runtime}}};
-  r.enrich_data = {{"Enriching Section"},
-                   {"xD", "D (mol/s)", "L (mol/s)", "V (mol/s)"},
-                   {{xD_of(run)}, {0.012}, {0.034}, {0.046}}};
-  r.strip_data = {{"Stripping Section"},
-                  {"xB", "B (mol/s)", "Lb (mol/s)", "Vb (mol/s)"},
-                  {{0.021}, {0.188}, {0.234}, {0.046}}};
-  r.column_design_data = {{"Column Design"},
-                          {"Condenser Duty (kW)", "Reboiler Duty (kW)", "Optimum Feed Location"},
-                          {{1.858}, {11.605}, {4LL}}};
+  r.column_settings = {{"Column Settings"},
+                       {"R", "RP (kW)", "RP_eff (%)", "F (L/h)", "zF (EtOH)", "TF (°C)", "NS"},
+                       {{2.87}, {21.1}, {55.0}, {45.0}, {0.15}, {25.0}, {(long long)n_trays}}};
+  r.run_info = {{"Run Info"},
+                {"Simulation Mode", "System", "Run #", "Runtime (s)"},
+                {{std::string("Lab Simulation")},
+                 {std::string("Ethanol-Water System")},
+                 {(long long)run},
+                 {runtime}}};
+  r.enriching = {{"Enriching Section"},
+                 {"xD", "D (mol/s)", "L (mol/s)", "V (mol/s)"},
+                 {{xD_of(run)}, {0.012}, {0.034}, {0.046}}};
+  r.stripping = {{"Stripping Section"},
+                 {"xB", "B (mol/s)", "Lb (mol/s)", "Vb (mol/s)"},
+                 {{0.021}, {0.188}, {0.234}, {0.046}}};
+  r.column_design = {{"Column Design"},
+                     {"Condenser Duty (kW)", "Reboiler Duty (kW)", "Optimum Feed Location"},
+                     {{1.858}, {11.605}, {4LL}}};
   return r;
 }
 
@@ -234,9 +235,9 @@ class ResultFiles : public ::testing::Test {
     if (!out.flush()) throw std::runtime_error("cannot write " + path);
   };
 
-  std::vector<Status> save(int runcounter, double runtime = 0.25, int n_trays = 7) {
-    return save_results(folder, "Data", runcounter, picture,
-                        sample_run(n_trays, runcounter + 1, runtime), runtime);
+  std::vector<Status> save(int run_counter, double runtime = 0.25, int n_trays = 7) {
+    return save_results(folder, "Data", run_counter, picture,
+                        sample_run(n_trays, run_counter + 1, runtime), runtime);
   }
   CellMap sheet() { return read_back(base.path(), book)["cells"]["Result"].get<CellMap>(); }
 };
@@ -253,7 +254,7 @@ TEST_F(ResultFiles, Names) {
 TEST_F(ResultFiles, FolderCheck) {
   const Status no{"Folder Already Exists!\n Please Re-enter Simulation File Name!", true};
   const struct {
-    int runcounter;
+    int run_counter;
     bool exists;
     bool answer;
     bool asked, go, still_there;
@@ -271,13 +272,14 @@ TEST_F(ResultFiles, FolderCheck) {
       std::ofstream(folder + "old.png") << "x";
     }
     bool asked = false;
-    const auto check = folder_check(folder, c.runcounter, [&](const auto& title, const auto& text) {
-      asked = true;
-      EXPECT_EQ(title, "Warning");
-      EXPECT_EQ(text, "Folder Already Exists, Overwrite?");
-      return c.answer;
-    });
-    const std::string where = "runcounter " + std::to_string(c.runcounter) +
+    const auto check =
+        folder_check(folder, c.run_counter, [&](const auto& title, const auto& text) {
+          asked = true;
+          EXPECT_EQ(title, "Warning");
+          EXPECT_EQ(text, "Folder Already Exists, Overwrite?");
+          return c.answer;
+        });
+    const std::string where = "runcounter " + std::to_string(c.run_counter) +
                               (c.exists ? ", folder exists" : "") + (c.answer ? ", Yes" : ", No");
     EXPECT_EQ(asked, c.asked) << where;
     EXPECT_EQ(check.go, c.go) << where;

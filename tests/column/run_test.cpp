@@ -21,14 +21,14 @@ nlohmann::json reference_cases() {
 SimulationSettings settings_of(const nlohmann::json& j) {
   SimulationSettings s;
   s.system = j["system"];
-  s.Sim_Mode = j["mode"];
+  s.mode = j["mode"];
   s.F_Lh = j["F_Lh"];
   s.zF = j["zF"];
-  s.TF = j["TF"];
+  s.TF_C = j["TF"];
   s.R = j["R"];
-  s.Na = j["Na"];
-  s.RP = j["RP"];
-  s.Qreb_eff_set = j["Qreb_eff_set"];
+  s.stages = j["Na"];
+  s.reboiler_power_kW = j["RP"];
+  s.reboiler_efficiency_pct = j["Qreb_eff_set"];
   return s;
 }
 
@@ -65,8 +65,8 @@ TEST(ReferenceCases, SolvedColumnsAgree) {
     if (r.failed) continue;
 
     const ColumnState& st = r.state;
-    EXPECT_EQ(st.xp.size(), 2u * r.settings.Na + 1);
-    EXPECT_EQ(r.FTray, c["FTray"].get<long long>());
+    EXPECT_EQ(st.xp.size(), 2u * r.settings.stages + 1);
+    EXPECT_EQ(r.feed_stage, c["FTray"].get<long long>());
     if (c["xB_check"].get<double>() > 1e-6) continue;  // unconverged: see the pinch test
 
     expect_close(r.xB, c["xB"], "xB");
@@ -91,11 +91,11 @@ TEST(ReferenceCases, SolvedColumnsAgree) {
     for (std::size_t col = 0; col < 3; ++col) {
       std::vector<double> want;
       for (const auto& row : c["tray"]) want.push_back(row[col]);
-      EXPECT_EQ(numbers_of(t.Data, col), want) << "tray column " << col;
+      EXPECT_EQ(numbers_of(t.trays, col), want) << "tray column " << col;
     }
-    EXPECT_EQ(numbers_of(t.enrich_data), c["enrich"].get<std::vector<double>>());
-    EXPECT_EQ(numbers_of(t.strip_data), c["strip"].get<std::vector<double>>());
-    EXPECT_EQ(numbers_of(t.column_design_data), c["design"].get<std::vector<double>>());
+    EXPECT_EQ(numbers_of(t.enriching), c["enrich"].get<std::vector<double>>());
+    EXPECT_EQ(numbers_of(t.stripping), c["strip"].get<std::vector<double>>());
+    EXPECT_EQ(numbers_of(t.column_design), c["design"].get<std::vector<double>>());
   }
 }
 
@@ -110,7 +110,7 @@ TEST(ReferenceCases, PinchedColumnStopsTheIdealStaircase) {
   EXPECT_NEAR(r.xB, c["xB"].get<double>(), 1e-6);
   EXPECT_NEAR(r.xB_check, c["xB_check"].get<double>(), 1e-4);
 
-  const IdealStaircase ideal = ideal_staircase(ethanol_water_para, c["settings"]["R"], c["xD"],
+  const IdealStaircase ideal = ideal_staircase(kEthanolWaterSystem, c["settings"]["R"], c["xD"],
                                                {c["xint"][0], c["xint"][1]}, c["xB"]);
   EXPECT_FALSE(ideal.complete);
   EXPECT_EQ(ideal.steps, kMaxIdealSteps);
@@ -144,33 +144,33 @@ TEST(UsabilityTest, NanCheckHighDistillateOrNegativeFlowFails) {
 TEST(RunTables, LabelsAndValuesOfADefaultRun) {
   SimulationSettings s;
   s.system = "Ethanol-Water System";
-  s.Sim_Mode = "Lab Simulation";
+  s.mode = "Lab Simulation";
   std::ostringstream out;
   const RunReport r = solve_run(s, out);
   ASSERT_FALSE(r.failed);
   const RunResults t = build_tables(r, 3);
 
-  EXPECT_EQ(t.Data.column_labels, (std::vector<std::string>{"x (EtOH)", "y (EtOH)", "T (°C)"}));
-  EXPECT_EQ(t.Data.row_labels.front(), "Tray# 1");
-  EXPECT_EQ(t.Data.row_labels[5], "Tray# 6");
-  EXPECT_EQ(t.Data.row_labels.back(), "Tray# 7 (Reboiler)");
-  EXPECT_EQ(t.setting_data.row_labels[4], "zF (EtOH)");
-  EXPECT_EQ(std::get<long long>(t.setting_data.rows[6][0]), 7);
-  EXPECT_EQ(std::get<double>(t.setting_data.rows[0][0]), 2.87);
-  EXPECT_EQ(std::get<std::string>(t.simulation_data.rows[0][0]), "Lab Simulation");
-  EXPECT_EQ(std::get<std::string>(t.simulation_data.rows[1][0]), "Ethanol-Water System");
-  EXPECT_EQ(std::get<long long>(t.simulation_data.rows[2][0]), 3);
+  EXPECT_EQ(t.trays.column_labels, (std::vector<std::string>{"x (EtOH)", "y (EtOH)", "T (°C)"}));
+  EXPECT_EQ(t.trays.row_labels.front(), "Tray# 1");
+  EXPECT_EQ(t.trays.row_labels[5], "Tray# 6");
+  EXPECT_EQ(t.trays.row_labels.back(), "Tray# 7 (Reboiler)");
+  EXPECT_EQ(t.column_settings.row_labels[4], "zF (EtOH)");
+  EXPECT_EQ(std::get<long long>(t.column_settings.rows[6][0]), 7);
+  EXPECT_EQ(std::get<double>(t.column_settings.rows[0][0]), 2.87);
+  EXPECT_EQ(std::get<std::string>(t.run_info.rows[0][0]), "Lab Simulation");
+  EXPECT_EQ(std::get<std::string>(t.run_info.rows[1][0]), "Ethanol-Water System");
+  EXPECT_EQ(std::get<long long>(t.run_info.rows[2][0]), 3);
   // The reboiler duty is the power times the efficiency, whatever the column does.
-  EXPECT_EQ(std::get<double>(t.column_design_data.rows[1][0]), round3(21.1 * 55 / 100));
+  EXPECT_EQ(std::get<double>(t.column_design.rows[1][0]), round3(21.1 * 55 / 100));
 }
 
 TEST(RunOutput, EfficienciesThenCheckThenTimeThenTables) {
   SimulationSettings s;
   s.system = "Methanol-Isopropanol System";
-  s.Sim_Mode = "Lab Simulation";
+  s.mode = "Lab Simulation";
   s.zF = 0.44;
   s.R = 1.5;
-  s.RP = 23;
+  s.reboiler_power_kW = 23;
   std::ostringstream out;
   const RunReport r = solve_run(s, out);
   print_tables(build_tables(r, 1), out);

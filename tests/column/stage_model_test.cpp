@@ -13,11 +13,11 @@
 namespace velmora {
 namespace {
 
-SimulationSettings ethanol_defaults(int Na = 7) {
+SimulationSettings ethanol_defaults(int stages = 7) {
   SimulationSettings s;
   s.system = "Ethanol-Water System";
-  s.Sim_Mode = "Lab Simulation";
-  s.Na = Na;
+  s.mode = "Lab Simulation";
+  s.stages = stages;
   return s;
 }
 
@@ -31,8 +31,8 @@ std::vector<double> lines_as_numbers(const std::string& text) {
 TEST(StageModel, StaircaseLayoutAndOneEfficiencyLinePerStage) {
   const SimulationSettings s = ethanol_defaults(5);
   std::ostringstream out;
-  StageModel model(ethanol_water_para, s, out);
-  const double residual = model.ColumnStages(0.08);
+  StageModel model(kEthanolWaterSystem, s, out);
+  const double residual = model.column_residual(0.08);
   const ColumnState& st = model.state();
 
   ASSERT_EQ(st.xp.size(), 11u);
@@ -57,8 +57,8 @@ TEST(StageModel, StaircaseLayoutAndOneEfficiencyLinePerStage) {
 TEST(StageModel, FlowsCloseTheBalances) {
   const SimulationSettings s = ethanol_defaults();
   std::ostringstream out;
-  StageModel model(ethanol_water_para, s, out);
-  model.ColumnStages(0.0757);
+  StageModel model(kEthanolWaterSystem, s, out);
+  model.column_residual(0.0757);
   const ColumnState& st = model.state();
   const FeedCondition& f = model.feed();
   EXPECT_NEAR(st.D + st.B, f.F, 1e-15);
@@ -75,10 +75,10 @@ TEST(StageModel, FirstStageTakesItsOwnRectifyingEfficiency) {
   // With one stage the only line is stage 1's own EoR, whatever section it lands in.
   SimulationSettings s = ethanol_defaults(1);
   std::ostringstream out;
-  StageModel model(ethanol_water_para, s, out);
-  model.ColumnStages(0.3);
+  StageModel model(kEthanolWaterSystem, s, out);
+  model.column_residual(0.3);
   const ColumnState& st = model.state();
-  const auto [T, xeq] = EquilibriumYX(ethanol_water_para, st.xD, P);
+  const auto [T, xeq] = dew_point(kEthanolWaterSystem, st.xD, kColumnPressure_mmHg);
   const double Eo = lines_as_numbers(out.str()).at(0);
   EXPECT_NEAR(st.xp[1], xeq + (1 - Eo) * (st.xD - xeq), 1e-15);
   EXPECT_GT(Eo, 0.3);
@@ -87,12 +87,12 @@ TEST(StageModel, FirstStageTakesItsOwnRectifyingEfficiency) {
 
 TEST(FeedCondition, ColdFeedAboveOneHotFeedBelow) {
   SimulationSettings s = ethanol_defaults();
-  const FeedCondition cold = feed_condition(ethanol_water_para, s);
+  const FeedCondition cold = feed_condition(kEthanolWaterSystem, s);
   EXPECT_GT(cold.q, 1.0);
-  s.TF = cold.TbF;
-  EXPECT_NEAR(feed_condition(ethanol_water_para, s).q, 1.0, 1e-12);
-  s.TF = cold.TbF + 5;
-  const double hot_q = feed_condition(ethanol_water_para, s).q;
+  s.TF_C = cold.TbF;
+  EXPECT_NEAR(feed_condition(kEthanolWaterSystem, s).q, 1.0, 1e-12);
+  s.TF_C = cold.TbF + 5;
+  const double hot_q = feed_condition(kEthanolWaterSystem, s).q;
   EXPECT_LT(hot_q, 1.0);
   EXPECT_GT(hot_q, 0.0);
   // For 0 < q < 1 the q-line falls: slope q/(q-1) < 0.
@@ -115,8 +115,8 @@ TEST(OperatingIntersection, BubblePointFeedAndParallelLines) {
 TEST(StageModel, NanTrialReturnsNanWithoutThrowing) {
   const SimulationSettings s = ethanol_defaults(5);
   std::ostringstream out;
-  StageModel model(ethanol_water_para, s, out);
-  EXPECT_TRUE(std::isnan(model.ColumnStages(std::nan(""))));
+  StageModel model(kEthanolWaterSystem, s, out);
+  EXPECT_TRUE(std::isnan(model.column_residual(std::nan(""))));
   EXPECT_EQ(model.state().xp.size(), 11u);
 }
 

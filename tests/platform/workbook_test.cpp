@@ -216,13 +216,13 @@ TEST(Workbook, RefusesWhatIsNotAWorkbook) {
 TEST(Workbook, RefusesCellsAndSheetsASpreadsheetCannotHold) {
   auto book = Workbook::create("Result");
   EXPECT_THROW(book.set_text("Other", 0, 0, "x"), WorkbookError);
-  EXPECT_THROW(book.set_number("Result", 0, max_column + 1, 1), std::out_of_range);
-  EXPECT_THROW(book.set_number("Result", max_row + 1, 0, 1), std::out_of_range);
+  EXPECT_THROW(book.set_number("Result", 0, kMaxColumn + 1, 1), std::out_of_range);
+  EXPECT_THROW(book.set_number("Result", kMaxRow + 1, 0, 1), std::out_of_range);
   EXPECT_THROW(book.set_text("Result", -1, 0, "x"), std::out_of_range);
-  EXPECT_NO_THROW(book.set_number("Result", max_row, max_column, 1));
+  EXPECT_NO_THROW(book.set_number("Result", kMaxRow, kMaxColumn, 1));
   EXPECT_THROW(Workbook::create("a/b"), std::invalid_argument);
   EXPECT_THROW(Workbook::create(""), std::invalid_argument);
-  EXPECT_EQ(cell_name(max_row, max_column), "XFD1048576");
+  EXPECT_EQ(cell_name(kMaxRow, kMaxColumn), "XFD1048576");
   EXPECT_EQ(cell_name(9, 27), "AB10");
 }
 

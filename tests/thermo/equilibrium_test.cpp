@@ -15,64 +15,68 @@ class EachSystem : public ::testing::TestWithParam<const BinarySystem*> {};
 
 TEST_P(EachSystem, PureEndsBoilAtTheirNormalBoilingPoints) {
   const BinarySystem& sys = *GetParam();
-  EXPECT_NEAR(BP(sys, 0, P), normal_boiling_point(sys.Comp2_para), 1e-6);
-  EXPECT_NEAR(BP(sys, 1, P), normal_boiling_point(sys.Comp1_para), 1e-6);
-  EXPECT_EQ(EquilibriumXY(sys, 0, P), 0.0);
-  EXPECT_NEAR(EquilibriumXY(sys, 1, P), 1.0, 1e-7);
+  EXPECT_NEAR(bubble_point_temperature(sys, 0, kColumnPressure_mmHg),
+              normal_boiling_point(sys.less_volatile), 1e-6);
+  EXPECT_NEAR(bubble_point_temperature(sys, 1, kColumnPressure_mmHg),
+              normal_boiling_point(sys.more_volatile), 1e-6);
+  EXPECT_EQ(equilibrium_vapour(sys, 0, kColumnPressure_mmHg), 0.0);
+  EXPECT_NEAR(equilibrium_vapour(sys, 1, kColumnPressure_mmHg), 1.0, 1e-7);
 }
 
 TEST_P(EachSystem, DewSolveInvertsBubbleSolve) {
   const BinarySystem& sys = *GetParam();
   for (int j = 1; j <= 19; ++j) {
     const double x = j * 0.05;
-    const double y = EquilibriumXY(sys, x, P);
-    const auto [T, x_back] = EquilibriumYX(sys, y, P);
+    const double y = equilibrium_vapour(sys, x, kColumnPressure_mmHg);
+    const auto [T, x_back] = dew_point(sys, y, kColumnPressure_mmHg);
     EXPECT_NEAR(x_back, x, 1e-6) << "x = " << x;
-    EXPECT_NEAR(T, BP(sys, x, P), 1e-5) << "x = " << x;
+    EXPECT_NEAR(T, bubble_point_temperature(sys, x, kColumnPressure_mmHg), 1e-5) << "x = " << x;
   }
 }
 
 TEST_P(EachSystem, SlopeMatchesFixedTemperatureSlopeNearPureLvc) {
   const BinarySystem& sys = *GetParam();
   // At x -> 0 the slope is gamma1(0) P1sat / P at the LVC's boiling point.
-  const double T2 = normal_boiling_point(sys.Comp2_para);
-  const Phys_properties p(sys, T2);
-  const double limit = p.Wilson(0).first * p.VaporPressure().first / P;
-  EXPECT_NEAR(EQslope(sys, 0, P), limit, 0.05 * limit);
-  EXPECT_NEAR(EQslope_TP(sys, 0, T2, P), limit, 1e-5 * limit);
+  const double T2 = normal_boiling_point(sys.less_volatile);
+  const PureComponentProperties p(sys, T2);
+  const double limit =
+      p.activity_coefficients(0).first * p.vapour_pressure_mmHg().first / kColumnPressure_mmHg;
+  EXPECT_NEAR(equilibrium_slope(sys, 0, kColumnPressure_mmHg), limit, 0.05 * limit);
+  EXPECT_NEAR(equilibrium_slope_at_T(sys, 0, T2, kColumnPressure_mmHg), limit, 1e-5 * limit);
 }
 
 TEST_P(EachSystem, MixturePropertiesAtPureEnds) {
   const BinarySystem& sys = *GetParam();
-  const Phys_properties p(sys, 60);
-  EXPECT_DOUBLE_EQ(mol_to_mass(sys, 0), 0.0);
-  EXPECT_DOUBLE_EQ(mol_to_mass(sys, 1), 1.0);
-  EXPECT_DOUBLE_EQ(calMW(sys, 0.5), (sys.Comp1_para.MW + sys.Comp2_para.MW) / 2);
-  EXPECT_DOUBLE_EQ(LiqStreamDensity(sys, 1, 60), p.LiqDensity().first);
-  EXPECT_DOUBLE_EQ(LiqStreamDensity(sys, 0, 60), p.LiqDensity().second);
-  EXPECT_DOUBLE_EQ(LiqStreamViscosity(sys, 0, 60), p.LiqViscosity().second);
-  EXPECT_DOUBLE_EQ(VapStreamViscosity(sys, 1, 60), p.VapViscosity().first);
-  EXPECT_DOUBLE_EQ(VapStreamDensity(sys, 1, 60), p.VapDensity().first);
+  const PureComponentProperties p(sys, 60);
+  EXPECT_DOUBLE_EQ(mass_fraction(sys, 0), 0.0);
+  EXPECT_DOUBLE_EQ(mass_fraction(sys, 1), 1.0);
+  EXPECT_DOUBLE_EQ(mean_molar_mass(sys, 0.5),
+                   (sys.more_volatile.molar_mass + sys.less_volatile.molar_mass) / 2);
+  EXPECT_DOUBLE_EQ(liquid_mixture_density(sys, 1, 60), p.liquid_density_kg_m3().first);
+  EXPECT_DOUBLE_EQ(liquid_mixture_density(sys, 0, 60), p.liquid_density_kg_m3().second);
+  EXPECT_DOUBLE_EQ(liquid_mixture_viscosity(sys, 0, 60), p.liquid_viscosity_cP().second);
+  EXPECT_DOUBLE_EQ(vapour_mixture_viscosity(sys, 1, 60), p.vapour_viscosity_cP().first);
+  EXPECT_DOUBLE_EQ(VapStreamDensity(sys, 1, 60), p.vapour_density_kg_m3().first);
 }
 
 TEST_P(EachSystem, EnthalpiesAgainstLiquidAt25C) {
   const BinarySystem& sys = *GetParam();
-  for (double x : {0.0, 0.3, 1.0}) EXPECT_EQ(LiqStreamEnthalpy(sys, x, 25), 0.0);
-  const auto [l1, l2] = Phys_properties(sys, 25).HeatVaporization();
-  EXPECT_NEAR(VapStreamEnthalpy(sys, 0.4, 25), 0.4 * l1 + 0.6 * l2, 1e-12);
+  for (double x : {0.0, 0.3, 1.0}) EXPECT_EQ(liquid_enthalpy(sys, x, 25), 0.0);
+  const auto [l1, l2] = PureComponentProperties(sys, 25).heat_of_vaporization_kJ_mol();
+  EXPECT_NEAR(vapour_enthalpy(sys, 0.4, 25), 0.4 * l1 + 0.6 * l2, 1e-12);
   // Below the reference temperature the sensible heat is negative.
-  EXPECT_LT(LiqStreamEnthalpy(sys, 0.5, 10), 0.0);
+  EXPECT_LT(liquid_enthalpy(sys, 0.5, 10), 0.0);
   // The integral of the liquid heat capacity over a small interval is Cp times its width.
-  const double cp2 = Phys_properties(sys, 25.005).HeatCapacityL().second;
-  EXPECT_NEAR(LiqStreamEnthalpy(sys, 0, 25.01) * 1000, cp2 * 0.01, 1e-7);
+  const double cp2 = PureComponentProperties(sys, 25.005).liquid_heat_capacity_J_molK().second;
+  EXPECT_NEAR(liquid_enthalpy(sys, 0, 25.01) * 1000, cp2 * 0.01, 1e-7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, EachSystem,
-                         ::testing::Values(&ethanol_water_para, &methanol_isopropanol_para));
+                         ::testing::Values(&kEthanolWaterSystem, &kMethanolIsopropanolSystem));
 
 TEST(EthanolWater, AzeotropeAtHighEthanolFraction) {
-  EXPECT_GT(EquilibriumXY(ethanol_water_para, 0.8, P), 0.8);
-  EXPECT_LT(EquilibriumXY(ethanol_water_para, 0.95, P), 0.95);
+  EXPECT_GT(equilibrium_vapour(kEthanolWaterSystem, 0.8, kColumnPressure_mmHg), 0.8);
+  EXPECT_LT(equilibrium_vapour(kEthanolWaterSystem, 0.95, kColumnPressure_mmHg), 0.95);
 }
 
 TEST(DewStart, RangesOfTheEthanolWaterTable) {
@@ -82,19 +86,21 @@ TEST(DewStart, RangesOfTheEthanolWaterTable) {
                {0.7, 0.55},  {0.5, 0.3},   {0.35, 0.1},         {0.3499999, 0.01},
                {1.01, 0.01}, {-0.2, 0.01}, {std::nan(""), 0.01}};
   for (const Case& c : cases) {
-    const auto start = dew_start(ethanol_water_para, c.y);
+    const auto start = dew_start(kEthanolWaterSystem, c.y);
     EXPECT_EQ(start[0], 78) << c.y;
     EXPECT_EQ(start[1], c.xo) << c.y;
   }
-  const auto mi = dew_start(methanol_isopropanol_para, 0.9);
+  const auto mi = dew_start(kMethanolIsopropanolSystem, 0.9);
   EXPECT_EQ(mi[0], 72);
   EXPECT_EQ(mi[1], 0.5);
 }
 
 TEST(Equilibrium, NanCompositionGivesNan) {
-  EXPECT_TRUE(std::isnan(EquilibriumXY(ethanol_water_para, std::nan(""), P)));
-  EXPECT_TRUE(std::isnan(EQslope(ethanol_water_para, std::nan(""), P)));
-  EXPECT_TRUE(std::isnan(LiqStreamDensity(ethanol_water_para, std::nan(""), 25)));
+  EXPECT_TRUE(
+      std::isnan(equilibrium_vapour(kEthanolWaterSystem, std::nan(""), kColumnPressure_mmHg)));
+  EXPECT_TRUE(
+      std::isnan(equilibrium_slope(kEthanolWaterSystem, std::nan(""), kColumnPressure_mmHg)));
+  EXPECT_TRUE(std::isnan(liquid_mixture_density(kEthanolWaterSystem, std::nan(""), 25)));
 }
 
 }  // namespace

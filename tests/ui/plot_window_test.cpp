@@ -23,7 +23,7 @@ const plot::Figure& default_figure() {
   static const plot::Figure fig = [] {
     SimulationSettings s;
     s.system = std::string(kEthanolWater);
-    s.Sim_Mode = std::string(kLabMode);
+    s.mode = std::string(kLabMode);
     std::ostringstream out;
     const RunReport run = solve_run(s, out);
     EXPECT_FALSE(run.failed);
@@ -37,8 +37,8 @@ class PlotWindowTest : public ::testing::Test {
   void SetUp() override {
     icon_ = tk().unique_name("test_icon");
     tk().call({"image", "create", "photo", icon_, "-width", 16, "-height", 16});
-    w_ = std::make_unique<NewWindow>(tk(), default_figure(), "Distillation Plots", "1200x600",
-                                     icon_);
+    w_ = std::make_unique<PlotWindow>(tk(), default_figure(), "Distillation Plots", "1200x600",
+                                      icon_);
     settle(30);
   }
   void TearDown() override {
@@ -52,7 +52,7 @@ class PlotWindowTest : public ::testing::Test {
   std::string photo_rgb(int x, int y) { return tk().call({w_->photo(), "get", x, y}); }
 
   std::string icon_;
-  std::unique_ptr<NewWindow> w_;
+  std::unique_ptr<PlotWindow> w_;
 };
 
 TEST_F(PlotWindowTest, OpensWithTitleSizeAndFigureFillingTheGrid) {
@@ -107,7 +107,7 @@ TEST_F(PlotWindowTest, ResizeRendersOnceAfterItSettles) {
   }
   tk().pump_for(std::chrono::milliseconds(20));
   EXPECT_EQ(w_->render_count(), 1) << "no render while the size still moves";
-  tk().pump_for(std::chrono::milliseconds(NewWindow::kResizeSettleMs + 80));
+  tk().pump_for(std::chrono::milliseconds(PlotWindow::kResizeSettleMs + 80));
   EXPECT_EQ(w_->render_count(), 2);
   EXPECT_EQ(w_->rendered_width(), 800);
   EXPECT_EQ(w_->rendered_height(), 450);
@@ -116,7 +116,7 @@ TEST_F(PlotWindowTest, ResizeRendersOnceAfterItSettles) {
 
   // Back to the same size: nothing to render.
   tk().call({"wm", "geometry", w_->path(), "800x450"});
-  settle(NewWindow::kResizeSettleMs + 80);
+  settle(PlotWindow::kResizeSettleMs + 80);
   EXPECT_EQ(w_->render_count(), 2);
 }
 

@@ -45,7 +45,7 @@ class SimulationPageTest : public test::AppTest {
             ("velmora_page_test_" + std::to_string(getpid()) + "_" + std::to_string(++n));
     fs::remove_all(base_);
     fs::create_directories(base_);
-    app().app_state().main_path = base_.string() + "/";
+    app().app_state().results_base_folder = base_.string() + "/";
     page().set_output(out_);
     page().set_ask([this](const std::string& title, const std::string& text) {
       questions_.push_back({title, text});
@@ -62,10 +62,10 @@ class SimulationPageTest : public test::AppTest {
 
   SimulationPage& page() { return app().simulation_page(); }
   AppState& state() { return app().app_state(); }
-  std::string info() { return tk().call({page().Info_Label(), "cget", "-text"}); }
+  std::string info() { return tk().call({page().status_label(), "cget", "-text"}); }
   std::string info_background() {
-    return tk().call({"winfo", "rgb", page().Info_Label(),
-                      tk().call({page().Info_Label(), "cget", "-background"})});
+    return tk().call({"winfo", "rgb", page().status_label(),
+                      tk().call({page().status_label(), "cget", "-background"})});
   }
   std::string yellow() { return tk().call({"winfo", "rgb", ".", "yellow"}); }
 
@@ -90,8 +90,13 @@ class SimulationPageTest : public test::AppTest {
   }
   // The seven inputs in the order of the input table.
   std::vector<NumberInput*> inputs() {
-    return {&page().QF_slide(), &page().FComp_slide(),    &page().TF_slide(),    &page().RP_slide(),
-            &page().R_slide(),  &page().Qreb_eff_slide(), &page().stages_slide()};
+    return {&page().feed_flow_input(),
+            &page().feed_composition_input(),
+            &page().feed_temperature_input(),
+            &page().reboiler_power_input(),
+            &page().reflux_ratio_input(),
+            &page().reboiler_efficiency_input(),
+            &page().stages_input()};
   }
   std::vector<std::string> captions() {
     std::vector<std::string> v;
@@ -106,9 +111,9 @@ class SimulationPageTest : public test::AppTest {
   // Items on the column picture other than the picture itself.
   int label_count() {
     const auto all =
-        tcl::split_list(tk().get(), tk().call_obj({page().D_canvas(), "find", "all"}).get());
+        tcl::split_list(tk().get(), tk().call_obj({page().column_canvas(), "find", "all"}).get());
     const auto pic = tcl::split_list(
-        tk().get(), tk().call_obj({page().D_canvas(), "find", "withtag", "diagram"}).get());
+        tk().get(), tk().call_obj({page().column_canvas(), "find", "withtag", "diagram"}).get());
     return static_cast<int>(all.size() - pic.size());
   }
   // Open toplevels titled "Distillation Plots".
@@ -125,14 +130,14 @@ class SimulationPageTest : public test::AppTest {
   fs::path folder(const std::string& name) { return base_ / "Results" / ("Velmora_" + name); }
   // The Design settings under which the column cannot be solved.
   void enter_failing_settings() {
-    choose(page().sim_mode_select(), "Design Simulation");
-    enter(page().QF_slide(), "135");
-    enter(page().FComp_slide(), "0.15");
-    enter(page().TF_slide(), "70");
-    enter(page().R_slide(), "2.74");
-    enter(page().stages_slide(), "43");
-    enter(page().RP_slide(), "798.9");
-    enter(page().Qreb_eff_slide(), "55");
+    choose(page().mode_select(), "Design Simulation");
+    enter(page().feed_flow_input(), "135");
+    enter(page().feed_composition_input(), "0.15");
+    enter(page().feed_temperature_input(), "70");
+    enter(page().reflux_ratio_input(), "2.74");
+    enter(page().stages_input(), "43");
+    enter(page().reboiler_power_input(), "798.9");
+    enter(page().reboiler_efficiency_input(), "55");
   }
 
   fs::path base_;
@@ -152,20 +157,20 @@ TEST_F(SimulationPageTest, StartsInLabModeWithTheInputTable) {
   EXPECT_EQ(captions(), kStartCaptions);
   EXPECT_EQ(texts(), kStartTexts);
   EXPECT_EQ(info(), "Run #1  Runtime: 0s");
-  EXPECT_EQ(tk().call({page().Info_Label(), "cget", "-font"}), "20");
-  EXPECT_EQ(page().sim_mode_select().get(), "Lab Simulation");
-  EXPECT_EQ(page().sys_select().get(), "Ethanol-Water System");
-  EXPECT_EQ(page().var_sim_name().entry_text(), "Data");
+  EXPECT_EQ(tk().call({page().status_label(), "cget", "-font"}), "20");
+  EXPECT_EQ(page().mode_select().get(), "Lab Simulation");
+  EXPECT_EQ(page().system_select().get(), "Ethanol-Water System");
+  EXPECT_EQ(page().name_input().entry_text(), "Data");
   EXPECT_FALSE(restore_enabled());
   EXPECT_EQ(tk().call({page().notice(), "cget", "-text"}),
             "\u00a9 The Velmora contributors \u00b7 GPL-3.0-or-later");
-  EXPECT_EQ(state().chosen_Sim_Mode, "Lab Simulation");
-  EXPECT_EQ(state().chosen_system_old, "Ethanol-Water System");
+  EXPECT_EQ(state().applied_mode, "Lab Simulation");
+  EXPECT_EQ(state().applied_system, "Ethanol-Water System");
 
   // The column picture at 370 x 460 from (10, 0) on a 390 x 480 canvas.
-  EXPECT_EQ(tk().call({page().D_canvas(), "cget", "-width"}), "390");
-  EXPECT_EQ(tk().call({page().D_canvas(), "cget", "-height"}), "480");
-  EXPECT_EQ(tk().call({page().D_canvas(), "coords", "diagram"}), "10.0 0.0");
+  EXPECT_EQ(tk().call({page().column_canvas(), "cget", "-width"}), "390");
+  EXPECT_EQ(tk().call({page().column_canvas(), "cget", "-height"}), "480");
+  EXPECT_EQ(tk().call({page().column_canvas(), "coords", "diagram"}), "10.0 0.0");
   EXPECT_EQ(tk().call({"image", "width", page().column_photo()}), "370");
   EXPECT_EQ(tk().call({"image", "height", page().column_photo()}), "460");
   EXPECT_EQ(label_count(), 0);
@@ -173,31 +178,31 @@ TEST_F(SimulationPageTest, StartsInLabModeWithTheInputTable) {
 
 TEST_F(SimulationPageTest, ModeChangesApplyTheirRangeTables) {
   // The mode already shown changes nothing: the captions keep their units.
-  choose(page().sim_mode_select(), "Lab Simulation");
+  choose(page().mode_select(), "Lab Simulation");
   EXPECT_EQ(captions(), kStartCaptions);
 
-  enter(page().QF_slide(), "15");
-  enter(page().TF_slide(), "70");
-  choose(page().sim_mode_select(), "Design Simulation");
+  enter(page().feed_flow_input(), "15");
+  enter(page().feed_temperature_input(), "70");
+  choose(page().mode_select(), "Design Simulation");
   EXPECT_EQ(captions(),
             (std::vector<std::string>{"Feed Rate (40-1000)", "Feed EtOH mole fraction (0.1-0.8)",
                                       "Feed Temperature (10-70)", "Reboiler Power (10-1000)",
                                       "Reflux Ratio (0.5-5)", "Reboiler Efficiency (50-60%)",
                                       "Number of Stages (5-50)"}));
   EXPECT_EQ(texts(), (std::vector<std::string>{"40", "0.15", "70", "21.1", "2.87", "55", "7"}));
-  EXPECT_EQ(state().chosen_Sim_Mode, "Design Simulation");
+  EXPECT_EQ(state().applied_mode, "Design Simulation");
 
-  choose(page().sim_mode_select(), "Lab Simulation");
-  EXPECT_EQ(page().TF_slide().caption(), "Feed Temperature (20-49)");
-  EXPECT_EQ(page().TF_slide().entry_text(), "49");
-  EXPECT_EQ(page().QF_slide().entry_text(), "40");
+  choose(page().mode_select(), "Lab Simulation");
+  EXPECT_EQ(page().feed_temperature_input().caption(), "Feed Temperature (20-49)");
+  EXPECT_EQ(page().feed_temperature_input().entry_text(), "49");
+  EXPECT_EQ(page().feed_flow_input().entry_text(), "40");
 }
 
 TEST_F(SimulationPageTest, SystemChangeAppliesItsRangesAndDefaults) {
-  enter(page().R_slide(), "3.1");
-  enter(page().QF_slide(), "60");
-  enter(page().stages_slide(), "9");
-  choose(page().sys_select(), "Methanol-Isopropanol System");
+  enter(page().reflux_ratio_input(), "3.1");
+  enter(page().feed_flow_input(), "60");
+  enter(page().stages_input(), "9");
+  choose(page().system_select(), "Methanol-Isopropanol System");
   EXPECT_EQ(captions(),
             (std::vector<std::string>{"Feed Rate (28-83)", "Feed MeOH mole fraction (0.2-0.7)",
                                       "Feed Temperature (10-50)", "Reboiler Power (13-36)",
@@ -205,15 +210,15 @@ TEST_F(SimulationPageTest, SystemChangeAppliesItsRangesAndDefaults) {
                                       "Number of Stages (5-10)"}));
   EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.44", "25.0", "23", "1.5", "55", "7"}));
   EXPECT_FALSE(state().change_system_switch);
-  EXPECT_EQ(state().chosen_system_old, "Methanol-Isopropanol System");
+  EXPECT_EQ(state().applied_system, "Methanol-Isopropanol System");
 
   // The system already shown changes nothing.
-  enter(page().R_slide(), "3.3");
-  choose(page().sys_select(), "Methanol-Isopropanol System");
-  EXPECT_EQ(page().R_slide().entry_text(), "3.3");
+  enter(page().reflux_ratio_input(), "3.3");
+  choose(page().system_select(), "Methanol-Isopropanol System");
+  EXPECT_EQ(page().reflux_ratio_input().entry_text(), "3.3");
 
-  choose(page().sys_select(), "Ethanol-Water System");
-  EXPECT_EQ(page().FComp_slide().caption(), "Feed EtOH mole fraction (0.1-0.6)");
+  choose(page().system_select(), "Ethanol-Water System");
+  EXPECT_EQ(page().feed_composition_input().caption(), "Feed EtOH mole fraction (0.1-0.6)");
   EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.15", "25.0", "21.1", "2.87", "55", "7"}));
 }
 
@@ -221,7 +226,7 @@ TEST_F(SimulationPageTest, RunFromTheButtonWritesPictureWorkbookLabelsAndWindow)
   run();
   EXPECT_TRUE(success_text(info(), 1)) << info();
   EXPECT_NE(info_background(), yellow());
-  EXPECT_EQ(state().runcounter, 1);
+  EXPECT_EQ(state().run_counter, 1);
   const fs::path pic = folder("Data") / "Velmora_Data_Graph_Run1.png";
   ASSERT_TRUE(fs::exists(pic));
   EXPECT_TRUE(fs::exists(folder("Data") / "Velmora_Data_Results.xlsx"));
@@ -236,13 +241,13 @@ TEST_F(SimulationPageTest, RunFromTheButtonWritesPictureWorkbookLabelsAndWindow)
   EXPECT_EQ(be32(20), 1800);
 
   EXPECT_EQ(plot_windows(), 1);
-  ASSERT_NE(page().NW(), nullptr);
-  EXPECT_EQ(tk().call({"wm", "title", page().NW()->path()}), "Distillation Plots");
+  ASSERT_NE(page().plot_window(), nullptr);
+  EXPECT_EQ(tk().call({"wm", "title", page().plot_window()->path()}), "Distillation Plots");
   EXPECT_EQ(label_count(), 17);
-  EXPECT_EQ(tk().call({page().D_canvas(), "itemcget", "RR", "-text"}), "Reflux Ratio: 2.87");
+  EXPECT_EQ(tk().call({page().column_canvas(), "itemcget", "RR", "-text"}), "Reflux Ratio: 2.87");
   EXPECT_TRUE(restore_enabled());
-  EXPECT_TRUE(test::in_state(page().var_sim_name().entry(), "disabled") ||
-              tk().call({page().var_sim_name().entry(), "cget", "-state"}) == "disabled");
+  EXPECT_TRUE(test::in_state(page().name_input().entry(), "disabled") ||
+              tk().call({page().name_input().entry(), "cget", "-state"}) == "disabled");
   EXPECT_NE(out_.str().find("xB_check: "), std::string::npos);
   EXPECT_NE(out_.str().find("Column Settings"), std::string::npos);
   EXPECT_NE(out_.str().find("Run Info"), std::string::npos);
@@ -253,21 +258,21 @@ TEST_F(SimulationPageTest, RunFromTheButtonWritesPictureWorkbookLabelsAndWindow)
 
 TEST_F(SimulationPageTest, SecondRunReplacesWindowAndLabels) {
   run();
-  const std::string first_window = page().NW()->path();
-  enter(page().R_slide(), "3");
+  const std::string first_window = page().plot_window()->path();
+  enter(page().reflux_ratio_input(), "3");
   run();
   EXPECT_TRUE(success_text(info(), 2)) << info();
   EXPECT_EQ(plot_windows(), 1);
   EXPECT_EQ(tk().call({"winfo", "exists", first_window}), "0");
   EXPECT_EQ(label_count(), 17);
-  EXPECT_EQ(tk().call({page().D_canvas(), "itemcget", "RR", "-text"}), "Reflux Ratio: 3.0");
+  EXPECT_EQ(tk().call({page().column_canvas(), "itemcget", "RR", "-text"}), "Reflux Ratio: 3.0");
   EXPECT_TRUE(fs::exists(folder("Data") / "Velmora_Data_Graph_Run2.png"));
-  EXPECT_EQ(state().runcounter, 2);
+  EXPECT_EQ(state().run_counter, 2);
 }
 
 TEST_F(SimulationPageTest, FailedRunAfterSuccessClearsWindowAndLabels) {
   run();
-  ASSERT_EQ(state().runcounter, 1);
+  ASSERT_EQ(state().run_counter, 1);
   enter_failing_settings();
   run();
   EXPECT_EQ(info(), "Invalid Settings, Simulation Failed!");
@@ -275,14 +280,14 @@ TEST_F(SimulationPageTest, FailedRunAfterSuccessClearsWindowAndLabels) {
   EXPECT_EQ(plot_windows(), 0);
   EXPECT_EQ(label_count(), 0);
   EXPECT_TRUE(restore_enabled());
-  EXPECT_EQ(state().runcounter, 1);
+  EXPECT_EQ(state().run_counter, 1);
   EXPECT_EQ(state().Sim_Mode_old, "Lab Simulation");
   EXPECT_EQ(state().F_Lh_old, 45.0);
 
   // Once yellow, the line stays yellow under the next success text.
-  choose(page().sim_mode_select(), "Lab Simulation");
-  choose(page().sys_select(), "Methanol-Isopropanol System");
-  choose(page().sys_select(), "Ethanol-Water System");
+  choose(page().mode_select(), "Lab Simulation");
+  choose(page().system_select(), "Methanol-Isopropanol System");
+  choose(page().system_select(), "Ethanol-Water System");
   run();
   EXPECT_TRUE(success_text(info(), 2)) << info();
   EXPECT_EQ(info_background(), yellow());
@@ -290,7 +295,7 @@ TEST_F(SimulationPageTest, FailedRunAfterSuccessClearsWindowAndLabels) {
 
 TEST_F(SimulationPageTest, FailedRunAfterTheUserClosedTheWindowRaisesNothing) {
   run();
-  tk().call({"destroy", page().NW()->path()});
+  tk().call({"destroy", page().plot_window()->path()});
   settle();
   enter_failing_settings();
   EXPECT_NO_THROW(run());
@@ -302,10 +307,10 @@ TEST_F(SimulationPageTest, FirstFailedAttemptChangesOnlyTheStatusLine) {
   enter_failing_settings();
   run();
   EXPECT_EQ(info(), "Invalid Settings, Simulation Failed!");
-  EXPECT_EQ(state().runcounter, 0);
+  EXPECT_EQ(state().run_counter, 0);
   EXPECT_FALSE(restore_enabled());
   EXPECT_EQ(plot_windows(), 0);
-  EXPECT_EQ(tk().call({page().var_sim_name().entry(), "cget", "-state"}), "normal");
+  EXPECT_EQ(tk().call({page().name_input().entry(), "cget", "-state"}), "normal");
 }
 
 TEST_F(SimulationPageTest, ExistingFolderIsKeptOnNoAndReplacedOnYes) {
@@ -320,7 +325,7 @@ TEST_F(SimulationPageTest, ExistingFolderIsKeptOnNoAndReplacedOnYes) {
   EXPECT_EQ(info(), "Folder Already Exists!\n Please Re-enter Simulation File Name!");
   EXPECT_EQ(info_background(), yellow());
   EXPECT_TRUE(fs::exists(folder("Data") / "earlier.txt"));
-  EXPECT_EQ(state().runcounter, 0);
+  EXPECT_EQ(state().run_counter, 0);
   EXPECT_EQ(plot_windows(), 0);
   EXPECT_TRUE(out_.str().empty()) << "nothing is solved";
 
@@ -329,7 +334,7 @@ TEST_F(SimulationPageTest, ExistingFolderIsKeptOnNoAndReplacedOnYes) {
   EXPECT_EQ(questions_.size(), 2u);
   EXPECT_FALSE(fs::exists(folder("Data") / "earlier.txt"));
   EXPECT_TRUE(fs::exists(folder("Data") / "Velmora_Data_Results.xlsx"));
-  EXPECT_EQ(state().runcounter, 1);
+  EXPECT_EQ(state().run_counter, 1);
 
   run();  // later runs never ask
   EXPECT_EQ(questions_.size(), 2u);
@@ -348,13 +353,13 @@ TEST_F(SimulationPageTest, NameFieldTextNeverReachesAPathOrAScript) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("name \"" + c.typed + "\"");
-    page().var_sim_name().set(c.typed);
+    page().name_input().set(c.typed);
     run();
-    EXPECT_EQ(page().var_sim_name().entry_text(), c.used);
+    EXPECT_EQ(page().name_input().entry_text(), c.used);
     EXPECT_TRUE(fs::exists(folder(c.used) / ("Velmora_" + c.used + "_Results.xlsx")));
     // Start the next case as a fresh first run.
-    state().runcounter = 0;
-    page().var_sim_name().enable();
+    state().run_counter = 0;
+    page().name_input().enable();
     fs::remove_all(base_ / "Results");
   }
   EXPECT_FALSE(fs::exists(pwned));
@@ -362,14 +367,14 @@ TEST_F(SimulationPageTest, NameFieldTextNeverReachesAPathOrAScript) {
 }
 
 TEST_F(SimulationPageTest, RestoreAfterADesignRunBringsBackModeRangesAndValues) {
-  choose(page().sim_mode_select(), "Design Simulation");
-  enter(page().stages_slide(), "12");
-  enter(page().QF_slide(), "50");
+  choose(page().mode_select(), "Design Simulation");
+  enter(page().stages_input(), "12");
+  enter(page().feed_flow_input(), "50");
   run();
-  ASSERT_EQ(state().runcounter, 1) << info();
+  ASSERT_EQ(state().run_counter, 1) << info();
 
-  choose(page().sim_mode_select(), "Lab Simulation");
-  choose(page().sys_select(), "Methanol-Isopropanol System");
+  choose(page().mode_select(), "Lab Simulation");
+  choose(page().system_select(), "Methanol-Isopropanol System");
 
   answers_ = {false};  // No leaves everything as it is
   tk().call({page().restore_button(), "invoke"});
@@ -379,56 +384,57 @@ TEST_F(SimulationPageTest, RestoreAfterADesignRunBringsBackModeRangesAndValues) 
   EXPECT_EQ(questions_[0].text,
             "Restore Settings From Last Run?\nSimulation Mode, System, Feed Settings, and Column "
             "Settings Will ALL be Restored.");
-  EXPECT_EQ(page().sim_mode_select().get(), "Lab Simulation");
+  EXPECT_EQ(page().mode_select().get(), "Lab Simulation");
 
   answers_ = {true};
   tk().call({page().restore_button(), "invoke"});
   settle();
-  EXPECT_EQ(page().sim_mode_select().get(), "Design Simulation");
-  EXPECT_EQ(page().sys_select().get(), "Ethanol-Water System");
-  EXPECT_EQ(page().stages_slide().caption(), "Number of Stages (5-50)");
-  EXPECT_EQ(page().FComp_slide().caption(), "Feed EtOH mole fraction (0.1-0.8)");
+  EXPECT_EQ(page().mode_select().get(), "Design Simulation");
+  EXPECT_EQ(page().system_select().get(), "Ethanol-Water System");
+  EXPECT_EQ(page().stages_input().caption(), "Number of Stages (5-50)");
+  EXPECT_EQ(page().feed_composition_input().caption(), "Feed EtOH mole fraction (0.1-0.8)");
   EXPECT_EQ(texts(),
             (std::vector<std::string>{"50.0", "0.15", "25.0", "21.1", "2.87", "55.0", "12"}));
   EXPECT_FALSE(state().restore_settings_switch);
   EXPECT_FALSE(state().change_system_switch);
-  EXPECT_EQ(state().chosen_Sim_Mode, "Design Simulation");
-  EXPECT_EQ(state().chosen_system_old, "Ethanol-Water System");
+  EXPECT_EQ(state().applied_mode, "Design Simulation");
+  EXPECT_EQ(state().applied_system, "Ethanol-Water System");
 
   // Later changes work as usual again.
-  choose(page().sim_mode_select(), "Lab Simulation");
-  EXPECT_EQ(page().stages_slide().caption(), "Number of Stages (5-10)");
-  EXPECT_EQ(page().stages_slide().entry_text(), "10");
+  choose(page().mode_select(), "Lab Simulation");
+  EXPECT_EQ(page().stages_input().caption(), "Number of Stages (5-10)");
+  EXPECT_EQ(page().stages_input().entry_text(), "10");
 }
 
 TEST_F(SimulationPageTest, RestoredValueOutsideTheRangeGoesInAtTheBound) {
-  enter(page().TF_slide(), "70");  // allowed by the starting range 20-90
+  enter(page().feed_temperature_input(), "70");  // allowed by the starting range 20-90
   run();
-  ASSERT_EQ(state().runcounter, 1) << info();
+  ASSERT_EQ(state().run_counter, 1) << info();
   tk().call({page().restore_button(), "invoke"});
   settle();
-  EXPECT_EQ(page().TF_slide().caption(), "Feed Temperature (20-49)");
+  EXPECT_EQ(page().feed_temperature_input().caption(), "Feed Temperature (20-49)");
   EXPECT_EQ(texts(), (std::vector<std::string>{"45.0", "0.15", "49", "21.1", "2.87", "55.0", "7"}));
   EXPECT_EQ(info(), "Restored; TF 70.0 outside 20-49 set to 49");
   EXPECT_FALSE(state().restore_settings_switch);
-  choose(page().sys_select(), "Methanol-Isopropanol System");
-  EXPECT_EQ(page().R_slide().entry_text(), "1.5") << "system changes write defaults again";
+  choose(page().system_select(), "Methanol-Isopropanol System");
+  EXPECT_EQ(page().reflux_ratio_input().entry_text(), "1.5")
+      << "system changes write defaults again";
 }
 
 TEST_F(SimulationPageTest, KeyboardTraversalAndReturnOnTheButtons) {
   auto order = [&] {
     std::vector<std::string> v;
-    std::string w = page().sim_mode_select().option_menu();
+    std::string w = page().mode_select().option_menu();
     for (int i = 0; i < 12; ++i) {
       v.push_back(w);
       w = tk().call({"tk_focusNext", w});
     }
     return v;
   };
-  std::vector<std::string> expected = {page().sim_mode_select().option_menu(),
-                                       page().sys_select().option_menu()};
+  std::vector<std::string> expected = {page().mode_select().option_menu(),
+                                       page().system_select().option_menu()};
   for (auto* i : inputs()) expected.push_back(i->entry());
-  expected.push_back(page().var_sim_name().entry());
+  expected.push_back(page().name_input().entry());
   expected.push_back(page().start_button());
   const auto before = order();
   EXPECT_EQ(std::vector<std::string>(before.begin(), before.begin() + 11), expected);
@@ -442,7 +448,7 @@ TEST_F(SimulationPageTest, KeyboardTraversalAndReturnOnTheButtons) {
   test::focus_on(page().start_button());
   test::press(page().start_button(), "Return");
   settle();
-  ASSERT_EQ(state().runcounter, 1) << info();
+  ASSERT_EQ(state().run_counter, 1) << info();
 
   EXPECT_EQ(order().at(2), page().restore_button());
 

@@ -315,7 +315,7 @@ TEST_F(FilenameInputTest, UnreadableTextIsReportedAsCase5) {
   tk().call({"destroy", in.entry()});  // lets the variable go without the entry re-making it
   tk().call({"unset", in.filename_variable()});
   tk().call({"ttk::entry", in.entry()});
-  EXPECT_FALSE(in.fileName_validation());
+  EXPECT_FALSE(in.name_validation());
   EXPECT_EQ(diag.str(), "Case 5\n");
   EXPECT_EQ(in.error_text(), "Empty Filename");
   EXPECT_TRUE(in_state(in.entry(), "invalid"));

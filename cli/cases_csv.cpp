@@ -196,7 +196,7 @@ CasesFile parse_cases(std::string_view text) {
     number("R", &InputRanges::R, s.R);
     number("Na", &InputRanges::stages, row.Na_read);
     number("RP", &InputRanges::reboiler_power_kW, s.reboiler_power_kW);
-    number("Qreb_eff_set", &InputRanges::Qreb_eff, s.reboiler_efficiency_pct);
+    number("Qreb_eff_set", &InputRanges::reboiler_efficiency_pct, s.reboiler_efficiency_pct);
     if (!ok) {
       out.errors.back() += "; row not run";
       continue;

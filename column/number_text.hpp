@@ -6,16 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "thermo/number.hpp"
+
 namespace velmora {
-
-// A number that remembers whether it is an integer constant or a real value.
-struct Number {
-  double value = 0.0;
-  bool is_integer = false;
-
-  static Number integer(long long n) { return {static_cast<double>(n), true}; }
-  static Number real(double v) { return {v, false}; }
-};
 
 // Shortest round-trip text of a real: "25.0", "0.15", "1e-05", "1e+16", "nan", "inf".
 std::string number_text(double v);

@@ -81,7 +81,8 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   const auto [lc1, lc2] = PureComponentProperties(sys, r.TT.front()).heat_of_vaporization_kJ_mol();
   r.Qc = (st.xD * lc1 + (1 - st.xD) * lc2) * st.V;
 
-  const double TbB = bubble_point_temperature(sys, r.xB, kColumnPressure_mmHg, 75);
+  const double TbB =
+      bubble_point_temperature(sys, r.xB, kColumnPressure_mmHg, sys.starts.feed_and_bottoms_T_C);
   const double yB = equilibrium_vapour(sys, r.xB, kColumnPressure_mmHg);
   const auto [lr1, lr2] = PureComponentProperties(sys, TbB).heat_of_vaporization_kJ_mol();
   r.Qr = (yB * lr1 + (1 - yB) * lr2) * st.Vb;

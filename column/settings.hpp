@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "column/number_text.hpp"
+#include "thermo/systems.hpp"
 
 namespace velmora {
 
@@ -25,25 +26,11 @@ struct SimulationSettings {
   double reboiler_efficiency_pct = 55;  // reboiler efficiency, %
 };
 
-// An inclusive range whose bounds keep their kind ("15" versus "0.1").
-struct Range {
-  Number minimum, maximum;
-  bool contains(double v) const { return v >= minimum.value && v <= maximum.value; }
-};
-
-// The ranges applied for one mode and system.
-struct InputRanges {
-  Range stages, R, reboiler_power_kW, zF, F_Lh, TF_C, Qreb_eff;
-};
-
 // Ranges of the Lab table for the system, or of the Design table; nullopt for an unknown
 // mode or system.
 std::optional<InputRanges> input_ranges(std::string_view mode, std::string_view system);
 
 // Defaults written into the inputs when the user chooses a system.
-struct SystemDefaults {
-  Number R, reboiler_power_kW, zF;
-};
 std::optional<SystemDefaults> system_defaults(std::string_view system);
 
 }  // namespace velmora

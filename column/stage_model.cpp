@@ -20,15 +20,16 @@ FeedCondition feed_condition(const BinarySystem& sys, const SimulationSettings& 
   const double rhoF = liquid_mixture_density(sys, s.zF, s.TF_C);
   f.F = F_mL / 1000000 * rhoF / (mean_molar_mass(sys, s.zF) / 1000);
 
-  f.TbF = bubble_point_temperature(sys, s.zF, kColumnPressure_mmHg, 75);
+  f.TbF =
+      bubble_point_temperature(sys, s.zF, kColumnPressure_mmHg, sys.starts.feed_and_bottoms_T_C);
   // Latent heat at the feed temperature, sensible heat up to the bubble point.
   const auto [lambda1, lambda2] =
       PureComponentProperties(sys, s.TF_C).heat_of_vaporization_kJ_mol();
   const double lambdaF = s.zF * lambda1 + (1 - s.zF) * lambda2;
-  const double Hf1 =
-      integrate_poly4(sys.more_volatile.liquid_heat_capacity, s.TF_C + 273.15, f.TbF + 273.15);
-  const double Hf2 =
-      integrate_poly4(sys.less_volatile.liquid_heat_capacity, s.TF_C + 273.15, f.TbF + 273.15);
+  const double Hf1 = integrate_poly4(sys.more_volatile.liquid_heat_capacity, s.TF_C + kKelvinOffset,
+                                     f.TbF + kKelvinOffset);
+  const double Hf2 = integrate_poly4(sys.less_volatile.liquid_heat_capacity, s.TF_C + kKelvinOffset,
+                                     f.TbF + kKelvinOffset);
   f.q = 1 + (s.zF * Hf1 + (1 - s.zF) * Hf2) / (lambdaF * 1000);
   return f;
 }
@@ -70,7 +71,8 @@ double StageModel::column_residual(double xB) {
 
   // Reboiler vapour from the reboiler duty and the latent heat at the bottoms bubble point.
   const double Qreb = (s.reboiler_efficiency_pct / 100) * s.reboiler_power_kW;
-  const double TbB = bubble_point_temperature(sys_, xB, kColumnPressure_mmHg, 75);
+  const double TbB =
+      bubble_point_temperature(sys_, xB, kColumnPressure_mmHg, sys_.starts.feed_and_bottoms_T_C);
   const double yB = equilibrium_vapour(sys_, xB, kColumnPressure_mmHg);
   const auto [lambda1, lambda2] = PureComponentProperties(sys_, TbB).heat_of_vaporization_kJ_mol();
   const double lambdaB = yB * lambda1 + (1 - yB) * lambda2;
@@ -125,7 +127,7 @@ BottomsSolve solve_bottoms(StageModel& model) {
     f[0] = model.column_residual(xB[0]);
   };
   BottomsSolve r;
-  r.xB_solved = solve<1>(residual, {model.system().xB_start})[0];
+  r.xB_solved = solve<1>(residual, {model.system().starts.xB})[0];
   r.xB_check = std::fabs(model.column_residual(r.xB_solved));
   return r;
 }

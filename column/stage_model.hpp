@@ -68,8 +68,8 @@ struct BottomsSolve {
   double xB_check = 0;   // |residual| of the check evaluation at xB_solved
 };
 
-// Solves column_residual(xB) = 0 from the system's xB_start, then evaluates once more at the answer
-// so that the model's state describes xB_solved.
+// Solves column_residual(xB) = 0 from the system's start value, then evaluates once more at the
+// answer so that the model's state describes xB_solved.
 BottomsSolve solve_bottoms(StageModel& model);
 
 }  // namespace velmora

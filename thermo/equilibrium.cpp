@@ -21,11 +21,16 @@ double bubble_pressure_residual(const BinarySystem& sys, const std::array<double
   return P_mmHg - Pcal;
 }
 
-double bubble_point_temperature(const BinarySystem& sys, double x, double P_mmHg, double To) {
+double bubble_point_temperature(const BinarySystem& sys, double x, double P_mmHg,
+                                double T_start_C) {
   auto residual = [&](const std::array<double, 1>& T, std::array<double, 1>& f) {
     f[0] = bubble_pressure_residual(sys, T, x, P_mmHg);
   };
-  return solve<1>(residual, {To})[0];
+  return solve<1>(residual, {T_start_C})[0];
+}
+
+double bubble_point_temperature(const BinarySystem& sys, double x, double P_mmHg) {
+  return bubble_point_temperature(sys, x, P_mmHg, sys.starts.bubble_T_C);
 }
 
 double equilibrium_vapour_at_T(const BinarySystem& sys, double x, double T, double P_mmHg) {
@@ -36,7 +41,7 @@ double equilibrium_vapour_at_T(const BinarySystem& sys, double x, double T, doub
 }
 
 double equilibrium_vapour(const BinarySystem& sys, double x, double P_mmHg) {
-  const double Tb = bubble_point_temperature(sys, x, P_mmHg, 84);
+  const double Tb = bubble_point_temperature(sys, x, P_mmHg, sys.starts.equilibrium_T_C);
   return equilibrium_vapour_at_T(sys, x, Tb, P_mmHg);
 }
 
@@ -51,17 +56,13 @@ std::array<double, 2> dew_point_residuals(const BinarySystem& sys, const std::ar
 }
 
 std::array<double, 2> dew_start(const BinarySystem& sys, double y) {
-  if (sys.name != kEthanolWater) return {72, 0.5};
-  double xo = 0.01;  // also below 0.35, above 1 and NaN
-  if (y >= 0.75 && y <= 1)
-    xo = y;
-  else if (y >= 0.6 && y < 0.75)
-    xo = 0.55;
-  else if (y >= 0.5 && y < 0.6)
-    xo = 0.3;
-  else if (y >= 0.35 && y < 0.5)
-    xo = 0.1;
-  return {78, xo};
+  const SolverStarts& st = sys.starts;
+  for (int i = 0; i < st.dew_band_count; ++i) {
+    const auto& b = st.dew_bands[static_cast<std::size_t>(i)];
+    const bool inside = y >= b.y_low && (i == 0 ? y <= b.y_high : y < b.y_high);
+    if (inside) return {st.dew_T_C, std::isnan(b.x_start) ? y : b.x_start};
+  }
+  return {st.dew_T_C, st.dew_x_default};  // also for y outside 0..1 and NaN
 }
 
 std::array<double, 2> dew_point(const BinarySystem& sys, double y, double P_mmHg) {

@@ -13,7 +13,9 @@ double bubble_pressure_residual(const BinarySystem& sys, const std::array<double
                                 double P_mmHg);
 
 // Bubble temperature of a liquid of composition x, solved from the start To.
-double bubble_point_temperature(const BinarySystem& sys, double x, double P_mmHg, double To = 85);
+double bubble_point_temperature(const BinarySystem& sys, double x, double P_mmHg, double T_start_C);
+// The same from the system's start for stage compositions.
+double bubble_point_temperature(const BinarySystem& sys, double x, double P_mmHg);
 
 // Equilibrium vapour composition over a liquid x (bubble temperature solved from 84 degC).
 double equilibrium_vapour(const BinarySystem& sys, double x, double P_mmHg);

@@ -7,14 +7,12 @@
 namespace velmora {
 
 namespace {
-constexpr double kKelvin = 273.15;
 constexpr double kRefK = 298.15;
-constexpr double kGasR = 8.20573e-05;
 
 // Liquid heating from the reference state to T, J/mol, for both components.
 ComponentPair liquid_heating(const BinarySystem& sys, double T) {
-  return {integrate_poly4(sys.more_volatile.liquid_heat_capacity, kRefK, T + kKelvin),
-          integrate_poly4(sys.less_volatile.liquid_heat_capacity, kRefK, T + kKelvin)};
+  return {integrate_poly4(sys.more_volatile.liquid_heat_capacity, kRefK, T + kKelvinOffset),
+          integrate_poly4(sys.less_volatile.liquid_heat_capacity, kRefK, T + kKelvinOffset)};
 }
 }  // namespace
 
@@ -31,10 +29,6 @@ double liquid_mixture_density(const BinarySystem& sys, double x, double T) {
   const double w = mass_fraction(sys, x);
   const auto [rho1, rho2] = PureComponentProperties(sys, T).liquid_density_kg_m3();
   return 1 / (w / rho1 + (1 - w) / rho2);
-}
-
-double VapStreamDensity(const BinarySystem& sys, double y, double T, double P_mmHg) {
-  return (P_mmHg / 760) / (kGasR * (T + kKelvin)) * mean_molar_mass(sys, y) / 1000;
 }
 
 double liquid_mixture_viscosity(const BinarySystem& sys, double x, double T) {

@@ -7,10 +7,9 @@ namespace velmora {
 
 double mass_fraction(const BinarySystem& sys, double x);    // mass fraction of component 1
 double mean_molar_mass(const BinarySystem& sys, double x);  // mean molar mass, g/mol
-double liquid_mixture_density(const BinarySystem& sys, double x, double T);                 // kg/m3
-double VapStreamDensity(const BinarySystem& sys, double y, double T, double P_mmHg = 760);  // kg/m3
-double liquid_mixture_viscosity(const BinarySystem& sys, double x, double T);               // cP
-double vapour_mixture_viscosity(const BinarySystem& sys, double y, double T);               // cP
+double liquid_mixture_density(const BinarySystem& sys, double x, double T);    // kg/m3
+double liquid_mixture_viscosity(const BinarySystem& sys, double x, double T);  // cP
+double vapour_mixture_viscosity(const BinarySystem& sys, double y, double T);  // cP
 // Enthalpies against liquid at 298.15 K, kJ/mol.
 double liquid_enthalpy(const BinarySystem& sys, double x, double T);
 double vapour_enthalpy(const BinarySystem& sys, double y, double T);

@@ -7,7 +7,6 @@ namespace velmora {
 
 namespace {
 
-constexpr double kKelvin = 273.15;
 constexpr double kGasR = 8.20573e-05;  // m3 atm / (mol K)
 
 template <class F>
@@ -28,7 +27,7 @@ ComponentPair PureComponentProperties::activity_coefficients(double x) const {
 }
 
 ComponentPair PureComponentProperties::liquid_density_kg_m3() const {
-  const double T_K = T + kKelvin;
+  const double T_K = T + kKelvinOffset;
   return both(*this, [T_K](const ComponentData& c) {
     const auto& [A, B, Tc, n] = c.liquid_density;
     return A / std::pow(B, std::pow(1 - T_K / Tc, n)) * 1000;
@@ -36,14 +35,14 @@ ComponentPair PureComponentProperties::liquid_density_kg_m3() const {
 }
 
 ComponentPair PureComponentProperties::vapour_density_kg_m3(double P_mmHg) const {
-  const double T_K = T + kKelvin;
+  const double T_K = T + kKelvinOffset;
   return both(*this, [&](const ComponentData& c) {
     return (P_mmHg / 760) / (kGasR * T_K) * c.molar_mass / 1000;
   });
 }
 
 ComponentPair PureComponentProperties::liquid_heat_capacity_J_molK() const {
-  const double T_K = T + kKelvin;
+  const double T_K = T + kKelvinOffset;
   return both(*this, [T_K](const ComponentData& c) {
     const auto& [A, B, C, D, E] = c.liquid_heat_capacity;
     return A + B * T_K + C * std::pow(T_K, 2) + D * std::pow(T_K, 3) + E * std::pow(T_K, 4);
@@ -51,7 +50,7 @@ ComponentPair PureComponentProperties::liquid_heat_capacity_J_molK() const {
 }
 
 ComponentPair PureComponentProperties::vapour_heat_capacity_J_molK() const {
-  const double T_K = T + kKelvin;
+  const double T_K = T + kKelvinOffset;
   return both(*this, [T_K](const ComponentData& c) {
     const auto& k = c.vapour_heat_capacity;
     return k[0] + k[1] * T_K + k[2] * std::pow(T_K, 2) + k[3] * std::pow(T_K, 3) +
@@ -60,7 +59,7 @@ ComponentPair PureComponentProperties::vapour_heat_capacity_J_molK() const {
 }
 
 ComponentPair PureComponentProperties::heat_of_vaporization_kJ_mol() const {
-  const double T_K = T + kKelvin;
+  const double T_K = T + kKelvinOffset;
   return both(*this, [T_K](const ComponentData& c) {
     const auto& [A, Tc, n] = c.heat_of_vaporization;
     return A * std::pow(1 - T_K / Tc, n);
@@ -75,7 +74,7 @@ ComponentPair PureComponentProperties::vapour_pressure_mmHg() const {
 }
 
 ComponentPair PureComponentProperties::liquid_viscosity_cP() const {
-  const double T_K = T + kKelvin;
+  const double T_K = T + kKelvinOffset;
   return both(*this, [T_K](const ComponentData& c) {
     const auto& [A, B, C, D] = c.liquid_viscosity;
     return std::pow(10.0, A + B / T_K + C * T_K + D * std::pow(T_K, 2));
@@ -83,7 +82,7 @@ ComponentPair PureComponentProperties::liquid_viscosity_cP() const {
 }
 
 ComponentPair PureComponentProperties::vapour_viscosity_cP() const {
-  const double T_K = T + kKelvin;
+  const double T_K = T + kKelvinOffset;
   return both(*this, [T_K](const ComponentData& c) {
     const auto& [A, B, C, D] = c.vapour_viscosity;
     return (A + B * T_K + C * std::pow(T_K, 2) + D * std::pow(T_K, 3)) / 10000;
@@ -91,7 +90,7 @@ ComponentPair PureComponentProperties::vapour_viscosity_cP() const {
 }
 
 ComponentPair PureComponentProperties::surface_tension_dyn_cm() const {
-  const double T_K = T + kKelvin;
+  const double T_K = T + kKelvinOffset;
   return both(*this, [T_K](const ComponentData& c) {
     const auto& [A, Tc, n] = c.surface_tension;
     return A * std::pow(1 - T_K / Tc, n);

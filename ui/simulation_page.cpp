@@ -25,8 +25,6 @@ namespace {
 
 const std::string kLab(kLabMode);
 const std::string kDesign(kDesignMode);
-const std::string kEW(kEthanolWater);
-const std::string kMI(kMethanolIsopropanol);
 const char* kBorder = "#CCCCCC";
 
 // Clears a switch when the operation that set it ends, also by an exception.
@@ -130,10 +128,12 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   interp_.call({"grid", notice_, "-row", 4, "-column", 0, "-columnspan", 3, "-sticky", "ws"});
 
   // 8. System.
-  state().applied_system = kEW;
-  system_select_ = std::make_unique<Dropdown>(
-      interp_, header_frame_, std::vector<std::string>{kEW, kMI}, "Binary Distillation System", 27,
-      [this](const std::string& system) { change_system(system); });
+  std::vector<std::string> system_names;
+  for (const BinarySystem* sys : all_systems()) system_names.emplace_back(sys->name);
+  state().applied_system = system_names.front();
+  system_select_ =
+      std::make_unique<Dropdown>(interp_, header_frame_, system_names, "Binary Distillation System",
+                                 27, [this](const std::string& system) { change_system(system); });
   interp_.call({"grid", system_select_->path(), "-row", 0, "-column", 0, "-padx",
                 tcl::list({10, 0}), "-pady", 10, "-sticky", "s"});
 
@@ -234,7 +234,8 @@ void SimulationPage::apply_design_ranges() {
 void SimulationPage::apply_ranges(const std::string& mode) {
   AppState& st = state();
   if (mode != st.applied_mode || st.change_system_switch || st.restore_settings_switch) {
-    const std::string system = st.restore_settings_switch ? st.system_old : system_select_->get();
+    const std::string system =
+        st.restore_settings_switch ? st.last_run->system : system_select_->get();
     const auto ranges = input_ranges(mode, system);
     const BinarySystem* sys = find_system(system);
     if (ranges && sys) {
@@ -268,7 +269,7 @@ void SimulationPage::change_system(const std::string& system) {
       stages_input_->set(Number::integer(7));
       reboiler_efficiency_input_->set(Number::integer(55));
     } else {
-      change_mode(st.Sim_Mode_old);
+      change_mode(st.last_run->mode);
     }
   }
   st.applied_system = system;
@@ -280,12 +281,13 @@ void SimulationPage::restore_last_settings() {
             "Settings Will ALL be Restored."))
     return;
   AppState& st = state();
+  if (!st.last_run) return;  // the button is enabled by the first completed run
   std::string refused;
   {
     SwitchOn on(st.restore_settings_switch);
-    system_select_->set(st.system_old);
-    change_system(st.system_old);
-    mode_select_->set(st.Sim_Mode_old);
+    system_select_->set(st.last_run->system);
+    change_system(st.last_run->system);
+    mode_select_->set(st.last_run->mode);
 
     struct Item {
       NumberInput* input;
@@ -293,13 +295,14 @@ void SimulationPage::restore_last_settings() {
       const char* name;
     };
     const Item items[] = {
-        {feed_flow_input_.get(), Number::real(st.F_Lh_old), "F"},
-        {feed_composition_input_.get(), Number::real(st.zF_old), "zF"},
-        {feed_temperature_input_.get(), Number::real(st.TF_old), "TF"},
-        {reboiler_power_input_.get(), Number::real(st.RP_old), "RP"},
-        {reboiler_efficiency_input_.get(), Number::real(st.Qreb_eff_set_old), "RP_eff"},
-        {reflux_ratio_input_.get(), Number::real(st.R_old), "R"},
-        {stages_input_.get(), Number::integer(st.Na_old), "NS"},
+        {feed_flow_input_.get(), Number::real(st.last_run->F_Lh), "F"},
+        {feed_composition_input_.get(), Number::real(st.last_run->zF), "zF"},
+        {feed_temperature_input_.get(), Number::real(st.last_run->TF_C), "TF"},
+        {reboiler_power_input_.get(), Number::real(st.last_run->reboiler_power_kW), "RP"},
+        {reboiler_efficiency_input_.get(), Number::real(st.last_run->reboiler_efficiency_pct),
+         "RP_eff"},
+        {reflux_ratio_input_.get(), Number::real(st.last_run->R), "R"},
+        {stages_input_.get(), Number::integer(st.last_run->stages), "NS"},
     };
     // A last-run value outside the range now in force goes in at the nearest bound, and the
     // status line says which one moved; the other values are restored as they were.

@@ -56,7 +56,6 @@ TEST_P(EachSystem, MixturePropertiesAtPureEnds) {
   EXPECT_DOUBLE_EQ(liquid_mixture_density(sys, 0, 60), p.liquid_density_kg_m3().second);
   EXPECT_DOUBLE_EQ(liquid_mixture_viscosity(sys, 0, 60), p.liquid_viscosity_cP().second);
   EXPECT_DOUBLE_EQ(vapour_mixture_viscosity(sys, 1, 60), p.vapour_viscosity_cP().first);
-  EXPECT_DOUBLE_EQ(VapStreamDensity(sys, 1, 60), p.vapour_density_kg_m3().first);
 }
 
 TEST_P(EachSystem, EnthalpiesAgainstLiquidAt25C) {

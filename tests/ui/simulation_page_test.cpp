@@ -252,8 +252,8 @@ TEST_F(SimulationPageTest, RunFromTheButtonWritesPictureWorkbookLabelsAndWindow)
   EXPECT_NE(out_.str().find("Column Settings"), std::string::npos);
   EXPECT_NE(out_.str().find("Run Info"), std::string::npos);
   EXPECT_TRUE(questions_.empty()) << "no folder existed, so nothing is asked";
-  EXPECT_EQ(state().Sim_Mode_old, "Lab Simulation");
-  EXPECT_EQ(state().Na_old, 7);
+  EXPECT_EQ(state().last_run->mode, "Lab Simulation");
+  EXPECT_EQ(state().last_run->stages, 7);
 }
 
 TEST_F(SimulationPageTest, SecondRunReplacesWindowAndLabels) {
@@ -281,8 +281,8 @@ TEST_F(SimulationPageTest, FailedRunAfterSuccessClearsWindowAndLabels) {
   EXPECT_EQ(label_count(), 0);
   EXPECT_TRUE(restore_enabled());
   EXPECT_EQ(state().run_counter, 1);
-  EXPECT_EQ(state().Sim_Mode_old, "Lab Simulation");
-  EXPECT_EQ(state().F_Lh_old, 45.0);
+  EXPECT_EQ(state().last_run->mode, "Lab Simulation");
+  EXPECT_EQ(state().last_run->F_Lh, 45.0);
 
   // Once yellow, the line stays yellow under the next success text.
   choose(page().mode_select(), "Lab Simulation");

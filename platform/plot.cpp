@@ -76,13 +76,6 @@ constexpr std::array<NamedColour, 24> named_colours{{
     {"tab:brown", "#8C564B"}, {"tab:pink", "#E377C2"}, {"tab:gray", "#7F7F7F"},
 }};
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 Rgb colour_or_throw(std::string_view text) {
   if (auto c = parse_colour(text)) return *c;
   throw std::invalid_argument("plot: unknown colour \"" + std::string(text) + "\"");
@@ -616,13 +609,10 @@ std::optional<Rgb> parse_colour(std::string_view text) {
     }
   }
   if (text.size() != 7 || text[0] != '#') return std::nullopt;
-  std::array<double, 3> v{};
-  for (int i = 0; i < 3; ++i) {
-    const int hi = hex_digit(text[1 + 2 * i]), lo = hex_digit(text[2 + 2 * i]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    v[i] = (hi * 16 + lo) / 255.0;
-  }
-  return Rgb{v[0], v[1], v[2]};
+  const std::string hex(text);
+  PangoColor c;
+  if (!pango_color_parse(&c, hex.c_str())) return std::nullopt;
+  return Rgb{c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0};
 }
 
 std::vector<Tick> auto_ticks(double lo, double hi, int max_intervals) {

@@ -26,29 +26,6 @@ std::uint16_t le16(const std::string& b, std::size_t at) {
                                     static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
-std::string base64(const std::string& bytes) {
-  static constexpr char digits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const auto n = static_cast<unsigned char>(bytes[i]) << 16 |
-                   static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                   static_cast<unsigned char>(bytes[i + 2]);
-    out += {digits[n >> 18 & 63], digits[n >> 12 & 63], digits[n >> 6 & 63], digits[n & 63]};
-  }
-  if (i + 1 == bytes.size()) {
-    const auto n = static_cast<unsigned char>(bytes[i]) << 16;
-    out += {digits[n >> 18 & 63], digits[n >> 12 & 63], '=', '='};
-  } else if (i + 2 == bytes.size()) {
-    const auto n =
-        static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += {digits[n >> 18 & 63], digits[n >> 12 & 63], digits[n >> 6 & 63], '='};
-  }
-  return out;
-}
-
 constexpr int kMaxIconSide = 128;
 
 constexpr int kShowSimulation = 0;
@@ -207,7 +184,11 @@ void MainApplication::load_icon() {
   for (const std::string& png : pngs_from_ico(icon_path_, kMaxIconSide)) {
     const std::string name = interp_.unique_name("icon");
     icon_images_.push_back(name);
-    interp_.call({"image", "create", "photo", name, "-format", "png", "-data", base64(png)});
+    interp_.call(
+        {"image", "create", "photo", name, "-format", "png", "-data",
+         interp_.call({"binary", "encode", "base64",
+                       Tcl_NewByteArrayObj(reinterpret_cast<const unsigned char*>(png.data()),
+                                           static_cast<int>(png.size()))})});
     call.emplace_back(name);
   }
   interp_.call(call);

@@ -87,6 +87,8 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   const auto [lr1, lr2] = PureComponentProperties(sys, TbB).heat_of_vaporization_kJ_mol();
   r.Qr = (yB * lr1 + (1 - yB) * lr2) * st.Vb;
 
+  // Kept in this order, (1 - xD) taken from 1 again: rewriting it as xD changes the last bit
+  // of the feed-stage ratio and so the reference results.
   const double ratio = (1 - r.xB) / (1 - (1 - st.xD));
   r.NRatio = std::pow(st.B / st.D * (1 - s.zF) / s.zF * std::pow(ratio, 2), 0.206);
   const double feed_stage = std::ceil(r.NRatio * s.stages / (1 + r.NRatio));

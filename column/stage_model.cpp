@@ -100,6 +100,8 @@ double StageModel::column_residual(double xB) {
     const double mu = xeq * mu1 + (1 - xeq) * mu2;
     const double m = equilibrium_slope(
         sys_, xeq, kColumnPressure_mmHg);  // once per stage, shared by both candidates
+    // O'Connell's correlation of overall stage efficiency with viscosity times relative
+    // volatility, here with the slope m standing for the volatility.
     const double EoR = 0.503 * std::pow(mu, -0.226) * std::pow(m * (R + 1), -0.08);
     const double EoS = 0.503 * std::pow(mu, -0.226) * std::pow(m * st.Vb / st.Lb, -0.08);
     // A stage takes the efficiency chosen at the end of the stage above it.

@@ -21,6 +21,8 @@ ComponentPair PureComponentProperties::activity_coefficients(double x) const {
   const double G21 = system.wilson_parameters[1];
   const double x2 = 1 - x;
   const double S = G12 / (x + x2 * G12) - G21 / (x2 + x * G21);
+  // Evaluated as exp(-ln a + b), not b / a: a negative a gives NaN, which is how the run's
+  // usability test learns that a composition left the model's range.
   const double gamma1 = std::exp(-std::log(x + x2 * G12) + x2 * S);
   const double gamma2 = std::exp(-std::log(x2 + x * G21) - x * S);
   return {gamma1, gamma2};

@@ -65,32 +65,32 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   const std::string& page = path();
   const double pic = controller_.settings().picture_scaling_factor;
 
-  // 1. The canvas, placed at once, on a white page.
+  // The canvas, placed at once, on a white page.
   canvas_ = interp_.child_path(page, "d_canvas");
   interp_.call({"canvas", canvas_, "-width", scaled_pixels(390, pic), "-height",
                 scaled_pixels(480, pic), "-background", "white", "-highlightthickness", 0});
   interp_.call({"grid", canvas_, "-row", 2, "-column", 0, "-rowspan", 3, "-padx", 10, "-pady", 10});
   interp_.call({page, "configure", "-background", "white"});
 
-  // 2. Point sizes become pixels with the monitor's factor before any further widget.
+  // Point sizes become pixels with the monitor's factor before any further widget.
   interp_.call({"tk", "scaling", controller_.settings().scaling_factor});
 
-  // 3. The column picture.
+  // The column picture.
   draw_column_picture();
 
-  // 4. Mode.
+  // Mode.
   state().applied_mode = kLab;
   mode_select_ = std::make_unique<Dropdown>(interp_, page, std::vector<std::string>{kLab, kDesign},
                                             "Simulation Mode", 15,
                                             [this](const std::string& mode) { change_mode(mode); });
   interp_.call({"grid", mode_select_->path(), "-row", 0, "-column", 0});
 
-  // 5. Status line.
+  // Status line.
   info_label_ = interp_.child_path(page, "info_label");
   interp_.call({"label", info_label_, "-text", "Run #1  Runtime: 0s", "-font", "20"});
   interp_.call({"grid", info_label_, "-row", 0, "-column", 1, "-columnspan", 2});
 
-  // 6. Frames of the settings.
+  // Frames of the settings.
   auto bordered_frame = [this](const std::string& parent, std::string_view stem) {
     const std::string f = interp_.child_path(parent, stem);
     interp_.call({"frame", f, "-highlightthickness", 1, "-highlightbackground", kBorder,
@@ -122,12 +122,12 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   interp_.call({"grid", run_frame_, "-row", 4, "-column", 0, "-columnspan", 2, "-padx", 10, "-pady",
                 5, "-sticky", "we"});
 
-  // 7. Ownership notice.
+  // Ownership notice.
   notice_ = interp_.child_path(page, "notice");
   interp_.call({"label", notice_, "-text", kNotice, "-background", "white"});
   interp_.call({"grid", notice_, "-row", 4, "-column", 0, "-columnspan", 3, "-sticky", "ws"});
 
-  // 8. System.
+  // System.
   std::vector<std::string> system_names;
   for (const BinarySystem* sys : all_systems()) system_names.emplace_back(sys->name);
   state().applied_system = system_names.front();
@@ -137,7 +137,7 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   interp_.call({"grid", system_select_->path(), "-row", 0, "-column", 0, "-padx",
                 tcl::list({10, 0}), "-pady", 10, "-sticky", "s"});
 
-  // 9. Restore, enabled by the first run that produces results.
+  // Restore, enabled by the first run that produces results.
   restore_button_ = interp_.child_path(header_frame_, "restore_button");
   interp_.call({"ttk::button", restore_button_, "-text", "Restore Settings", "-command",
                 restore_cmd_.name()});
@@ -147,7 +147,7 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   interp_.call({"bind", restore_button_, "<Return>", tcl::list({restore_button_, "invoke"})});
   interp_.call({restore_button_, "state", "disabled"});
 
-  // 10. The inputs in traversal order, then the name and the run button.
+  // The inputs in traversal order, then the name and the run button.
   auto place = [this](const NumberInput& input, int row, int column) {
     interp_.call({"grid", input.path(), "-row", row, "-column", column, "-padx",
                   column == 0 ? tcl::list({10, 10}) : tcl::list({0, 10})});
@@ -361,7 +361,7 @@ void SimulationPage::draw_labels(const RunReport& run) {
 void SimulationPage::run_simulation() {
   AppState& st = state();
 
-  // 1. Name. A name the field's check refuses never reaches a path: the field's default takes
+  // Name. A name the field's check refuses never reaches a path: the field's default takes
   // its place, as when the user leaves the field with it.
   std::string name = name_input_->get();
   if (name.empty()) {
@@ -380,7 +380,7 @@ void SimulationPage::run_simulation() {
   }
   const std::string folder = results_folder(base, name);
 
-  // 2. Folder check before the first completed run.
+  // Folder check before the first completed run.
   if (st.run_counter == 0) {
     const FolderCheck check = folder_check(folder, st.run_counter, ask_);
     if (!check.go) {
@@ -389,7 +389,7 @@ void SimulationPage::run_simulation() {
     }
   }
 
-  // 3-5. Timer, then the settings as read.
+  // Timer, then the settings as read.
   const auto start = RunClock::now();
   SimulationSettings s;
   s.name = name;
@@ -404,7 +404,7 @@ void SimulationPage::run_simulation() {
   s.reboiler_efficiency_pct = reboiler_efficiency_input_->get();
   if (!find_system(s.system)) return;  // the menu offers known systems only
 
-  // 6-13. Solve and judge.
+  // Solve and judge.
   const RunReport run = solve_run(s, *out_, start);
   if (run.failed) {
     show_status({"Invalid Settings, Simulation Failed!", true});
@@ -412,12 +412,12 @@ void SimulationPage::run_simulation() {
     return;
   }
 
-  // 14-15. Figure and tables.
+  // Figure and tables.
   const plot::Figure figure = build_figure(figure_data(run));
   const RunResults tables = build_tables(run, st.run_counter + 1);
   print_tables(tables, *out_);
 
-  // 16. Presentation and storage.
+  // Presentation and storage.
   if (st.run_counter != 0) remove_run_output();
   plot_window_.reset();
   plot_window_ = std::make_unique<PlotWindow>(interp_, figure, "Distillation Plots", "1200x600",
@@ -429,7 +429,7 @@ void SimulationPage::run_simulation() {
       run.runtime_s);
   for (const Status& status : statuses) show_status(status);
 
-  // 17. Closing.
+  // Closing.
   name_input_->disable();
   interp_.call({restore_button_, "state", "!disabled"});
   st.record_completed_run(run.settings);

@@ -18,6 +18,13 @@ nlohmann::json reference_cases() {
   return nlohmann::json::parse(f);
 }
 
+nlohmann::json reference_case(std::string_view name) {
+  for (const nlohmann::json& c : reference_cases())
+    if (c["name"] == name) return c;
+  ADD_FAILURE() << "no reference case " << name;
+  return {};
+}
+
 SimulationSettings settings_of(const nlohmann::json& j) {
   SimulationSettings s;
   s.system = j["system"];
@@ -58,7 +65,7 @@ TEST(ReferenceCases, SolvedColumnsAgree) {
   const nlohmann::json cases = reference_cases();
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const nlohmann::json& c = cases[i];
-    SCOPED_TRACE("case " + std::to_string(i + 1));
+    SCOPED_TRACE(c["name"].get<std::string>());
     std::ostringstream out;
     const RunReport r = solve_run(settings_of(c["settings"]), out);
     ASSERT_EQ(r.failed, c["failed"].get<bool>());
@@ -99,11 +106,11 @@ TEST(ReferenceCases, SolvedColumnsAgree) {
   }
 }
 
-// Case 6: the operating line pinches the equilibrium curve above xB. Its bottoms solve does
+// The operating line pinches the equilibrium curve above xB. Its bottoms solve does
 // not converge (check value 0.02), so where it stops depends on the solver's path; the ideal
 // staircase from the reference's own solution never reaches xB and must stop by itself.
 TEST(ReferenceCases, PinchedColumnStopsTheIdealStaircase) {
-  const nlohmann::json c = reference_cases()[5];
+  const nlohmann::json c = reference_case("ethanol_water_low_reflux_pinch");
   std::ostringstream out;
   const RunReport r = solve_run(settings_of(c["settings"]), out);
   ASSERT_FALSE(r.failed);
@@ -193,7 +200,7 @@ TEST(RunOutput, EfficienciesThenCheckThenTimeThenTables) {
 }
 
 TEST(RunOutput, FailedRunStopsAfterTheCheckValue) {
-  const nlohmann::json c = reference_cases()[4];
+  const nlohmann::json c = reference_case("ethanol_water_hot_feed_fails");
   std::ostringstream out;
   const RunReport r = solve_run(settings_of(c["settings"]), out);
   EXPECT_TRUE(r.failed);

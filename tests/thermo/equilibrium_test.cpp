@@ -23,6 +23,26 @@ TEST_P(EachSystem, PureEndsBoilAtTheirNormalBoilingPoints) {
   EXPECT_NEAR(equilibrium_vapour(sys, 1, kColumnPressure_mmHg), 1.0, 1e-7);
 }
 
+// Ethanol-water boils to a minimum-boiling azeotrope near x = 0.89, 78.15 degC at 1 atm (handbook
+// value); the Wilson set places it a little higher in x. Methanol-isopropanol has none.
+TEST(Azeotrope, EthanolWaterHasOneNearHandbookValueMethanolIsopropanolNone) {
+  auto excess = [](const BinarySystem& sys, double x) {
+    return equilibrium_vapour(sys, x, kColumnPressure_mmHg) - x;
+  };
+  double lo = 0.8, hi = 0.99;
+  ASSERT_GT(excess(kEthanolWaterSystem, lo), 0);
+  ASSERT_LT(excess(kEthanolWaterSystem, hi), 0);
+  for (int i = 0; i < 60; ++i) {
+    const double mid = (lo + hi) / 2;
+    (excess(kEthanolWaterSystem, mid) > 0 ? lo : hi) = mid;
+  }
+  EXPECT_NEAR(lo, 0.90, 0.02);
+  EXPECT_NEAR(bubble_point_temperature(kEthanolWaterSystem, lo, kColumnPressure_mmHg), 78.15, 0.2);
+
+  for (int j = 1; j < 100; ++j)
+    EXPECT_GT(excess(kMethanolIsopropanolSystem, j * 0.01), 0) << "x = " << j * 0.01;
+}
+
 TEST_P(EachSystem, DewSolveInvertsBubbleSolve) {
   const BinarySystem& sys = *GetParam();
   for (int j = 1; j <= 19; ++j) {

@@ -8,7 +8,7 @@
 namespace velmora {
 namespace {
 
-TEST(wilson_parameters, PureComponentEndsAreFinite) {
+TEST(ActivityCoefficients, PureComponentEndsAreFinite) {
   for (const BinarySystem* sys : all_systems()) {
     const double G12 = sys->wilson_parameters[0], G21 = sys->wilson_parameters[1];
     const PureComponentProperties p(*sys, 80);
@@ -53,6 +53,20 @@ TEST(Correlations, NormalBoilingPointGivesOneAtmosphere) {
     EXPECT_NEAR(PureComponentProperties(*sys, T2).vapour_pressure_mmHg().second, 760.0, 1e-9);
     EXPECT_LT(T1, T2) << "component 1 must be the more volatile one";
   }
+}
+
+// Handbook normal boiling points at 1 atm (CRC Handbook of Chemistry and Physics): the Antoine
+// sets reproduce them to a few tenths of a kelvin.
+TEST(Correlations, NormalBoilingPointsMatchHandbookValues) {
+  const struct {
+    const ComponentData& component;
+    double published_C;
+  } cases[] = {{kEthanolWaterSystem.more_volatile, 78.29},
+               {kEthanolWaterSystem.less_volatile, 100.0},
+               {kMethanolIsopropanolSystem.more_volatile, 64.7},
+               {kMethanolIsopropanolSystem.less_volatile, 82.3}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(normal_boiling_point(c.component), c.published_C, 0.2) << c.component.name;
 }
 
 TEST(Correlations, TypicalValuesAt25C) {

@@ -152,34 +152,37 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
     interp_.call({"grid", input.path(), "-row", row, "-column", column, "-padx",
                   column == 0 ? tcl::list({10, 10}) : tcl::list({0, 10})});
   };
+  // The captions show the ranges; the Lab table of the first system is applied by the mode
+  // and system choices that follow.
   using N = Number;
-  feed_flow_input_ = std::make_unique<NumberInput>(interp_, feed_frame_, N::integer(45),
-                                                   N::integer(15), N::integer(100), "Feed Rate", 30,
-                                                   true, NumberInput::Callback{}, " L/h");
-  place(*feed_flow_input_, 0, 0);
-  feed_composition_input_ =
-      std::make_unique<NumberInput>(interp_, feed_frame_, N::real(0.15), N::real(0.1), N::real(0.6),
-                                    "Feed EtOH mole fraction", 30, true);
-  place(*feed_composition_input_, 0, 1);
-  feed_temperature_input_ = std::make_unique<NumberInput>(
-      interp_, feed_frame_, N::integer(25), N::integer(20), N::integer(90), "Feed Temperature", 30,
-      true, NumberInput::Callback{}, "\u00b0C");
-  place(*feed_temperature_input_, 1, 0);
-  reboiler_power_input_ = std::make_unique<NumberInput>(
-      interp_, column_frame_, N::real(21.1), N::integer(10), N::integer(60), "Reboiler Power", 30,
-      true, NumberInput::Callback{}, " kW");
-  place(*reboiler_power_input_, 0, 0);
-  reflux_ratio_input_ = std::make_unique<NumberInput>(
-      interp_, column_frame_, N::real(2.87), N::real(0.5), N::real(3.5), "Reflux Ratio", 30, true);
-  place(*reflux_ratio_input_, 0, 1);
-  reboiler_efficiency_input_ = std::make_unique<NumberInput>(
-      interp_, column_frame_, N::integer(55), N::integer(50), N::integer(60), "Reboiler Efficiency",
-      30, true, NumberInput::Callback{}, "%");
-  place(*reboiler_efficiency_input_, 1, 0);
-  stages_input_ =
-      std::make_unique<NumberInput>(interp_, column_frame_, N::integer(7), N::integer(5),
-                                    N::integer(10), "Number of Stages", 30, true);
-  place(*stages_input_, 1, 1);
+  auto captioned = [](const char* unit) {
+    NumberInput::Options o;
+    o.display_bounds = true;
+    o.unit = unit;
+    return o;
+  };
+  auto input = [this, &place, &captioned](const std::string& frame, N value, N lo, N hi,
+                                          const char* caption, const char* unit, int row,
+                                          int column) {
+    auto in =
+        std::make_unique<NumberInput>(interp_, frame, value, lo, hi, caption, captioned(unit));
+    place(*in, row, column);
+    return in;
+  };
+  feed_flow_input_ = input(feed_frame_, N::integer(45), N::integer(15), N::integer(100),
+                           "Feed Rate", " L/h", 0, 0);
+  feed_composition_input_ = input(feed_frame_, N::real(0.15), N::real(0.1), N::real(0.6),
+                                  "Feed EtOH mole fraction", "", 0, 1);
+  feed_temperature_input_ = input(feed_frame_, N::integer(25), N::integer(20), N::integer(90),
+                                  "Feed Temperature", "\u00b0C", 1, 0);
+  reboiler_power_input_ = input(column_frame_, N::real(21.1), N::integer(10), N::integer(60),
+                                "Reboiler Power", " kW", 0, 0);
+  reflux_ratio_input_ =
+      input(column_frame_, N::real(2.87), N::real(0.5), N::real(3.5), "Reflux Ratio", "", 0, 1);
+  reboiler_efficiency_input_ = input(column_frame_, N::integer(55), N::integer(50), N::integer(60),
+                                     "Reboiler Efficiency", "%", 1, 0);
+  stages_input_ = input(column_frame_, N::integer(7), N::integer(5), N::integer(10),
+                        "Number of Stages", "", 1, 1);
 
   name_input_ = std::make_unique<FilenameInput>(interp_, name_frame_, "Enter Simulation File Name",
                                                 kDefaultName, kFileNameLimit, 30);

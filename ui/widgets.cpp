@@ -129,19 +129,19 @@ void Dropdown::option_menu_return_handler() {
 // ---------------------------------------------------------------------------------------------
 
 NumberInput::NumberInput(tcl::Interp& interp, const std::string& parent, Number default_value,
-                         Number minimum, Number maximum, const std::string& text, int width,
-                         bool display_bounds, Callback command, const std::string& unit)
+                         Number minimum, Number maximum, const std::string& text, Options options)
     : interp_(interp),
-      command_(std::move(command)),
+      command_(std::move(options.command)),
       minimum_(minimum),
       maximum_(maximum),
       default_(default_value),
       text_(text),
-      unit_(unit),
-      display_bounds_(display_bounds),
+      unit_(options.unit),
+      display_bounds_(options.display_bounds),
       frame_(interp, parent, "number_input"),
-      display_bounds_text_(interp, "number_caption",
-                           display_bounds ? text + " (" + bounds_text() + unit + ")" : text),
+      display_bounds_text_(
+          interp, "number_caption",
+          options.display_bounds ? text + " (" + bounds_text() + options.unit + ")" : text),
       entry_value_(interp, "number_text", number_text(default_value)),
       error_text_var_(interp, "number_error", ""),
       timers_(interp),
@@ -168,7 +168,8 @@ NumberInput::NumberInput(tcl::Interp& interp, const std::string& parent, Number 
   entry_ = interp_.child_path(path(), "entry");
   error_label_ = interp_.child_path(path(), "error_label");
   interp_.call({"ttk::label", label_, "-textvariable", display_bounds_text_.name()});
-  interp_.call({"ttk::entry", entry_, "-textvariable", entry_value_.name(), "-width", width});
+  interp_.call(
+      {"ttk::entry", entry_, "-textvariable", entry_value_.name(), "-width", options.width});
   interp_.call(
       {"ttk::label", error_label_, "-textvariable", error_text_var_.name(), "-foreground", "red"});
   interp_.call({"pack", label_});

@@ -95,15 +95,23 @@ class Dropdown {
   tcl::Command return_cmd_;
 };
 
+// How the entry looks and whom it tells about typing.
+struct NumberInputOptions {
+  int width = 30;                       // entry width in characters
+  bool display_bounds = false;          // the caption shows "(min-max unit)"
+  std::string unit;                     // appended to the bounds in the caption: " L/h"
+  std::function<void(double)> command;  // called with the value a moment after each key
+};
+
 // Captioned themed entry for a number within inclusive bounds. Typing is checked live (red
 // error text and the entry's invalid state); leaving the entry forces the text into range.
 class NumberInput {
  public:
   using Callback = std::function<void(double)>;
+  using Options = NumberInputOptions;
 
   NumberInput(tcl::Interp& interp, const std::string& parent, Number default_value, Number minimum,
-              Number maximum, const std::string& text, int width = 30, bool display_bounds = false,
-              Callback command = {}, const std::string& unit = "");
+              Number maximum, const std::string& text, NumberInputOptions options = {});
   ~NumberInput();
   NumberInput(const NumberInput&) = delete;
   NumberInput& operator=(const NumberInput&) = delete;

@@ -119,19 +119,26 @@ TEST_F(NumberInputTest, CaptionShowsBoundsAndUnitOnlyWhenAsked) {
   EXPECT_EQ(tk().call({plain.label(), "cget", "-text"}), "Feed Rate");
   EXPECT_EQ(plain.entry_text(), "45");
 
-  NumberInput rate(tk(), parent(), I(45), I(15), I(100), "Feed Rate", 30, true, {}, " L/h");
+  auto shown = [](const char* unit) {
+    NumberInput::Options o;
+    o.display_bounds = true;
+    o.unit = unit;
+    return o;
+  };
+  NumberInput rate(tk(), parent(), I(45), I(15), I(100), "Feed Rate", shown(" L/h"));
   EXPECT_EQ(rate.caption(), "Feed Rate (15-100 L/h)");
-  NumberInput temp(tk(), parent(), I(25), I(20), I(90), "Feed Temperature", 30, true, {}, "°C");
+  NumberInput temp(tk(), parent(), I(25), I(20), I(90), "Feed Temperature", shown("°C"));
   EXPECT_EQ(temp.caption(), "Feed Temperature (20-90°C)");
-  NumberInput fraction(tk(), parent(), R(0.15), R(0.1), R(0.6), "Feed EtOH mole fraction", 30,
-                       true);
+  NumberInput fraction(tk(), parent(), R(0.15), R(0.1), R(0.6), "Feed EtOH mole fraction",
+                       shown(""));
   EXPECT_EQ(fraction.caption(), "Feed EtOH mole fraction (0.1-0.6)");
   EXPECT_EQ(fraction.entry_text(), "0.15");
   EXPECT_EQ(tk().call({fraction.entry(), "cget", "-width"}), "30");
 }
 
 TEST_F(NumberInputTest, UpdateBoundsClampsTheTextAndWritesTheCaptionWithoutUnit) {
-  NumberInput in(tk(), parent(), I(45), I(15), I(100), "Feed Rate", 30, true, {}, " L/h");
+  NumberInput in(tk(), parent(), I(45), I(15), I(100), "Feed Rate",
+                 {.display_bounds = true, .unit = " L/h", .command = {}});
   in.set(I(100));
   in.update_bounds(I(28), I(83));
   EXPECT_EQ(in.caption(), "Feed Rate (28-83)");
@@ -200,8 +207,10 @@ TEST_F(NumberInputTest, SetAndUpdateDefaultOutsideTheBoundsThrowAndChangeNothing
 
 TEST_F(NumberInputTest, CommandGetsTheValueAfterAValidKeyOnly) {
   std::vector<double> calls;
-  NumberInput in(tk(), parent(), I(45), I(15), I(100), "Feed Rate", 30, false,
-                 [&calls](double v) { calls.push_back(v); });
+  NumberInput in(tk(), parent(), I(45), I(15), I(100), "Feed Rate",
+                 {.width = 30, .display_bounds = false, .unit = "", .command = [&calls](double v) {
+                    calls.push_back(v);
+                  }});
   tk().call({"pack", in.path()});
   focus_on(in.entry());
   erase_all(in.entry());  // "4" is below the range, then empty: no call

@@ -40,12 +40,10 @@ Window titled(Display* dpy, Window w, const std::string& title, int depth = 0) {
 }
 
 // One start: milliseconds to the map event of the titled window, or -1.
-double measure(const char* program, const std::string& title) {
-  Display* dpy = XOpenDisplay(nullptr);
-  if (!dpy) return -1;
-  const Window root = DefaultRootWindow(dpy);
-  XSelectInput(dpy, root, SubstructureNotifyMask);
-  XSync(dpy, False);
+// The connection stays open across runs: an X server resets itself when its last client
+// leaves, and refuses connections while it does.
+double measure(Display* dpy, const char* program, const std::string& title) {
+  XSync(dpy, True);  // forget the events of the run before
 
   const auto start = Clock::now();
   const pid_t child = fork();
@@ -57,7 +55,7 @@ double measure(const char* program, const std::string& title) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   };
   double mapped_ms = -1;
-  while (mapped_ms < 0 && since() < 20000) {
+  while (mapped_ms < 0 && since() < 60000) {
     if (XPending(dpy) == 0) {
       usleep(200);
       continue;
@@ -69,7 +67,6 @@ double measure(const char* program, const std::string& title) {
   }
   kill(child, SIGTERM);
   waitpid(child, nullptr, 0);
-  XCloseDisplay(dpy);
   return mapped_ms;
 }
 
@@ -81,9 +78,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) {
+    std::fprintf(stderr, "cannot open the X display\n");
+    return 1;
+  }
+  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
   std::vector<double> mapped;
   for (int i = 0; i < runs; ++i) {
-    const double m = measure(argv[1], argv[2]);
+    const double m = measure(dpy, argv[1], argv[2]);
     if (m < 0) {
       std::fprintf(stderr, "no window titled \"%s\" appeared\n", argv[2]);
       return 1;
@@ -91,6 +94,7 @@ int main(int argc, char** argv) {
     mapped.push_back(m);
     std::printf("run %d: mapped after %.0f ms\n", i + 1, m);
   }
+  XCloseDisplay(dpy);
   std::sort(mapped.begin(), mapped.end());
   std::printf("min %.0f ms, median %.0f ms, max %.0f ms\n", mapped.front(),
               mapped[mapped.size() / 2], mapped.back());

@@ -74,6 +74,24 @@ proc velmora::theme::create_light {} {
     }
 }
 
+# tk_setPalette gives every widget that has a -foreground option an explicit colour, themed
+# entries and labels included, and an explicit colour wins over the theme's grey for a
+# disabled widget. Hand the themed widgets' text colour back to the theme.
+proc velmora::theme::release_themed_foreground {w} {
+    variable light
+    set class [winfo class $w]
+    if {![catch {$w cget -style}] && ![catch {$w cget -foreground} fg]} {
+        if {$fg eq $light(fg)} {
+            $w configure -foreground {}
+        }
+        # Widgets of this class made later take no colour from the option database either.
+        option add *$class.foreground {} 61
+    }
+    foreach child [winfo children $w] {
+        release_themed_foreground $child
+    }
+}
+
 # Selects the look; "light" is the one variant.
 proc set_theme {mode} {
     switch -- $mode {
@@ -96,6 +114,7 @@ proc set_theme {mode} {
                 troughColor $::velmora::theme::light(trough) \
                 disabledForeground $::velmora::theme::light(disabledfg) \
                 insertBackground $::velmora::theme::light(fg)
+            velmora::theme::release_themed_foreground .
         }
         default {
             error "unknown theme variant \"$mode\": use light"

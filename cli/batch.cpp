@@ -83,6 +83,8 @@ nlohmann::json run_json(const RunReport& r, int run_number) {
                    {"Qreb_eff_set", num(s.reboiler_efficiency_pct)}};
   j["failed"] = r.failed;
   j["xB_check"] = num(r.xB_check);
+  j["closed"] = r.closed;
+  j["warnings"] = r.warnings;
   if (r.failed) return j;
   const ColumnState& st = r.state;
   j["xB"] = num(r.xB);

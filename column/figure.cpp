@@ -56,6 +56,7 @@ plot::Panel tray_profile(const FigureData& d, const plot::Style& style) {
   p.xlabel = "Tray";
   p.ylabel = "x or y (" + d.mvc + ")";
   p.xlim = {0, static_cast<double>(n + 1)};
+  p.xticks_whole = true;  // trays are whole numbers
   p.ylim = {0, 1};
   p.grid = plot::Grid::dashed;
   p.ticks_inward = true;

@@ -1,6 +1,8 @@
 // Texts, places, colours and fonts of the run's labels on the column picture.
 #include "column/labels.hpp"
 
+#include <utility>
+
 #include "column/number_text.hpp"
 #include "platform/image.hpp"
 
@@ -46,6 +48,25 @@ std::vector<PictureLabel> picture_labels(const LabelValues& v, double picture_sc
     label.y = scaled_pixels(label.y, picture_scaling_factor);
   }
   return labels;
+}
+
+LabelValues widest_label_values(std::string mvc) {
+  LabelValues v;
+  v.stages = 50;
+  v.feed_stage = 50;
+  v.F = 99.999;
+  v.zF = 0.99;
+  v.xD = -0.999;
+  v.D = 99.999;
+  v.xB = -0.999;
+  v.B = 99.999;
+  v.R = 1.2345678901234567;
+  v.Qc = 9999.9;
+  v.Qr = 9999.9;
+  v.reboiler_power_kW = 1000.0;
+  v.reboiler_efficiency_pct = 100.0;
+  v.mvc_symbol = std::move(mvc);
+  return v;
 }
 
 const std::array<std::string_view, 15>& label_tags() {

@@ -41,6 +41,11 @@ struct PictureLabel {
 // the picture scaling factor and rounded to whole pixels.
 std::vector<PictureLabel> picture_labels(const LabelValues& v, double picture_scaling_factor);
 
+// Values that give each label its longest text in any run the page can start: 50 stages,
+// 4-digit duties, flows up to 99.999 mol/s, compositions down to -0.999, a reflux ratio typed
+// with 17 digits. The page makes room on its canvas for these.
+LabelValues widest_label_values(std::string mvc);
+
 // The fifteen tags whose deletion removes every label and nothing else of the picture.
 const std::array<std::string_view, 15>& label_tags();
 

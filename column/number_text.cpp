@@ -94,4 +94,11 @@ std::string fixed_text(double v, int decimals) {
   return buf;
 }
 
+std::size_t text_characters(std::string_view text) {
+  std::size_t n = 0;
+  for (char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;  // not a continuation byte
+  return n;
+}
+
 }  // namespace velmora

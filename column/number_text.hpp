@@ -2,6 +2,7 @@
 // A value keeps its kind: integer constants print "15", reals always show a decimal part.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ std::optional<double> read_real(std::string_view text);
 
 // Table rounding: three decimals, halves to the even neighbour.
 double round3(double v);
+
+// Characters of a UTF-8 text, as a terminal or a spreadsheet counts them ("°C" is two).
+std::size_t text_characters(std::string_view text);
 
 // Fixed-point text with the given decimals, rounded from the value as held (printf "%.Nf").
 std::string fixed_text(double v, int decimals);

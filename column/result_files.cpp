@@ -2,12 +2,15 @@
 // plots and the run's block of tables in the workbook, with the status texts they leave.
 #include "column/result_files.hpp"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 
+#include "column/number_text.hpp"
 #include "platform/workbook.hpp"
 
 namespace velmora {
@@ -103,6 +106,19 @@ void write_run_block(xlsx::Workbook& book, int run_counter, const RunResults& re
   const int strip_row = below(0, results.enriching);
   put_table(book, strip_row, s + 4, results.stripping);
   put_table(book, below(strip_row, results.stripping), s + 4, results.column_design);
+  // The two label columns as wide as their longest label, so that no value beside it cuts
+  // a label off in a spreadsheet program.
+  const auto label_width = [](std::initializer_list<const Table*> tables) {
+    std::size_t chars = 0;
+    for (const Table* t : tables)
+      for (const auto& label : t->row_labels) chars = std::max(chars, text_characters(label));
+    return static_cast<double>(chars) + 2;  // a little air on either side
+  };
+  book.set_column_width(kResultsSheet, s,
+                        label_width({&results.trays, &results.run_info, &results.column_settings}));
+  book.set_column_width(
+      kResultsSheet, s + 4,
+      label_width({&results.enriching, &results.stripping, &results.column_design}));
 }
 
 std::vector<Status> save_results(const std::string& folder, const std::string& sim_name,

@@ -56,6 +56,7 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   out << "xB_check: " << number_text(r.xB_check) << '\n';
 
   r.failed = solution_failed(r.state, r.xB_check);
+  r.closed = r.xB_check <= kClosedCheck;  // false for NaN
   if (r.failed) return r;
 
   const ColumnState& st = r.state;
@@ -98,7 +99,76 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   char line[64];
   std::snprintf(line, sizeof line, "Time: %.3fs\n", r.runtime_s);
   out << line;
+  r.warnings = run_warnings(r);
+  for (const std::string& w : r.warnings) out << "Warning: " << w << '\n';
   return r;
+}
+
+namespace {
+
+// Two significant digits in decimal notation: 0.0017, 0.00000032, 0.7.
+std::string two_digits(double v) {
+  const int decimals = std::max(1, 1 - static_cast<int>(std::floor(std::log10(std::fabs(v)))));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals, 20), v);
+  return buf;
+}
+
+// A composition outside 0..1, with as many decimals as it takes to show how far out it is.
+std::string outside_text(double v) {
+  if (!std::isfinite(v)) return number_text(v);
+  const double excess = v < 0 ? -v : v - 1;
+  const int decimals = std::max(3, -static_cast<int>(std::floor(std::log10(excess))));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals, 20), v);
+  return buf;
+}
+
+bool outside_unit(double v) {
+  return !(v >= 0 && v <= 1);
+}
+
+}  // namespace
+
+std::vector<std::string> run_warnings(const RunReport& run) {
+  std::vector<std::string> w;
+  if (run.failed) return w;
+  if (!run.closed) {
+    w.push_back("The column closes only to within " + two_digits(run.xB_check) +
+                " in the bottoms composition xB, so these results are approximate");
+  }
+  const auto product = [&w](const char* what, double v) {
+    if (outside_unit(v))
+      w.push_back(std::string(what) + " composition " + outside_text(v) + " is outside 0\u20131");
+  };
+  product("Distillate", run.state.xD);
+  product("Bottoms", run.xB);
+  // One sentence for the stages: the stage furthest outside, and how many there are.
+  std::vector<std::size_t> stages;
+  double worst = 0, worst_excess = -1;
+  std::size_t worst_stage = 0;
+  for (std::size_t k = 0; k < run.xT.size(); ++k) {
+    bool out = false;
+    for (double v : {run.xT[k], run.yT[k]}) {
+      if (!outside_unit(v)) continue;
+      out = true;
+      const double excess = std::isfinite(v) ? (v < 0 ? -v : v - 1) : INFINITY;
+      if (excess > worst_excess) {
+        worst_excess = excess;
+        worst = v;
+        worst_stage = k + 1;
+      }
+    }
+    if (out) stages.push_back(k + 1);
+  }
+  if (stages.size() == 1) {
+    w.push_back("Stage " + std::to_string(worst_stage) + " composition " + outside_text(worst) +
+                " is outside 0\u20131");
+  } else if (stages.size() > 1) {
+    w.push_back(std::to_string(stages.size()) + " stages have compositions outside 0\u20131, " +
+                "the furthest " + outside_text(worst) + " on stage " + std::to_string(worst_stage));
+  }
+  return w;
 }
 
 FigureData figure_data(const RunReport& run) {
@@ -181,10 +251,10 @@ std::string cell_text(const Cell& c) {
 
 void print_table(const Table& t, std::ostream& out) {
   std::size_t width = 0;
-  for (const auto& label : t.row_labels) width = std::max(width, label.size());
+  for (const auto& label : t.row_labels) width = std::max(width, text_characters(label));
   out << t.column_labels.front() << '\n';
   for (std::size_t i = 0; i < t.row_labels.size(); ++i) {
-    out << t.row_labels[i] << std::string(width + 2 - t.row_labels[i].size(), ' ');
+    out << t.row_labels[i] << std::string(width + 2 - text_characters(t.row_labels[i]), ' ');
     for (const Cell& c : t.rows[i]) out << cell_text(c);
     out << '\n';
   }

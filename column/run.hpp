@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "column/figure.hpp"
@@ -18,6 +19,9 @@ namespace velmora {
 // cross the equilibrium curve above xB it would never reach xB.
 inline constexpr int kMaxIdealSteps = 1000;
 
+// A run closes when the stepped column reaches its own bottoms composition this closely.
+inline constexpr double kClosedCheck = 1e-6;
+
 // McCabe-Thiele steps without efficiency from xD down to xB; at most kMaxIdealSteps.
 struct IdealStaircase {
   std::vector<double> xpe, ype;
@@ -31,7 +35,11 @@ struct RunReport {
   SimulationSettings settings;  // as read
   const BinarySystem* sys = nullptr;
   double xB_check = 0;
-  bool failed = true;  // unusable solution: nothing below is meaningful
+  bool failed = true;   // unusable solution: nothing below is meaningful
+  bool closed = false;  // xB_check at most kClosedCheck
+  // Plain sentences for the user about a usable run whose numbers are doubtful: a column
+  // that does not close, compositions outside 0..1. Empty for a clean or a failed run.
+  std::vector<std::string> warnings;
 
   double xB = 0;
   ColumnState state;
@@ -49,7 +57,8 @@ struct RunReport {
 using RunClock = std::chrono::steady_clock;
 
 // Solves the column for settings already brought into range and derives the results.
-// Writes the stage efficiencies, "xB_check: ..." and, for a usable run, "Time: ...s" to `out`.
+// Writes the stage efficiencies, "xB_check: ..." and, for a usable run, "Time: ...s" and one
+// "Warning: ..." line per warning to `out`.
 // `start` is when the run's timer started (the settings are read after it).
 // The settings' system must be a known one.
 RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
@@ -57,6 +66,10 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
 
 // The usability test: NaN check value, xD >= 1 or a negative flow fail.
 bool solution_failed(const ColumnState& st, double xB_check);
+
+// The warnings of a usable run: whether its column closes, and every stage or product
+// composition outside 0..1. Reads only what the run has solved.
+std::vector<std::string> run_warnings(const RunReport& run);
 
 // What the figure of a usable run shows, with its 101-point equilibrium curve.
 FigureData figure_data(const RunReport& run);

@@ -477,8 +477,8 @@ void draw_panel(Painter& p, const Panel& panel, const Frame& f) {
   const SecondaryAxis* sec = panel.secondary ? &*panel.secondary : nullptr;
   const Mapping twin{f, panel.xlim, sec ? sec->ylim : panel.ylim};
 
-  const auto xticks =
-      auto_ticks(panel.xlim.lo, panel.xlim.hi, intervals_for(f.w, s, st.font_pt, 3));
+  const auto xticks = auto_ticks(panel.xlim.lo, panel.xlim.hi, intervals_for(f.w, s, st.font_pt, 3),
+                                 panel.xticks_whole);
   const int ny = intervals_for(f.h, s, st.font_pt, 2);
   const auto yticks = auto_ticks(panel.ylim.lo, panel.ylim.hi, ny);
   const auto y2ticks = sec ? auto_ticks(sec->ylim.lo, sec->ylim.hi, ny) : std::vector<Tick>{};
@@ -497,18 +497,17 @@ void draw_panel(Painter& p, const Panel& panel, const Frame& f) {
 
   const auto colours = series_colours(panel.series, st);
   const auto sec_colours = sec ? series_colours(sec->series, st) : std::vector<Rgb>{};
-  // The panel's own layer: series, spines, legend. A secondary axis lies over all of it.
+  // Series of both axes, then the spines, then the legends above all of them, so that no
+  // series of one axis hides the legend of the other.
   clipped_series(p, panel.series, colours, main);
+  if (sec) clipped_series(p, sec->series, sec_colours, twin);
   // Spines in the style's colour; white ones hide the grid and tick marks along the edges.
   cairo_rectangle(cr, f.x0, f.y0, f.w, f.h);
   p.set_colour(colour_or_throw(st.spine_colour));
   p.stroke_style(spine_pt, LineStyle::solid);
   cairo_stroke(cr);
   if (panel.legend) draw_legend(p, panel.series, colours, *panel.legend, f);
-  if (sec) {
-    clipped_series(p, sec->series, sec_colours, twin);
-    if (sec->legend) draw_legend(p, sec->series, sec_colours, *sec->legend, f);
-  }
+  if (sec && sec->legend) draw_legend(p, sec->series, sec_colours, *sec->legend, f);
   if (!panel.note.empty()) draw_note(p, panel.note, panel.note_at, f);
 
   const Rgb label_colour = colour_or_throw(st.label_colour);
@@ -615,16 +614,18 @@ std::optional<Rgb> parse_colour(std::string_view text) {
   return Rgb{c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0};
 }
 
-std::vector<Tick> auto_ticks(double lo, double hi, int max_intervals) {
+std::vector<Tick> auto_ticks(double lo, double hi, int max_intervals, bool whole_steps) {
   std::vector<Tick> out;
   if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) || max_intervals < 1) return out;
   // The smallest round step that covers the range in max_intervals steps.
   const double raw = (hi - lo) / max_intervals;
   int exponent = static_cast<int>(std::floor(std::log10(raw)));
+  if (whole_steps) exponent = std::max(exponent, 0);
   double step = 0, mantissa = 0;
   for (;; ++exponent) {
     const double decade = std::pow(10.0, exponent);
     for (double m : {1.0, 2.0, 2.5, 5.0}) {
+      if (whole_steps && exponent == 0 && m == 2.5) continue;
       if (m * decade >= raw * (1 - 1e-9)) {
         step = m * decade;
         mantissa = m;

@@ -45,10 +45,11 @@ struct Panel {
   std::optional<double> title_size;  // pt; the style's title size when empty
   std::string xlabel, ylabel;
   Range xlim, ylim;
+  bool xticks_whole = false;   // x counts things (trays): ticks at whole numbers only
   std::vector<Series> series;  // drawn in order, a later one on top
   Grid grid = Grid::solid;
   bool ticks_inward = false;
-  std::optional<Corner> legend;
+  std::optional<Corner> legend;  // drawn above every series, the secondary axis's too
   std::optional<SecondaryAxis> secondary;
   std::string note;  // short text shown inside the panel, empty for none
   Corner note_at = Corner::upper_left;
@@ -94,7 +95,8 @@ struct Tick {
 
 // Ticks at a round step (1, 2, 2.5 or 5 times a power of ten) inside [lo, hi], with no more
 // than max_intervals steps between the first and the last, labelled with the digits the step needs.
-std::vector<Tick> auto_ticks(double lo, double hi, int max_intervals);
+// With whole_steps the step is a whole number (1, 2, 5, 10, 20, 25, ...).
+std::vector<Tick> auto_ticks(double lo, double hi, int max_intervals, bool whole_steps = false);
 
 // An owned Cairo ARGB32 picture: premultiplied, native-endian 32-bit pixels, stride in bytes.
 struct Image {

@@ -565,6 +565,40 @@ struct Workbook::Package {
     return added;
   }
 
+  // <cols> lies just before <sheetData>; its <col> ranges are sorted and do not overlap.
+  void column_width(Sheet& s, int column, double width) {
+    pugi::xml_node root = s.doc->document_element();
+    pugi::xml_node cols = child_named(root, "cols");
+    if (!cols) cols = root.insert_child_before((s.prefix + "cols").c_str(), s.data);
+    const auto n = static_cast<unsigned>(column + 1);
+    pugi::xml_node col, next;
+    for (pugi::xml_node c = cols.first_child(); c && !col && !next; c = c.next_sibling()) {
+      if (local_name(c.name()) != "col") continue;
+      const unsigned lo = c.attribute("min").as_uint(), hi = c.attribute("max").as_uint();
+      if (hi < n) continue;
+      if (lo > n) {
+        next = c;
+        continue;
+      }
+      // A range holding the column keeps its other columns in copies of its own.
+      if (lo < n) cols.insert_copy_before(c, c).attribute("max") = n - 1;
+      if (hi > n) cols.insert_copy_after(c, c).attribute("min") = n + 1;
+      c.attribute("min") = n;
+      c.attribute("max") = n;
+      col = c;
+    }
+    if (!col) {
+      const std::string tag = s.prefix + "col";
+      col = next ? cols.insert_child_before(tag.c_str(), next) : cols.append_child(tag.c_str());
+      col.append_attribute("min") = n;
+      col.append_attribute("max") = n;
+    }
+    for (const char* name : {"width", "customWidth"})
+      if (!col.attribute(name)) col.append_attribute(name);
+    col.attribute("width") = number_digits(width).c_str();
+    col.attribute("customWidth") = "1";
+  }
+
   void clear(pugi::xml_node c) {
     c.remove_attribute("t");
     c.remove_attribute("cm");
@@ -719,6 +753,11 @@ void Workbook::set_number(const std::string& sheet, int row, int column, double 
   if (!std::isfinite(value)) c.append_attribute("t") = "e";
   pugi::xml_node v = c.append_child((s.prefix + "v").c_str());
   v.text().set(std::isfinite(value) ? number_digits(value).c_str() : "#NUM!");
+}
+
+void Workbook::set_column_width(const std::string& sheet, int column, double width) {
+  check_place(0, column);
+  package_->column_width(package_->sheet(sheet), column, width);
 }
 
 void Workbook::save(const fs::path& path) const {

@@ -50,6 +50,10 @@ class Workbook {
   // Shortest round-trip digits; NaN and infinities become the error value #NUM!.
   void set_number(const std::string& sheet, int row, int column, double value);
 
+  // Width of one 0-based column in characters of the sheet's digit width (a <col> entry).
+  // Throws std::out_of_range beyond the sheet's columns, WorkbookError for an unknown sheet.
+  void set_column_width(const std::string& sheet, int column, double width);
+
   // Writes the package to a temporary file beside `path` and renames it over `path`, so
   // that a failed save leaves the previous file whole. Throws WorkbookError (file).
   void save(const std::filesystem::path& path) const;

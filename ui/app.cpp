@@ -123,11 +123,21 @@ void MainApplication::build() {
 
   interp_.call({"wm", "title", ".", "Velmora"});
   load_icon();
-  interp_.call({"wm", "minsize", ".", 800, 530});
+  interp_.call({"wm", "minsize", ".", kMinimumWidth, kMinimumHeight});
   interp_.call({"tk", "scaling", settings_.scaling_factor});
   interp_.call({".", "configure", "-background", "white"});
   apply_theme();
   show_frame(PageKind::Simulation);
+  fit_minimum_size();
+}
+
+void MainApplication::fit_minimum_size() {
+  // The pages' requests settle in the toolkit's idle work.
+  interp_.call({"update", "idletasks"});
+  const int width = std::stoi(interp_.call({"winfo", "reqwidth", "."}));
+  const int height = std::stoi(interp_.call({"winfo", "reqheight", "."}));
+  interp_.call(
+      {"wm", "minsize", ".", std::max(kMinimumWidth, width), std::max(kMinimumHeight, height)});
 }
 
 MainApplication::~MainApplication() {

@@ -46,6 +46,9 @@ class MainApplication {
   // Raises the page above the other one; both stay built.
   void show_frame(PageKind page);
   PageKind current_page() const { return current_; }
+  // Raises the window's minimum size to what the pages request (never below 800 x 530), so
+  // that no control can be pushed out of the window. Called again when the page grows.
+  void fit_minimum_size();
 
   tcl::Interp& interp() { return interp_; }
   const ShellSettings& settings() const { return settings_; }
@@ -67,6 +70,9 @@ class MainApplication {
   void build_menu();
   void load_icon();
   void apply_theme();
+
+  static constexpr int kMinimumWidth = 800;
+  static constexpr int kMinimumHeight = 530;
 
   tcl::Interp& interp_;
   ShellSettings settings_;

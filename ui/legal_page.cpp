@@ -20,7 +20,7 @@ constexpr const char* std_library_address = "https://gcc.gnu.org/onlinedocs/libs
 constexpr const char* std_library_licence_address =
     "https://www.gnu.org/licenses/gcc-exception-3.1.html";
 
-constexpr std::array<Library, 10> linked_libraries{{
+constexpr std::array<Library, 12> linked_libraries{{
     {"Tcl/Tk", "Tcl/Tk licence (BSD-style)", "https://www.tcl.tk/software/tcltk/license.html"},
     {"cminpack", "MINPACK licence (BSD-like)",
      "https://github.com/devernay/cminpack/blob/master/CopyrightMINPACK.txt"},
@@ -30,6 +30,9 @@ constexpr std::array<Library, 10> linked_libraries{{
      "https://www.cairographics.org/"},
     {"Pango", "GNU LGPL version 2 or later",
      "https://gitlab.gnome.org/GNOME/pango/-/blob/main/COPYING"},
+    {"libpng", "PNG Reference Library License version 2 (libpng licence)",
+     "http://www.libpng.org/pub/png/src/libpng-LICENSE.txt"},
+    {"zlib", "zlib licence", "https://zlib.net/zlib_license.html"},
     {"pixman", "MIT licence", "https://gitlab.freedesktop.org/pixman/pixman/-/blob/master/COPYING"},
     {"libzip", "BSD 3-Clause licence", "https://libzip.org/license/"},
     {"pugixml", "MIT licence", "https://pugixml.org/license.html"},
@@ -144,8 +147,9 @@ LegalInformationPage::LegalInformationPage(tcl::Interp& interp, const std::strin
   interp_.call({"frame", scrolled, "-background", "white"});
   textbox_ = scrolled + ".text";
   scrollbar_ = scrolled + ".scrollbar";
+  // Long lines break between words, not inside them.
   interp_.call({"text", textbox_, "-width", 30, "-height", 16, "-font", times_font(15), "-padx", 6,
-                "-yscrollcommand", tcl::list({scrollbar_, "set"})});
+                "-wrap", "word", "-yscrollcommand", tcl::list({scrollbar_, "set"})});
   interp_.call({"ttk::scrollbar", scrollbar_, "-orient", "vertical", "-command",
                 tcl::list({textbox_, "yview"})});
   interp_.call({"pack", scrollbar_, "-side", "right", "-fill", "y"});

@@ -3,6 +3,7 @@
 // plot window, the labels on the column picture and the result files.
 #include "ui/simulation_page.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <vector>
@@ -75,8 +76,9 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   // Point sizes become pixels with the monitor's factor before any further widget.
   interp_.call({"tk", "scaling", controller_.settings().scaling_factor});
 
-  // The column picture.
+  // The column picture, on a canvas wide enough for the longest labels at this scaling.
   draw_column_picture();
+  make_room_for_labels();
 
   // Mode.
   state().applied_mode = kLab;
@@ -89,6 +91,11 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   info_label_ = interp_.child_path(page, "info_label");
   interp_.call({"label", info_label_, "-text", "Run #1  Runtime: 0s", "-font", "20"});
   interp_.call({"grid", info_label_, "-row", 0, "-column", 1, "-columnspan", 2});
+  // Under it, in the otherwise empty row 1, what is doubtful about the last run.
+  run_warning_ = interp_.child_path(page, "run_warning");
+  interp_.call({"label", run_warning_, "-text", "", "-foreground", kWarningColour, "-background",
+                "white", "-justify", "left", "-font", "TkDefaultFont"});
+  interp_.call({"grid", run_warning_, "-row", 1, "-column", 1, "-columnspan", 2});
 
   // Frames of the settings.
   auto bordered_frame = [this](const std::string& parent, std::string_view stem) {
@@ -216,6 +223,30 @@ void SimulationPage::draw_column_picture() {
                 "-anchor", "nw", "-image", column_photo_, "-tags", "diagram"});
 }
 
+void SimulationPage::make_room_for_labels() {
+  // Each label keeps its place and centre; the canvas grows around the picture wherever the
+  // longest text of a label would cross its edge. The scroll region keeps canvas coordinates.
+  const double pic = controller_.settings().picture_scaling_factor;
+  constexpr int kSlack = 3;  // the canvas draws a text a pixel or two beyond its measure
+  int left = 0, top = 0;
+  int right = scaled_pixels(390, pic), bottom = scaled_pixels(480, pic);
+  for (const char* mvc : {"EtOH", "MeOH"}) {
+    for (const PictureLabel& l : picture_labels(widest_label_values(mvc), pic)) {
+      const int w = std::stoi(interp_.call({"font", "measure", l.font, l.text}));
+      const int h = std::stoi(interp_.call({"font", "metrics", l.font, "-linespace"}));
+      left = std::min(left, l.x - (w + 1) / 2 - kSlack);
+      right = std::max(right, l.x + (w + 1) / 2 + kSlack);
+      top = std::min(top, l.y - (h + 1) / 2 - kSlack);
+      bottom = std::max(bottom, l.y + (h + 1) / 2 + kSlack);
+    }
+  }
+  interp_.call({canvas_, "configure", "-width", right - left, "-height", bottom - top,
+                "-scrollregion", tcl::list({left, top, right, bottom}), "-xscrollincrement", 1,
+                "-yscrollincrement", 1});
+  interp_.call({canvas_, "xview", "moveto", 0});
+  interp_.call({canvas_, "yview", "moveto", 0});
+}
+
 // ---- Mode and system ----
 
 void SimulationPage::change_mode(const std::string& mode) {
@@ -295,17 +326,15 @@ void SimulationPage::restore_last_settings() {
     struct Item {
       NumberInput* input;
       Number value;
-      const char* name;
     };
     const Item items[] = {
-        {feed_flow_input_.get(), Number::real(st.last_run->F_Lh), "F"},
-        {feed_composition_input_.get(), Number::real(st.last_run->zF), "zF"},
-        {feed_temperature_input_.get(), Number::real(st.last_run->TF_C), "TF"},
-        {reboiler_power_input_.get(), Number::real(st.last_run->reboiler_power_kW), "RP"},
-        {reboiler_efficiency_input_.get(), Number::real(st.last_run->reboiler_efficiency_pct),
-         "RP_eff"},
-        {reflux_ratio_input_.get(), Number::real(st.last_run->R), "R"},
-        {stages_input_.get(), Number::integer(st.last_run->stages), "NS"},
+        {feed_flow_input_.get(), Number::real(st.last_run->F_Lh)},
+        {feed_composition_input_.get(), Number::real(st.last_run->zF)},
+        {feed_temperature_input_.get(), Number::real(st.last_run->TF_C)},
+        {reboiler_power_input_.get(), Number::real(st.last_run->reboiler_power_kW)},
+        {reboiler_efficiency_input_.get(), Number::real(st.last_run->reboiler_efficiency_pct)},
+        {reflux_ratio_input_.get(), Number::real(st.last_run->R)},
+        {stages_input_.get(), Number::integer(st.last_run->stages)},
     };
     // A last-run value outside the range now in force goes in at the nearest bound, and the
     // status line says which one moved; the other values are restored as they were.
@@ -316,12 +345,18 @@ void SimulationPage::restore_last_settings() {
         const Number lo = item.input->minimum(), hi = item.input->maximum();
         const Number bound = item.value.value < lo.value ? lo : hi;
         item.input->set(bound);
-        refused += std::string("; ") + item.name + " " + number_text(item.value) + " outside " +
-                   number_text(lo) + "-" + number_text(hi) + " set to " + number_text(bound);
+        // The setting as its caption names it, without the range the caption adds.
+        std::string name = item.input->caption();
+        if (const auto open = name.rfind(" ("); open != std::string::npos) name.resize(open);
+        refused += "; " + name + " " + number_text(item.value) + " was outside " + number_text(lo) +
+                   "\u2013" + number_text(hi) + " and is set to " + number_text(bound);
       }
     }
   }
-  if (!refused.empty()) interp_.call({info_label_, "configure", "-text", "Restored" + refused});
+  if (!refused.empty()) {
+    interp_.call({info_label_, "configure", "-text", "Restored" + refused});
+    controller_.fit_minimum_size();
+  }
 }
 
 // ---- The run ----
@@ -337,6 +372,21 @@ void SimulationPage::remove_run_output() {
   for (std::string_view tag : label_tags()) words.emplace_back(tag);
   interp_.call(words);
   if (plot_window_) plot_window_->close();
+}
+
+void SimulationPage::show_warnings(const std::vector<std::string>& warnings) {
+  std::string text;
+  for (const std::string& w : warnings) text += (text.empty() ? "" : "\n") + w + ".";
+  // Wrapped to the width of the settings beside the picture.
+  const std::string wrap = interp_.call({"winfo", "reqwidth", settings_frame_});
+  interp_.call({run_warning_, "configure", "-text", text, "-wraplength", wrap});
+}
+
+void SimulationPage::draw_picture_labels(const LabelValues& v) {
+  for (const PictureLabel& l : picture_labels(v, controller_.settings().picture_scaling_factor)) {
+    interp_.call({canvas_, "create", "text", l.x, l.y, "-text", l.text, "-fill", l.colour, "-font",
+                  l.font, "-tags", l.tag});
+  }
 }
 
 void SimulationPage::draw_labels(const RunReport& run) {
@@ -355,10 +405,7 @@ void SimulationPage::draw_labels(const RunReport& run) {
   v.reboiler_power_kW = run.settings.reboiler_power_kW;
   v.reboiler_efficiency_pct = run.settings.reboiler_efficiency_pct;
   v.mvc_symbol = std::string(run.sys->mvc_symbol);
-  for (const PictureLabel& l : picture_labels(v, controller_.settings().picture_scaling_factor)) {
-    interp_.call({canvas_, "create", "text", l.x, l.y, "-text", l.text, "-fill", l.colour, "-font",
-                  l.font, "-tags", l.tag});
-  }
+  draw_picture_labels(v);
 }
 
 void SimulationPage::run_simulation() {
@@ -411,6 +458,7 @@ void SimulationPage::run_simulation() {
   const RunReport run = solve_run(s, *out_, start);
   if (run.failed) {
     show_status({"Invalid Settings, Simulation Failed!", true});
+    show_warnings({});
     if (st.run_counter != 0) remove_run_output();
     return;
   }
@@ -431,11 +479,13 @@ void SimulationPage::run_simulation() {
       [&figure](const std::string& path) { plot::save_png(figure, path, 300); }, tables,
       run.runtime_s);
   for (const Status& status : statuses) show_status(status);
+  show_warnings(run.warnings);
 
   // Closing.
   name_input_->disable();
   interp_.call({restore_button_, "state", "!disabled"});
   st.record_completed_run(run.settings);
+  controller_.fit_minimum_size();
 }
 
 }  // namespace velmora

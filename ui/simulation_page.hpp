@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "column/result_files.hpp"
 #include "ui/plot_window.hpp"
@@ -17,6 +18,7 @@ namespace velmora {
 class MainApplication;
 struct AppState;
 struct RunReport;
+struct LabelValues;
 
 class SimulationPage {
  public:
@@ -51,6 +53,8 @@ class SimulationPage {
   NumberInput& stages_input() { return *stages_input_; }
   FilenameInput& name_input() { return *name_input_; }
   const std::string& status_label() const { return info_label_; }
+  // The line under the status line that names what is doubtful about the last run.
+  const std::string& run_warning() const { return run_warning_; }
   const std::string& column_canvas() const { return canvas_; }
   const std::string& restore_button() const { return restore_button_; }
   const std::string& start_button() const { return start_button_; }
@@ -59,12 +63,18 @@ class SimulationPage {
   // The plot window of the last successful run, or null before the first one.
   PlotWindow* plot_window() { return plot_window_.get(); }
 
+  // Writes labels onto the column picture as a run does (tests use it with extreme values).
+  void draw_picture_labels(const LabelValues& values);
+
   static constexpr const char* kDefaultName = "Data";
+  static constexpr const char* kWarningColour = "#B3261E";
   static constexpr const char* kNotice = "\u00a9 The Velmora contributors \u00b7 GPL-3.0-or-later";
 
  private:
   void apply_ranges(const std::string& mode);
   void draw_column_picture();
+  void make_room_for_labels();
+  void show_warnings(const std::vector<std::string>& warnings);
   void show_status(const Status& status);
   void remove_run_output();
   void draw_labels(const RunReport& run);
@@ -76,7 +86,7 @@ class SimulationPage {
   AskYesNo ask_;
   std::ostream* out_;
 
-  std::string canvas_, column_photo_, info_label_, notice_;
+  std::string canvas_, column_photo_, info_label_, run_warning_, notice_;
   std::string settings_frame_, header_frame_, feed_frame_, column_frame_, name_frame_, run_frame_;
   std::string restore_button_, start_button_;
   std::unique_ptr<Dropdown> mode_select_, system_select_;

@@ -129,7 +129,11 @@ TEST(Batch, BadRowsAreReportedAndTheOthersRun) {
   EXPECT_TRUE(runs[1]["run"].is_null());
   EXPECT_FALSE(runs[1].contains("xB"));
   EXPECT_EQ(runs[2]["run"], 2);
+  EXPECT_EQ(runs[1]["closed"].get<bool>(), runs[1]["xB_check"].get<double>() <= 1e-6);
+  EXPECT_EQ(runs[1]["warnings"], nlohmann::json::array());
   const auto& first = runs[0];
+  EXPECT_TRUE(first["closed"].get<bool>());
+  EXPECT_EQ(first["warnings"], nlohmann::json::array());
   EXPECT_EQ(first["settings"]["Na"], 7);
   EXPECT_EQ(first["xp"].size(), 15u);
   EXPECT_NEAR(first["xB"].get<double>(), 0.0756903111375853, 1e-12);
@@ -150,6 +154,28 @@ TEST(Batch, DiagnosticsUnlessQuiet) {
   const Result quiet = run({"-", "--quiet"}, input);
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out, "");
+}
+
+TEST(Batch, ColumnThatDoesNotCloseIsFlaggedInJsonAndDiagnostics) {
+  const std::string input = std::string(kHeader) +
+                            "Ethanol-Water System,Lab Simulation,51.679,0.26507,40.486,3.47293,10,"
+                            "32.989,59.6\n";
+  const testing::TempDir dir("velmora_batch_warning");
+  const auto json_path = dir.path() / "runs.json";
+  const Result r = run({"-", "--json", json_path.string()}, input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream f(json_path);
+  const nlohmann::json j = nlohmann::json::parse(f);
+  EXPECT_EQ(j["run"], 1) << "it passes the usability test and takes its run number";
+  EXPECT_FALSE(j["closed"].get<bool>());
+  ASSERT_TRUE(j["warnings"].is_array());
+  ASSERT_FALSE(j["warnings"].empty());
+  const std::string sentence = j["warnings"][0];
+  EXPECT_EQ(sentence.rfind("The column closes only to within ", 0), 0u) << sentence;
+  EXPECT_GT(j["xB_check"].get<double>(), 1e-6);
+  EXPECT_TRUE(j.contains("xT")) << "its results are still reported";
+  for (const auto& w : j["warnings"])
+    EXPECT_NE(r.out.find("Warning: " + w.get<std::string>() + "\n"), std::string::npos) << r.out;
 }
 
 TEST(Batch, ArgumentProblems) {

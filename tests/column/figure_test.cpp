@@ -134,6 +134,7 @@ TEST(BuildFigure, TrayPanelWithTemperatureOnASecondAxis) {
   EXPECT_EQ(p.ylabel, "x or y (EtOH)");
   EXPECT_EQ(p.xlim.lo, 0);
   EXPECT_EQ(p.xlim.hi, 8);
+  EXPECT_TRUE(p.xticks_whole) << "trays are counted: whole ticks only";
   EXPECT_EQ(p.legend, Corner::upper_left);
   ASSERT_EQ(p.series.size(), 2u);
   struct Want {

@@ -315,6 +315,22 @@ TEST_F(ResultFiles, FirstTwoRunsFillTheirBlocks) {
   for (const auto& p : pictures) EXPECT_TRUE(fs::is_regular_file(p)) << p;
 }
 
+TEST_F(ResultFiles, LabelColumnsAreWideEnoughForTheirLabels) {
+  save(0, 0.1);
+  save(1, 0.2);
+  // Widths openpyxl reads for the columns that carry a width of their own.
+  const std::string widths = testing::run_python(base.path(), R"PY(
+import sys
+from openpyxl import load_workbook
+ws = load_workbook(sys.argv[1])["Result"]
+print(" ".join("%s=%g" % (k, d.width) for k, d in sorted(ws.column_dimensions.items()) if d.customWidth))
+)PY",
+                                                 {book});
+  // "Tray# 7 (Reboiler)" is the longest on the left, "Optimum Feed Location" on the right;
+  // every other column keeps the sheet's default.
+  EXPECT_EQ(widths, "A=20 E=23 I=20 M=23\n");
+}
+
 TEST_F(ResultFiles, FiftyTraysMoveTheLeftStackDown) {
   save(0, 1.0, 50);
   const CellMap cells = sheet();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -197,6 +198,149 @@ TEST(RunOutput, EfficienciesThenCheckThenTimeThenTables) {
   int lines = 0;
   for (std::string line; std::getline(in, line); ++lines) ASSERT_TRUE(read_real(line)) << line;
   EXPECT_EQ(lines % 7, 0);
+}
+
+TEST(RunOutput, TableValuesLineUpByCharacters) {
+  SimulationSettings s;
+  s.system = "Ethanol-Water System";
+  s.mode = "Lab Simulation";
+  std::ostringstream discard, out;
+  print_tables(build_tables(solve_run(s, discard), 1), out);
+  // "TF (°C)" holds a two-byte character: its value still starts where the others do.
+  std::istringstream in(out.str());
+  std::string line;
+  std::getline(in, line);
+  ASSERT_EQ(line, "Column Settings");
+  std::vector<std::size_t> value_at;
+  for (int row = 0; row < 7 && std::getline(in, line); ++row) {
+    const auto gap = line.find("  ");
+    ASSERT_NE(gap, std::string::npos) << line;
+    const auto value = line.find_first_not_of(' ', gap);
+    value_at.push_back(text_characters(line.substr(0, value)));
+  }
+  ASSERT_EQ(value_at.size(), 7u);
+  for (std::size_t at : value_at) EXPECT_EQ(at, value_at.front()) << out.str();
+}
+
+// The example of a column that passes the usability test but does not close: the residual
+// jumps across zero where the stepping changes operating line, so the solver stops there.
+SimulationSettings non_closing_settings() {
+  SimulationSettings s;
+  s.system = "Ethanol-Water System";
+  s.mode = "Lab Simulation";
+  s.F_Lh = 51.679;
+  s.zF = 0.26507;
+  s.TF_C = 40.486;
+  s.R = 3.47293;
+  s.stages = 10;
+  s.reboiler_power_kW = 32.989;
+  s.reboiler_efficiency_pct = 59.6;
+  return s;
+}
+
+TEST(RunWarnings, ColumnThatDoesNotCloseSaysSoAndKeepsItsResults) {
+  std::ostringstream out;
+  const RunReport r = solve_run(non_closing_settings(), out);
+  ASSERT_FALSE(r.failed) << "it passes the usability test and keeps its results";
+  EXPECT_FALSE(r.closed);
+  EXPECT_GT(r.xB_check, 2e-4);
+  EXPECT_LT(r.xB_check, 0.7);
+  ASSERT_FALSE(r.warnings.empty());
+  EXPECT_EQ(r.warnings.front(),
+            "The column closes only to within 0.0020 in the bottoms composition xB, so these "
+            "results are approximate");
+  EXPECT_NE(r.warnings.front().find(" in the bottoms composition xB"), std::string::npos);
+  const std::string text = out.str();
+  const auto time = text.find("Time: ");
+  const auto warning = text.find("Warning: " + r.warnings.front() + "\n");
+  ASSERT_NE(warning, std::string::npos) << text.substr(text.find("xB_check"));
+  EXPECT_LT(time, warning);
+
+  // A column that closes carries no warning.
+  SimulationSettings s;
+  s.system = "Ethanol-Water System";
+  s.mode = "Lab Simulation";
+  std::ostringstream quiet;
+  const RunReport ok = solve_run(s, quiet);
+  EXPECT_TRUE(ok.closed);
+  EXPECT_TRUE(ok.warnings.empty());
+  EXPECT_EQ(quiet.str().find("Warning"), std::string::npos);
+}
+
+TEST(RunWarnings, RunWithStagesOutsideZeroToOne) {
+  SimulationSettings s = non_closing_settings();
+  s.F_Lh = 69.643;
+  s.zF = 0.1456;
+  s.TF_C = 34.18;
+  s.R = 1.57841;
+  s.reboiler_power_kW = 12.0181;
+  s.reboiler_efficiency_pct = 55.6;
+  std::ostringstream out;
+  const RunReport r = solve_run(s, out);
+  ASSERT_FALSE(r.failed);
+  EXPECT_FALSE(r.closed);
+  const auto low = std::min_element(r.xT.begin(), r.xT.end());
+  ASSERT_LT(*low, 0) << "the tray table shows a negative composition";
+  ASSERT_EQ(r.warnings.size(), 2u);
+  EXPECT_NE(r.warnings[1].find(" stages have compositions outside 0\u20131, the furthest -0."),
+            std::string::npos)
+      << r.warnings[1];
+  EXPECT_NE(out.str().find("Warning: " + r.warnings[1] + "\n"), std::string::npos);
+}
+
+TEST(RunWarnings, SentencesForCompositionsOutsideZeroToOne) {
+  RunReport base;
+  base.failed = false;
+  base.closed = true;
+  base.xB_check = 1e-12;
+  base.xT = {0.8, 0.7, 0.6, 0.5, 0.4, 0.3, 0.1};
+  base.yT = {0.85, 0.8, 0.7, 0.6, 0.5, 0.4, 0.2};
+  base.state.xD = 0.85;
+  base.xB = 0.1;
+  struct Case {
+    const char* what;
+    void (*change)(RunReport&);
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"clean", [](RunReport&) {}, {}},
+      {"one stage",
+       [](RunReport& r) { r.xT[6] = -0.00612; },
+       {"Stage 7 composition -0.006 is outside 0\u20131"}},
+      {"several stages, the furthest named",
+       [](RunReport& r) {
+         r.xT[6] = -0.006;
+         r.yT[5] = -0.483;
+         r.yT[6] = -0.2;
+       },
+       {"2 stages have compositions outside 0\u20131, the furthest -0.483 on stage 6"}},
+      {"products, just outside",
+       [](RunReport& r) {
+         r.state.xD = 1.00002;
+         r.xB = -0.0004;
+       },
+       {"Distillate composition 1.00002 is outside 0\u20131",
+        "Bottoms composition -0.0004 is outside 0\u20131"}},
+      {"not closed",
+       [](RunReport& r) {
+         r.closed = false;
+         r.xB_check = 0.0017234;
+       },
+       {"The column closes only to within 0.0017 in the bottoms composition xB, so these "
+        "results are approximate"}},
+      {"failed runs say nothing more",
+       [](RunReport& r) {
+         r.failed = true;
+         r.closed = false;
+         r.xT[0] = -1;
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    RunReport r = base;
+    c.change(r);
+    EXPECT_EQ(run_warnings(r), c.want) << c.what;
+  }
 }
 
 TEST(RunOutput, FailedRunStopsAfterTheCheckValue) {

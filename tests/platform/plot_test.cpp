@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -51,6 +52,34 @@ TEST(AutoTicks, RoundStepsAndLabels) {
   }
   EXPECT_TRUE(auto_ticks(1, 1, 5).empty());
   EXPECT_TRUE(auto_ticks(0, NAN, 5).empty());
+}
+
+TEST(AutoTicks, WholeStepsForCountedAxes) {
+  struct Case {
+    double lo, hi;
+    int intervals;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {0, 11, 5, {"0", "5", "10"}},  // 2.5 without whole steps
+      {0, 3, 5, {"0", "1", "2", "3"}}, {0, 6, 5, {"0", "2", "4", "6"}},
+      {0, 51, 5, {"0", "20", "40"}},   {0, 100, 4, {"0", "25", "50", "75", "100"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi << " in " << c.intervals);
+    std::vector<std::string> labels;
+    for (const Tick& t : auto_ticks(c.lo, c.hi, c.intervals, true)) labels.push_back(t.label);
+    EXPECT_EQ(labels, c.labels);
+  }
+  // Every tray axis (0 to stages + 1) at every tick density has whole ticks.
+  for (int stages = 1; stages <= 50; ++stages) {
+    for (int intervals = 1; intervals <= 12; ++intervals) {
+      for (const Tick& t : auto_ticks(0, stages + 1, intervals, true)) {
+        EXPECT_EQ(t.value, std::round(t.value)) << stages << " stages, " << intervals;
+        EXPECT_EQ(t.label.find('.'), std::string::npos) << t.label;
+      }
+    }
+  }
 }
 
 TEST(ParseColour, HexCodesAndNames) {
@@ -155,6 +184,46 @@ TEST(Render, LegendsAndNoteSitInTheirCorners) {
   EXPECT_GT(ink(with, x1 - bw, ybot - bh, x1, ybot), 50);
   EXPECT_GT(ink(with, x0, ybot - bh, x0 + bw, ybot), 50);
   EXPECT_EQ(ink(with, x1 - bw, ytop, x1, ytop + bh), 0);
+}
+
+TEST(Render, LegendLiesAboveTheSecondAxisSeries) {
+  const int w = 800, h = 600;
+  Figure fig = two_lines();
+  fig.panels[0].legend = Corner::upper_left;
+  fig.panels[0].secondary->series.clear();
+  // Where the legend box lies: the ink inside the panel's upper left quarter without any
+  // series there.
+  const Style& st = style_by_name("ggplot");
+  const Image alone = render(fig, w, h);
+  int left = w, right = 0, top = h, bottom = 0;
+  for (int y = static_cast<int>((1 - st.top) * h) + 3; y < h / 2; ++y) {
+    for (int x = static_cast<int>(st.left * w) + 3; x < w / 2; ++x) {
+      if (alone.pixel(x, y) == panel_grey || alone.pixel(x, y) == white) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  ASSERT_LT(left + 20, right);
+  ASSERT_LT(top + 10, bottom);
+
+  // Blue lines on the second axis, close together, across the whole upper part of the panel.
+  Series many{{}, {}, LineStyle::solid, Marker::none, "blue", ""};
+  for (int k = 0; k <= 20; ++k) {
+    const double y = 60 + 2 * k;
+    many.x.insert(many.x.end(), {0, 1, NAN});
+    many.y.insert(many.y.end(), {y, y, NAN});
+  }
+  fig.panels[0].secondary->series = {many};
+  const Image covered = render(fig, w, h);
+
+  int blue_inside = 0, blue_beside = 0;
+  for (int y = top + 3; y <= bottom - 3; ++y) {
+    for (int x = left + 3; x <= right - 3; ++x) blue_inside += covered.pixel(x, y) == argb("blue");
+    for (int x = right + 10; x <= right + 40; ++x)
+      blue_beside += covered.pixel(x, y) == argb("blue");
+  }
+  EXPECT_GT(blue_beside, 0) << "the lines do cross the legend's rows";
+  EXPECT_EQ(blue_inside, 0) << "no line of the second axis is drawn over the legend";
 }
 
 TEST(Render, UnknownColourIsRejected) {

@@ -178,6 +178,59 @@ TEST(Workbook, EditKeepsWhatAnotherProgramWrote) {
   EXPECT_TRUE(got["ordered"].get<bool>());
 }
 
+// Custom column widths as (min, max, width) from the sheet's own <cols>, in file order, and
+// the width openpyxl reads for each lettered column.
+constexpr const char* kWidthReader = R"PY(
+import json, sys, zipfile, re
+from openpyxl import load_workbook
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+cols = [[int(re.search(r'min="(\d+)"', c).group(1)), int(re.search(r'max="(\d+)"', c).group(1)),
+         float(re.search(r'width="([^"]+)"', c).group(1))] for c in re.findall(r"<col [^>]*>", xml)]
+ws = load_workbook(sys.argv[1])["Result"]
+print(json.dumps({"cols": cols, "before_data": xml.find("<cols>") < xml.find("<sheetData"),
+                  "A1": ws["A1"].value}))
+)PY";
+
+constexpr const char* kRangeWriter = R"PY(
+import sys
+from openpyxl import Workbook
+wb = Workbook()
+ws = wb.active
+ws.title = "Result"
+ws["A1"] = "kept"
+d = ws.column_dimensions["B"]
+d.width, d.min, d.max = 30, 2, 6
+wb.save(sys.argv[1])
+)PY";
+
+TEST(Workbook, ColumnWidthsGoIntoSortedNonOverlappingRanges) {
+  TempDir dir;
+  const fs::path fresh = dir.path() / "fresh.xlsx";
+  auto book = Workbook::create("Result");
+  book.set_text("Result", 0, 0, "kept");
+  book.set_column_width("Result", 8, 12);
+  book.set_column_width("Result", 0, 20.5);
+  book.set_column_width("Result", 4, 9);
+  book.set_column_width("Result", 4, 23);  // the same column again: one entry
+  book.save(fresh);
+  auto got = nlohmann::json::parse(python(dir, kWidthReader, fresh));
+  EXPECT_EQ(got["cols"], nlohmann::json::parse("[[1,1,20.5],[5,5,23.0],[9,9,12.0]]"));
+  EXPECT_TRUE(got["before_data"].get<bool>());
+  EXPECT_EQ(got["A1"], "kept");
+
+  // A range another program wrote keeps its width on the columns not set.
+  const fs::path foreign = dir.path() / "range.xlsx";
+  python(dir, kRangeWriter, foreign);
+  book = Workbook::open(foreign);
+  book.set_column_width("Result", 3, 15);  // D, inside B..F
+  book.set_column_width("Result", 5, 18);  // F, the range's last column
+  book.save(foreign);
+  got = nlohmann::json::parse(python(dir, kWidthReader, foreign));
+  EXPECT_EQ(got["cols"], nlohmann::json::parse("[[2,3,30.0],[4,4,15.0],[5,5,30.0],[6,6,18.0]]"));
+  EXPECT_EQ(got["A1"], "kept");
+  EXPECT_THROW(book.set_column_width("Result", kMaxColumn + 1, 10), std::out_of_range);
+}
+
 TEST(Workbook, RefusesWhatIsNotAWorkbook) {
   TempDir dir;
   const fs::path text = dir.path() / "text.xlsx";

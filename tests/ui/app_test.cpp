@@ -39,7 +39,10 @@ class MainApplicationTest : public test::AppTest {
 
 TEST_F(MainApplicationTest, WindowHasTitleIconMinimumSizeAndTheme) {
   EXPECT_EQ(tk().call({"wm", "title", "."}), "Velmora");
-  EXPECT_EQ(tk().call({"wm", "minsize", "."}), "800 530");
+  const auto minsize = tcl::split_list(tk().get(), tk().call_obj({"wm", "minsize", "."}).get());
+  ASSERT_EQ(minsize.size(), 2u);
+  EXPECT_GE(std::stoi(minsize[0]), 800);
+  EXPECT_GE(std::stoi(minsize[1]), 530);
   // The largest icon that X takes as a window property.
   EXPECT_EQ(tk().call({"image", "width", app().icon_image()}), "128");
   EXPECT_EQ(tk().call({"winfo", "rgb", ".", tk().call({".", "cget", "-background"})}),
@@ -84,6 +87,29 @@ TEST_F(MainApplicationTest, WindowCannotBeMadeSmallerThan800By530) {
   settle();
   EXPECT_GE(std::stoi(tk().call({"winfo", "width", "."})), 800);
   EXPECT_GE(std::stoi(tk().call({"winfo", "height", "."})), 530);
+  tk().call({"wm", "geometry", ".", ""});
+}
+
+TEST_F(MainApplicationTest, EveryControlStaysInsideTheSmallestWindow) {
+  tk().call({"wm", "geometry", ".", "300x200"});
+  settle(10);
+  const int width = std::stoi(tk().call({"winfo", "width", "."}));
+  const int height = std::stoi(tk().call({"winfo", "height", "."}));
+  EXPECT_GE(width, std::stoi(tk().call({"winfo", "reqwidth", "."})));
+  EXPECT_GE(height, std::stoi(tk().call({"winfo", "reqheight", "."})));
+  SimulationPage& page = app().simulation_page();
+  // The run button at the bottom and the inputs on the right are whole inside the window.
+  const int root_x = std::stoi(tk().call({"winfo", "rootx", "."}));
+  const int root_y = std::stoi(tk().call({"winfo", "rooty", "."}));
+  for (const std::string& w : {page.start_button(), page.reflux_ratio_input().entry(),
+                               page.stages_input().entry(), page.restore_button()}) {
+    const int right = std::stoi(tk().call({"winfo", "rootx", w})) - root_x +
+                      std::stoi(tk().call({"winfo", "width", w}));
+    const int bottom = std::stoi(tk().call({"winfo", "rooty", w})) - root_y +
+                       std::stoi(tk().call({"winfo", "height", w}));
+    EXPECT_LE(right, width) << w;
+    EXPECT_LE(bottom, height) << w;
+  }
   tk().call({"wm", "geometry", ".", ""});
 }
 

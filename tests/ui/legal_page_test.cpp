@@ -63,6 +63,34 @@ TEST_F(LegalPageTest, PageLayout) {
   tk().call({"wm", "geometry", ".", ""});
 }
 
+TEST_F(LegalPageTest, LongLinesBreakBetweenWords) {
+  EXPECT_EQ(tk().call({t_, "cget", "-wrap"}), "word");
+  tk().call({"update", "idletasks"});
+  // Every row into which a long line wraps starts after a blank, never inside a word.
+  int rows = 0;
+  const int lines = std::stoi(tk().call({t_, "index", "end-1c"}));
+  for (int line = 1; line <= lines; ++line) {
+    std::string at = std::to_string(line) + ".0";
+    const std::string line_end = tk().call({t_, "index", at + " lineend"});
+    for (;;) {
+      const std::string next = tk().call({t_, "index", at + " +1 display lines display linestart"});
+      if (tk().call({t_, "compare", next, ">=", line_end}) == "1" ||
+          tk().call({t_, "compare", next, "<=", at}) == "1")
+        break;
+      ++rows;
+      // Only a single word longer than a row (a web address) may be cut.
+      const std::string row = tk().call({t_, "get", at, next});
+      const std::string before = tk().call({t_, "get", next + " -1c", next});
+      if (row.find(' ') != std::string::npos) {
+        EXPECT_EQ(before, " ") << "row starting at " << next << ": "
+                               << tk().call({t_, "get", next + " -12c", next + " +12c"});
+      }
+      at = next;
+    }
+  }
+  EXPECT_GT(rows, 3) << "the notice line alone wraps over several rows";
+}
+
 TEST_F(LegalPageTest, TextCannotBeChanged) {
   const std::string before = all_text();
   test::focus_on(t_);
@@ -80,8 +108,9 @@ TEST_F(LegalPageTest, TextCannotBeChanged) {
 TEST_F(LegalPageTest, TextNamesTheNoticeContributorsAndLibraries) {
   const std::string text = all_text();
   EXPECT_EQ(text.rfind("Velmora is \u00a9 The Velmora contributors.", 0), 0u);
-  for (const char* name : {"GNU C++ Library", "Tcl/Tk", "cminpack", "GSL", "Cairo", "Pango",
-                           "pixman", "libzip", "pugixml", "libXrandr"})
+  for (const char* name :
+       {"GNU C++ Library", "Tcl/Tk", "cminpack", "GSL", "Cairo", "Pango", "pixman", "libzip",
+        "pugixml", "libXrandr", "libpng - PNG Reference Library License", "zlib - zlib licence"})
     EXPECT_NE(text.find(name), std::string::npos) << name;
   EXPECT_EQ(tag_text("link_gpl"), "GNU General Public License, version 3 or later");
   EXPECT_EQ(tag_text("note_possible"), "possible");
@@ -109,7 +138,7 @@ TEST_F(LegalPageTest, SpansAreStyledByRole) {
   }
   const auto& links = velmora_legal_text().links;
   EXPECT_EQ(count["link"], static_cast<int>(links.size()));
-  EXPECT_EQ(links.size(), 2u + 12u);  // two licences, twelve references
+  EXPECT_EQ(links.size(), 2u + 14u);  // two licences, fourteen references
   EXPECT_EQ(count["intro"], 2);
   EXPECT_EQ(count["heading"], 4);
   EXPECT_EQ(count["bold"], 1);
@@ -128,7 +157,7 @@ TEST_F(LegalPageTest, ReferenceLinksShowTheirAddressAfterTheirNumber) {
     const std::string text = all_text();
     EXPECT_LT(text.find(mark), text.rfind(mark)) << mark;
   }
-  EXPECT_EQ(n, 12);
+  EXPECT_EQ(n, 14);
 }
 
 TEST_F(LegalPageTest, LinksShowTheArrowAndOpenTheirOwnAddress) {

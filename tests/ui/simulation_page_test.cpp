@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app_env.hpp"
+#include "column/labels.hpp"
 
 namespace velmora {
 namespace {
@@ -167,9 +168,15 @@ TEST_F(SimulationPageTest, StartsInLabModeWithTheInputTable) {
   EXPECT_EQ(state().applied_mode, "Lab Simulation");
   EXPECT_EQ(state().applied_system, "Ethanol-Water System");
 
-  // The column picture at 370 x 460 from (10, 0) on a 390 x 480 canvas.
-  EXPECT_EQ(tk().call({page().column_canvas(), "cget", "-width"}), "390");
-  EXPECT_EQ(tk().call({page().column_canvas(), "cget", "-height"}), "480");
+  // The column picture at 370 x 460 from (10, 0) on a canvas of at least 390 x 480 that
+  // shows canvas coordinates 0..390 x 0..480 whole (it grows where labels need room).
+  const std::string c = page().column_canvas();
+  EXPECT_GE(std::stoi(tk().call({c, "cget", "-width"})), 390);
+  EXPECT_GE(std::stoi(tk().call({c, "cget", "-height"})), 480);
+  EXPECT_LE(std::stod(tk().call({c, "canvasx", 0})), 0);
+  EXPECT_LE(std::stod(tk().call({c, "canvasy", 0})), 0);
+  EXPECT_GE(std::stod(tk().call({c, "canvasx", tk().call({"winfo", "width", c})})), 390);
+  EXPECT_GE(std::stod(tk().call({c, "canvasy", tk().call({"winfo", "height", c})})), 480);
   EXPECT_EQ(tk().call({page().column_canvas(), "coords", "diagram"}), "10.0 0.0");
   EXPECT_EQ(tk().call({"image", "width", page().column_photo()}), "370");
   EXPECT_EQ(tk().call({"image", "height", page().column_photo()}), "460");
@@ -414,11 +421,95 @@ TEST_F(SimulationPageTest, RestoredValueOutsideTheRangeGoesInAtTheBound) {
   settle();
   EXPECT_EQ(page().feed_temperature_input().caption(), "Feed Temperature (20-49)");
   EXPECT_EQ(texts(), (std::vector<std::string>{"45.0", "0.15", "49", "21.1", "2.87", "55.0", "7"}));
-  EXPECT_EQ(info(), "Restored; TF 70.0 outside 20-49 set to 49");
+  EXPECT_EQ(info(), "Restored; Feed Temperature 70.0 was outside 20\u201349 and is set to 49");
   EXPECT_FALSE(state().restore_settings_switch);
   choose(page().system_select(), "Methanol-Isopropanol System");
   EXPECT_EQ(page().reflux_ratio_input().entry_text(), "1.5")
       << "system changes write defaults again";
+}
+
+TEST_F(SimulationPageTest, ColumnThatDoesNotCloseIsNamedUnderTheStatusLine) {
+  const std::string warning = page().run_warning();
+  EXPECT_EQ(tk().call({warning, "cget", "-text"}), "");
+  // Settings of a column that passes the usability test but does not close.
+  const std::pair<NumberInput*, const char*> settings[] = {
+      {&page().feed_flow_input(), "51.679"},
+      {&page().feed_composition_input(), "0.26507"},
+      {&page().feed_temperature_input(), "40.486"},
+      {&page().reflux_ratio_input(), "3.47293"},
+      {&page().stages_input(), "10"},
+      {&page().reboiler_power_input(), "32.989"},
+      {&page().reboiler_efficiency_input(), "59.6"}};
+  for (const auto& [input, text] : settings) enter(*input, text);
+  run();
+  EXPECT_TRUE(success_text(info(), 1)) << info();
+  EXPECT_EQ(label_count(), 17) << "its results are still shown";
+  const std::string sentence = tk().call({warning, "cget", "-text"});
+  EXPECT_EQ(sentence,
+            "The column closes only to within 0.0020 in the bottoms composition xB, so these "
+            "results are approximate.");
+  EXPECT_NE(out_.str().find("Warning: The column closes only to within"), std::string::npos);
+  // In the warning colour, right under the status line, and wrapped to the page.
+  EXPECT_EQ(tk().call({"winfo", "rgb", warning, tk().call({warning, "cget", "-foreground"})}),
+            tk().call({"winfo", "rgb", ".", SimulationPage::kWarningColour}));
+  EXPECT_EQ(tk().call({"winfo", "ismapped", warning}), "1");
+  const auto info_bottom = std::stoi(tk().call({"winfo", "y", page().status_label()})) +
+                           std::stoi(tk().call({"winfo", "height", page().status_label()}));
+  EXPECT_GE(std::stoi(tk().call({"winfo", "y", warning})), info_bottom);
+  EXPECT_LE(std::stoi(tk().call({"winfo", "reqwidth", warning})),
+            std::stoi(tk().call({"winfo", "reqwidth", page().status_label()})) +
+                std::stoi(tk().call({"winfo", "width", page().path()})));
+
+  // The next run closes: the warning goes.
+  enter(page().stages_input(), "7");
+  enter(page().reflux_ratio_input(), "2.87");
+  run();
+  EXPECT_TRUE(success_text(info(), 2)) << info();
+  EXPECT_EQ(tk().call({warning, "cget", "-text"}), "");
+}
+
+TEST_F(SimulationPageTest, LongestLabelsStayWholeOnTheCanvas) {
+  // The page is built at 1.35, the largest scaling the shell chooses.
+  const std::string c = page().column_canvas();
+  for (const char* mvc : {"EtOH", "MeOH"}) {
+    SCOPED_TRACE(mvc);
+    page().draw_picture_labels(widest_label_values(mvc));
+    settle();
+    const int left = static_cast<int>(std::stod(tk().call({c, "canvasx", 0})));
+    const int top = static_cast<int>(std::stod(tk().call({c, "canvasy", 0})));
+    const int right = left + std::stoi(tk().call({"winfo", "width", c}));
+    const int bottom = top + std::stoi(tk().call({"winfo", "height", c}));
+    for (std::string_view tag : label_tags()) {
+      const auto box =
+          tcl::split_list(tk().get(), tk().call_obj({c, "bbox", std::string(tag)}).get());
+      ASSERT_EQ(box.size(), 4u) << tag;
+      EXPECT_GE(std::stoi(box[0]), left) << tag;
+      EXPECT_GE(std::stoi(box[1]), top) << tag;
+      EXPECT_LE(std::stoi(box[2]), right) << tag;
+      EXPECT_LE(std::stoi(box[3]), bottom) << tag;
+    }
+    // Each label keeps its place and its centre anchor; the picture stays where it was.
+    EXPECT_EQ(tk().call({c, "coords", "CD"}), "80.0 17.0");
+    EXPECT_EQ(tk().call({c, "itemcget", "CD", "-anchor"}), "center");
+    EXPECT_EQ(tk().call({c, "coords", "diagram"}), "10.0 0.0");
+    std::vector<tcl::Word> remove{c, "delete"};
+    for (std::string_view tag : label_tags()) remove.emplace_back(std::string(tag));
+    tk().call(remove);
+  }
+}
+
+TEST_F(SimulationPageTest, DisabledNameFieldLooksDisabled) {
+  run();
+  const std::string entry = page().name_input().entry();
+  ASSERT_TRUE(test::in_state(entry, "disabled"));
+  // No colour of its own: the theme's grey for a disabled entry shows.
+  EXPECT_EQ(tk().call({entry, "cget", "-foreground"}), "");
+  EXPECT_EQ(tk().call({"winfo", "rgb", entry,
+                       tk().call({"ttk::style", "lookup", "TEntry", "-foreground", "disabled"})}),
+            tk().call({"winfo", "rgb", ".", "#9a9a9a"}));
+  EXPECT_EQ(tk().call({"winfo", "rgb", entry,
+                       tk().call({"ttk::style", "lookup", "TEntry", "-foreground"})}),
+            tk().call({"winfo", "rgb", ".", "#1a1a1a"}));
 }
 
 TEST_F(SimulationPageTest, KeyboardTraversalAndReturnOnTheButtons) {

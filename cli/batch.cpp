@@ -1,7 +1,13 @@
 // The batch tool's session: read the cases, run each as the window would, report.
 #include "cli/batch.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -13,6 +19,8 @@
 #include "column/file_name.hpp"
 #include "column/result_files.hpp"
 #include "column/run.hpp"
+#include "platform/durable_file.hpp"
+#include "platform/folder_lock.hpp"
 
 namespace velmora::batch {
 
@@ -29,7 +37,8 @@ constexpr const char* kUsage =
     "Na, RP and Qreb_eff_set (any order). system is \"Ethanol-Water System\" or\n"
     "\"Methanol-Isopropanol System\", mode \"Lab Simulation\" or \"Design Simulation\".\n"
     "Each value must lie in the range the window applies for its mode and system;\n"
-    "a row with a value outside it is reported and not run.\n"
+    "a row with a value outside it is reported and not run; a file with no row that can run\n"
+    "is refused before anything is written.\n"
     "\n"
     "Options:\n"
     "  --json FILE   write one JSON object per run to FILE (\"-\" for standard output)\n"
@@ -42,7 +51,10 @@ constexpr const char* kUsage =
     "  --overwrite   remove an existing results folder of that name first\n"
     "  --help        show this text\n"
     "\n"
-    "Result files are written only when --out or --name is given.\n"
+    "Result files are written only when --out or --name is given. While the tool writes\n"
+    "into a results folder it holds a lock on it (Results/.Velmora_NAME.lock): a second\n"
+    "session (window or batch) meeting that folder is refused and writes nothing.\n"
+    "The JSON file is written beside its name and moved into place at the end.\n"
     "\n"
     "Exit status: 0 when every row ran, 2 when a row, the file or the results folder\n"
     "was refused, 1 when a picture or a workbook could not be saved.\n";
@@ -145,7 +157,7 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
         o.write_files = true;
       }
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      err << "velmora-batch: unknown option " << a << "\n(see velmora-batch --help)\n";
+      err << "velmora-batch: unknown option " << echo_text(a) << "\n(see velmora-batch --help)\n";
       return 2;
     } else if (o.cases.empty()) {
       o.cases = a;
@@ -159,11 +171,97 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
     return 2;
   }
   if (const auto problem = file_name_problem(o.name)) {
-    err << "velmora-batch: --name \"" << o.name << "\": " << *problem << "\n";
+    err << "velmora-batch: --name \"" << echo_text(o.name) << "\": " << *problem << "\n";
     return 2;
   }
   return std::nullopt;
 }
+
+std::string system_reason(int code) {
+  return std::strerror(code);
+}
+
+// Reads the cases file: standard input for "-", otherwise a regular file only (a FIFO or a
+// device is refused without waiting on it), within the bounds on lines and size.
+std::optional<std::string> read_cases(const std::string& name, std::istream& in,
+                                      std::ostream& err) {
+  BoundedText text;
+  const std::string shown = echo_text(name, kShownPathBytes);
+  if (name == "-") {
+    char buf[1 << 16];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+      if (!text.add({buf, static_cast<std::size_t>(in.gcount())})) break;
+    }
+  } else {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      err << "velmora-batch: cannot read " << shown << ": " << system_reason(errno) << "\n";
+      return std::nullopt;
+    }
+    struct stat st {};
+    const bool stat_ok = ::fstat(fd, &st) == 0;
+    if (!stat_ok || !S_ISREG(st.st_mode)) {
+      const std::string reason = !stat_ok              ? system_reason(errno)
+                                 : S_ISDIR(st.st_mode) ? system_reason(EISDIR)
+                                                       : "not a regular file (\"-\" reads "
+                                                         "standard input)";
+      ::close(fd);
+      err << "velmora-batch: cannot read " << shown << ": " << reason << "\n";
+      return std::nullopt;
+    }
+    char buf[1 << 16];
+    for (;;) {
+      const ssize_t got = ::read(fd, buf, sizeof buf);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        const int code = errno;
+        ::close(fd);
+        err << "velmora-batch: cannot read " << shown << ": " << system_reason(code) << "\n";
+        return std::nullopt;
+      }
+      if (got == 0 || !text.add({buf, static_cast<std::size_t>(got)})) break;
+    }
+    ::close(fd);
+  }
+  if (!text.error().empty()) {
+    err << shown << ": " << text.error() << "\n";
+    return std::nullopt;
+  }
+  return text.text();
+}
+
+// Whether two names lead to the same file (or would: the same absolute path).
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec)) return true;
+  const auto abs_a = std::filesystem::absolute(a, ec).lexically_normal();
+  const auto abs_b = std::filesystem::absolute(b, ec).lexically_normal();
+  return abs_a == abs_b;
+}
+
+// The JSON lines, gathered into a temporary beside the named file and moved into place at
+// the end, so a refused or broken invocation leaves the earlier file as it was.
+class JsonFile {
+ public:
+  explicit JsonFile(const std::string& name) : out_(name) {}
+  void add(const std::string& line) {
+    buffer_ += line;
+    buffer_ += '\n';
+    if (buffer_.size() > (1u << 16)) flush();
+  }
+  void finish() {
+    flush();
+    out_.commit();
+  }
+
+ private:
+  void flush() {
+    out_.write(buffer_);
+    buffer_.clear();
+  }
+  DurableFile out_;
+  std::string buffer_;
+};
 
 }  // namespace
 
@@ -172,49 +270,76 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   Options opt;
   if (auto status = parse_args(args, opt, out, err)) return *status;
 
-  std::string text;
-  if (opt.cases == "-") {
-    text.assign(std::istreambuf_iterator<char>(in), {});
-  } else {
-    std::ifstream f(opt.cases, std::ios::binary);
-    if (!f) {
-      err << "velmora-batch: cannot read " << opt.cases << "\n";
-      return 2;
-    }
-    text.assign(std::istreambuf_iterator<char>(f), {});
+  if (!opt.json.empty() && opt.json != "-" && opt.cases != "-" && same_file(opt.json, opt.cases)) {
+    err << "velmora-batch: --json " << echo_text(opt.json, kShownPathBytes)
+        << " is the cases file; it would be written over\n";
+    return 2;
   }
+  const std::optional<std::string> text = read_cases(opt.cases, in, err);
+  if (!text) return 2;
 
-  const CasesFile cases = parse_cases(text);
-  for (const auto& note : cases.notes) err << opt.cases << ": " << note << "\n";
-  for (const auto& e : cases.errors) err << opt.cases << ": " << e << "\n";
+  const CasesFile cases = parse_cases(*text);
+  const std::string cases_shown = echo_text(opt.cases, kShownPathBytes);
+  for (const auto& note : cases.notes) err << cases_shown << ": " << note << "\n";
+  for (const auto& e : cases.errors) err << cases_shown << ": " << e << "\n";
   if (cases.fatal) return 2;
-
-  std::ofstream json_file;
-  std::ostream* json = nullptr;
-  if (opt.json == "-") {
-    json = &out;
-  } else if (!opt.json.empty()) {
-    json_file.open(opt.json, std::ios::binary | std::ios::trunc);
-    if (!json_file) {
-      err << "velmora-batch: cannot write " << opt.json << "\n";
-      return 2;
-    }
-    json = &json_file;
+  // Every row is checked before anything on disk changes: with no row to run, nothing is.
+  if (cases.rows.empty()) {
+    err << cases_shown << ": no row can run; nothing was written\n";
+    return 2;
   }
 
-  // The results folder is settled before the first run, as in the window.
+  // The JSON temporary is made before the folder check, so that a name that cannot be written
+  // is refused while the results folder is still as it was.
+  std::optional<JsonFile> json_file;
+  std::ostream* json_out = nullptr;
+  if (opt.json == "-") {
+    json_out = &out;
+  } else if (!opt.json.empty()) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(opt.json, ec))) {
+      err << "velmora-batch: cannot write " << echo_text(opt.json, kShownPathBytes) << ": "
+          << system_reason(EISDIR) << "\n";
+      return 2;
+    }
+    try {
+      json_file.emplace(opt.json);
+    } catch (const std::system_error& e) {
+      err << "velmora-batch: cannot write " << echo_text(opt.json, kShownPathBytes) << ": "
+          << e.code().message() << "\n";
+      return 2;
+    }
+  }
+
+  // The results folder is settled before the first run, as in the window, and stays locked
+  // to this invocation until it ends.
   std::string folder;
+  FileLock folder_lock;
   if (opt.write_files) {
     std::error_code ec;
     const auto base = std::filesystem::absolute(opt.out_dir, ec);
     std::string base_text = (ec ? std::filesystem::path(opt.out_dir) : base).string();
     if (!base_text.empty() && base_text.back() != '/') base_text += '/';
     folder = results_folder(base_text, opt.name);
+    if (const auto busy = lock_results_folder(folder, folder_lock)) {
+      err << "velmora-batch: the results folder " << echo_text(folder, kShownPathBytes)
+          << " is in use by another session; nothing was written\n";
+      return 2;
+    }
+    if (!folder_lock.held()) {
+      err << "velmora-batch: cannot lock the results folder " << echo_text(folder, kShownPathBytes)
+          << " (" << echo_text(results_lock_path(folder), kShownPathBytes)
+          << "): " << system_reason(folder_lock.error()) << "\n";
+      return 2;
+    }
     const bool overwrite = opt.overwrite;
     const FolderCheck check = folder_check(
         folder, 0, [overwrite](const std::string&, const std::string&) { return overwrite; });
     if (!check.go) {
-      err << (check.status ? check.status->text : std::string("cannot use ") + folder) << "\n";
+      err << (check.status ? check.status->text : std::string("cannot use ") + folder);
+      if (check.status && !check.status->reason.empty())
+        err << " (" << echo_text(check.status->reason, kShownPathBytes) << ")";
+      err << "\n";
       return 2;
     }
   }
@@ -238,7 +363,9 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
             report.runtime_s);
         for (const Status& st : statuses) {
           if (st.yellow) {
-            err << "line " << row.line << ": " << st.text << "\n";
+            err << "line " << row.line << ": " << st.text;
+            if (!st.reason.empty()) err << " (" << echo_text(st.reason, kShownPathBytes) << ")";
+            err << "\n";
             save_failed = true;
           }
         }
@@ -250,12 +377,25 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     } else {
       diag << "line " << row.line << ": Invalid Settings, Simulation Failed!\n";
     }
-    if (json) *json << run_json(report, run_number).dump() << '\n';
+    try {
+      if (json_out || json_file) {
+        const std::string line = run_json(report, run_number).dump();
+        if (json_out) *json_out << line << '\n';
+        if (json_file) json_file->add(line);
+      }
+    } catch (const std::system_error& e) {
+      err << "velmora-batch: writing " << echo_text(opt.json, kShownPathBytes)
+          << " failed: " << e.code().message() << "\n";
+      return 2;
+    }
     discard.str("");
   }
-  if (json) json->flush();
-  if (json_file.is_open() && !json_file) {
-    err << "velmora-batch: writing " << opt.json << " failed\n";
+  if (json_out) json_out->flush();
+  try {
+    if (json_file) json_file->finish();
+  } catch (const std::system_error& e) {
+    err << "velmora-batch: writing " << echo_text(opt.json, kShownPathBytes)
+        << " failed: " << e.code().message() << "\n";
     return 2;
   }
   if (!cases.errors.empty()) return 2;

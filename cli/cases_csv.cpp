@@ -86,10 +86,9 @@ std::optional<std::vector<Record>> split_records(std::string_view text, std::str
   return records;
 }
 
+// An empty or all-blank line. A line of commas holds empty values and is a row like any other.
 bool blank(const Record& r) {
-  for (const auto& f : r.fields)
-    if (!f.empty()) return false;
-  return true;
+  return r.fields.size() == 1 && r.fields.front().empty();
 }
 
 std::string range_text(const Range& r) {
@@ -97,6 +96,50 @@ std::string range_text(const Range& r) {
 }
 
 }  // namespace
+
+bool BoundedText::add(std::string_view piece) {
+  if (!error_.empty()) return false;
+  for (const char c : piece) {
+    if (c == '\n' || c == '\r') {
+      if (c == '\n') ++line_;
+      line_bytes_ = 0;
+    } else if (++line_bytes_ > kMaxLineBytes) {
+      error_ = "line " + std::to_string(line_) + " is longer than " +
+               std::to_string(kMaxLineBytes) + " bytes; this is no cases file";
+      return false;
+    }
+  }
+  if (text_.size() + piece.size() > kMaxFileBytes) {
+    error_ = "the file is larger than " + std::to_string(kMaxFileBytes >> 20) +
+             " MiB; this is no cases file";
+    return false;
+  }
+  text_.append(piece);
+  return true;
+}
+
+std::string echo_text(std::string_view text, std::size_t shown_bytes) {
+  std::size_t shown = text.size();
+  if (shown > shown_bytes) {
+    shown = shown_bytes;
+    // Cut before a UTF-8 continuation byte, never inside a character.
+    while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) --shown;
+  }
+  std::string out;
+  for (const char ch : text.substr(0, shown)) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return out;
+}
 
 CasesFile parse_cases(std::string_view text) {
   CasesFile out;
@@ -123,7 +166,7 @@ CasesFile parse_cases(std::string_view text) {
     bool known = false;
     for (const char* col : kColumns) known = known || name == col;
     if (!known) {
-      out.notes.push_back("column \"" + name + "\" is not a setting and is ignored");
+      out.notes.push_back("column \"" + echo_text(name) + "\" is not a setting and is ignored");
       continue;
     }
     if (!index.emplace(name, i).second) {
@@ -161,12 +204,12 @@ CasesFile parse_cases(std::string_view text) {
     s.mode = field("mode");
     bool ok = true;
     if (!find_system(s.system)) {
-      out.errors.push_back(where + ", column \"system\": unknown system \"" + s.system +
+      out.errors.push_back(where + ", column \"system\": unknown system \"" + echo_text(s.system) +
                            "\" (use \"Ethanol-Water System\" or \"Methanol-Isopropanol System\")");
       ok = false;
     }
     if (s.mode != kLabMode && s.mode != kDesignMode) {
-      out.errors.push_back(where + ", column \"mode\": unknown mode \"" + s.mode +
+      out.errors.push_back(where + ", column \"mode\": unknown mode \"" + echo_text(s.mode) +
                            "\" (use \"Lab Simulation\" or \"Design Simulation\")");
       ok = false;
     }
@@ -178,11 +221,11 @@ CasesFile parse_cases(std::string_view text) {
       const std::string allowed =
           ranges ? " (allowed " + range_text((*ranges).*range) + ")" : std::string();
       if (!value) {
-        out.errors.push_back(where + ", column \"" + col + "\": \"" + text + "\" is not a number" +
-                             allowed);
+        out.errors.push_back(where + ", column \"" + col + "\": \"" + echo_text(text) +
+                             "\" is not a number" + allowed);
         ok = false;
       } else if (ranges && !((*ranges).*range).contains(*value)) {
-        out.errors.push_back(where + ", column \"" + col + "\": " + text +
+        out.errors.push_back(where + ", column \"" + col + "\": " + echo_text(text) +
                              " is outside the allowed range " + range_text((*ranges).*range) +
                              " for " + s.mode + ", " + s.system);
         ok = false;
@@ -204,7 +247,10 @@ CasesFile parse_cases(std::string_view text) {
     s.stages = static_cast<int>(std::trunc(row.Na_read));
     out.rows.push_back(std::move(row));
   }
-  if (!any_row) out.notes.push_back("the file holds a header but no runs");
+  if (!any_row) {
+    out.errors.push_back("the file holds a header but no rows to run");
+    out.fatal = true;
+  }
   return out;
 }
 

@@ -28,4 +28,31 @@ inline constexpr const char* kColumns[] = {"system", "mode", "F_Lh", "zF",      
 
 CasesFile parse_cases(std::string_view text);
 
+// Bounds on what is read as a cases file: no real row comes near them, and they keep an
+// endless or binary input (a device, a stream of zeros) from taking all memory.
+inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
+inline constexpr std::size_t kMaxFileBytes = 64 * 1024 * 1024;
+
+// The text of a cases file, taken in pieces as they are read; refuses a line or a file
+// beyond the bounds, so reading can stop at the first piece that breaks one.
+class BoundedText {
+ public:
+  // False once a bound is broken; error() then says which.
+  bool add(std::string_view piece);
+  const std::string& text() const { return text_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string text_, error_;
+  std::size_t line_bytes_ = 0;
+  int line_ = 1;
+};
+
+// Text from a file or the command line as it is quoted back in messages: control characters
+// escaped as \xHH, and a text longer than `shown_bytes` cut with its length noted (a field
+// keeps the default; a path is shown whole up to the system's limit).
+inline constexpr std::size_t kShownFieldBytes = 40;
+inline constexpr std::size_t kShownPathBytes = 4096;
+std::string echo_text(std::string_view text, std::size_t shown_bytes = kShownFieldBytes);
+
 }  // namespace velmora::batch

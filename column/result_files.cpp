@@ -3,14 +3,18 @@
 #include "column/result_files.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <system_error>
 
 #include "column/number_text.hpp"
+#include "platform/durable_file.hpp"
+#include "platform/folder_lock.hpp"
 #include "platform/workbook.hpp"
 
 namespace velmora {
@@ -56,11 +60,66 @@ int below(int top, const Table& table) {
   return top + 1 + static_cast<int>(table.row_labels.size()) + 1;
 }
 
-Status workbook_not_written(int run) {
+// What an operating-system error means to the user: the texts say "Permission Denied" only
+// where that is true.
+enum class Trouble { permission, disk_full, other };
+
+Trouble trouble_of(int code) {
+  switch (code) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+      return Trouble::permission;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return Trouble::disk_full;
+    default:
+      return Trouble::other;
+  }
+}
+
+Status picture_not_written(int run, int code, const std::string& reason) {
+  const char* format = "Permission Denied, Graphical Result for Run %d Not Saved!";
+  if (trouble_of(code) == Trouble::disk_full) {
+    format = "Disk Full, Graphical Result for Run %d Not Saved!";
+  } else if (trouble_of(code) == Trouble::other) {
+    format = "Write Error, Graphical Result for Run %d Not Saved!";
+  }
+  return {format_text(format, run), true, reason};
+}
+
+Status workbook_not_written(int run, int code, const std::string& reason) {
+  if (trouble_of(code) == Trouble::disk_full)
+    return {format_text("Disk Full, Numerical Result for Run %d Not Saved!\n"
+                        "Please Free Space on the Disk!",
+                        run),
+            true, reason};
+  if (trouble_of(code) == Trouble::other)
+    return {format_text("Write Error, Numerical Result for Run %d Not Saved!\n"
+                        "Please Check the Results Location!",
+                        run),
+            true, reason};
   return {format_text("Permission Denied, Numerical Result for Run %d Not Saved!\n"
                       "Please Close the Excel File Before Running!",
                       run),
-          true};
+          true, reason};
+}
+
+Status workbook_unreadable(int run, const std::string& reason) {
+  return {format_text("Workbook Unreadable, Numerical Result for Run %d Not Saved!\n"
+                      "Please Check the Excel File!",
+                      run),
+          true, reason};
+}
+
+// The folder path without its closing separator, so that a link in its place is itself
+// looked at rather than the folder it points to.
+fs::path without_separator(const std::string& folder) {
+  fs::path p(folder);
+  return p.has_filename() ? p : p.parent_path();
 }
 
 }  // namespace
@@ -78,15 +137,45 @@ std::string workbook_path(const std::string& folder, const std::string& sim_name
   return folder + "Velmora_" + sim_name + "_Results.xlsx";
 }
 
+std::string results_lock_path(const std::string& folder) {
+  const fs::path dir = without_separator(folder);
+  return (dir.parent_path() / ("." + dir.filename().string() + ".lock")).string();
+}
+
+std::optional<Status> lock_results_folder(const std::string& folder, FileLock& lock) {
+  const fs::path lock_file = results_lock_path(folder);
+  if (lock.held() && lock.path() == lock_file) return std::nullopt;
+  std::error_code ec;
+  fs::create_directories(lock_file.parent_path(), ec);
+  const FileLock::Result got = lock.lock(lock_file);
+  if (got == FileLock::Result::busy) {
+    return Status{"Folder " + without_separator(folder).filename().string() +
+                      " Is in Use by Another Session!\n Please Re-enter Simulation File Name!",
+                  true, "locked by another session through " + lock_file.string()};
+  }
+  // No other session writes here now, so any temporary of ours is a killed session's.
+  if (got == FileLock::Result::locked) remove_stale_temporaries(without_separator(folder));
+  return std::nullopt;
+}
+
 FolderCheck folder_check(const std::string& folder, int run_counter, const AskYesNo& ask) {
   if (run_counter != 0) return {};
   std::error_code ec;
-  if (!fs::exists(folder, ec)) return {};
+  const fs::path dir = without_separator(folder);
+  const fs::file_status found = fs::symlink_status(dir, ec);
+  if (!fs::exists(found)) return {};
   if (!ask("Warning", "Folder Already Exists, Overwrite?"))
     return {false, Status{"Folder Already Exists!\n Please Re-enter Simulation File Name!", true}};
-  // remove_all stops at the first entry it cannot remove; what went before stays removed.
-  fs::remove_all(folder, ec);
-  if (ec) return {false, Status{"Permission Denied!\n Please Close Relevant Files!", true}};
+  // A link in the folder's place goes itself; what it points to is never touched. Within a
+  // real folder remove_all removes links as entries too. It stops at the first entry that it
+  // cannot remove; what went before stays removed.
+  if (fs::is_symlink(found)) {
+    fs::remove(dir, ec);
+  } else {
+    fs::remove_all(dir, ec);
+  }
+  if (ec)
+    return {false, Status{"Permission Denied!\n Please Close Relevant Files!", true, ec.message()}};
   return {};
 }
 
@@ -133,15 +222,16 @@ std::vector<Status> save_results(const std::string& folder, const std::string& s
     shown.push_back({format_text("Results Folder Not Created, Results of Run %d Not Saved!\n"
                                  "Please Check the Results Location!",
                                  run),
-                     true});
+                     true, ec ? ec.message() : "not a folder"});
     return shown;
   }
 
   try {
     save_picture(graph_picture_path(folder, sim_name, run));
-  } catch (const std::exception&) {
-    shown.push_back(
-        {format_text("Permission Denied, Graphical Result for Run %d Not Saved!", run), true});
+  } catch (const std::system_error& e) {
+    shown.push_back(picture_not_written(run, e.code().value(), e.what()));
+  } catch (const std::exception& e) {
+    shown.push_back(picture_not_written(run, 0, e.what()));
   }
 
   if (!block_fits(run_counter)) {
@@ -164,23 +254,23 @@ std::vector<Status> save_results(const std::string& folder, const std::string& s
     write_run_block(*book, run_counter, results);
   } catch (const xlsx::WorkbookError& e) {
     // A workbook that could not be read is never written over.
-    if (e.kind() == xlsx::WorkbookError::Kind::format) {
-      shown.push_back({format_text("Workbook Unreadable, Numerical Result for Run %d Not Saved!\n"
-                                   "Please Check the Excel File!",
-                                   run),
-                       true});
+    if (e.kind() == xlsx::WorkbookError::Kind::file && trouble_of(e.code()) != Trouble::other) {
+      shown.push_back(workbook_not_written(run, e.code(), e.what()));
     } else {
-      shown.push_back(workbook_not_written(run));
+      shown.push_back(workbook_unreadable(run, e.what()));
     }
     return shown;
-  } catch (const std::exception&) {
-    shown.push_back(workbook_not_written(run));
+  } catch (const std::exception& e) {
+    shown.push_back(workbook_unreadable(run, e.what()));
     return shown;
   }
   try {
     book->save(book_path);
-  } catch (const std::exception&) {
-    shown.push_back(workbook_not_written(run));
+  } catch (const xlsx::WorkbookError& e) {
+    shown.push_back(workbook_not_written(run, e.code(), e.what()));
+    return shown;
+  } catch (const std::exception& e) {
+    shown.push_back(workbook_not_written(run, 0, e.what()));
     return shown;
   }
 

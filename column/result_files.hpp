@@ -5,11 +5,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "column/tables.hpp"
 
 namespace velmora {
+
+class FileLock;
 
 namespace xlsx {
 class Workbook;
@@ -18,10 +21,20 @@ class Workbook;
 // A text for the status line; yellow turns its background yellow, otherwise only the text
 // changes (a background that is yellow already stays so).
 struct Status {
+  Status() = default;
+  Status(std::string text_in, bool yellow_in = false, std::string reason_in = {})
+      : text(std::move(text_in)), yellow(yellow_in), reason(std::move(reason_in)) {}
+
   std::string text;
   bool yellow = false;
+  // The system's own words for a file problem ("No space left on device"), for the batch
+  // tool's messages; the window shows the text alone.
+  std::string reason;
 
-  bool operator==(const Status&) const = default;
+  // Equal when the status line would look the same.
+  bool operator==(const Status& other) const {
+    return text == other.text && yellow == other.yellow;
+  }
 };
 
 // base + "Results/Velmora_{name}/", ending with a separator.
@@ -42,6 +55,17 @@ struct FolderCheck {
   bool go = true;
   std::optional<Status> status;  // set when the run stops
 };
+
+// The lock file of a results folder: hidden, beside the folder in "Results/", so that it
+// outlasts the folder's removal by the folder check.
+std::string results_lock_path(const std::string& folder);
+
+// Makes this session (a window session or a batch invocation) the only writer of the
+// folder: takes its lock unless `lock` holds it already, and then removes the temporary files
+// a killed session left there. Returns a status when another session holds it. When the lock
+// cannot be taken for another reason (an unwritable location), it returns nothing and
+// `lock` stays unheld: the save step then reports what cannot be written.
+std::optional<Status> lock_results_folder(const std::string& folder, FileLock& lock);
 
 // Before the first completed run (run_counter 0), a results folder that exists already is
 // removed only when the user says so; later runs go on without asking.

@@ -6,6 +6,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 #include <png.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include <numbers>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/durable_file.hpp"
 
 namespace velmora::plot {
 
@@ -693,10 +696,16 @@ Image render(const Figure& figure, int width_px, int height_px) {
   return img;
 }
 
+// Encoded into a temporary beside the picture and renamed over it once synced, so a kill or a
+// full disk never leaves a cut-off picture under its name, and a link there is replaced.
 void write_png(const Image& image, const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  DurableFile out(path);
+  const int fd = ::dup(out.fd());
+  std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
   if (file == nullptr) {
-    throw std::system_error(errno, std::generic_category(), "cannot create " + path);
+    const int code = errno;
+    if (fd >= 0) ::close(fd);
+    throw std::system_error(code, std::generic_category(), "cannot write " + path);
   }
   PngError err;
   const bool encoded = encode_png(file, image, err);
@@ -704,15 +713,14 @@ void write_png(const Image& image, const std::string& path) {
   const int flush_errno = errno;
   const bool closed = std::fclose(file) == 0;
   if (!encoded) {
-    std::remove(path.c_str());
     throw std::system_error(err.saved_errno != 0 ? err.saved_errno : EIO, std::generic_category(),
                             "cannot write " + path + " (" + err.message + ")");
   }
   if (!flushed || !closed) {
-    std::remove(path.c_str());
     throw std::system_error(!flushed ? flush_errno : errno, std::generic_category(),
                             "cannot write " + path);
   }
+  out.commit();
 }
 
 void save_png(const Figure& figure, const std::string& path, double dpi) {

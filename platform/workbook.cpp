@@ -19,6 +19,9 @@
 #include <optional>
 #include <pugixml.hpp>
 #include <sstream>
+#include <system_error>
+
+#include "platform/durable_file.hpp"
 
 namespace velmora::xlsx {
 
@@ -29,6 +32,11 @@ namespace {
 // Parts above this size are not a results workbook; refusing them keeps a damaged or
 // hostile file from taking all memory.
 constexpr zip_uint64_t max_part_size = 512ull << 20;
+// A results workbook holds a handful of parts of a few MB at most; a package beyond these
+// is damaged or hostile (a zip bomb) and is refused before it is expanded.
+constexpr zip_uint64_t max_total_size = 256ull << 20;
+constexpr zip_int64_t max_entries = 4096;
+constexpr std::uint64_t max_file_size = 256ull << 20;
 
 constexpr const char* main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr const char* rel_ns =
@@ -132,7 +140,19 @@ std::optional<CellRef> parse_ref(std::string_view ref) {
   while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && row <= kMaxRow + 1)
     row = row * 10 + (ref[i++] - '0');
   if (digits == 0 || i == digits || i != ref.size() || column == 0 || row == 0) return {};
+  if (column > kMaxColumn + 1 || row > kMaxRow + 1) return {};
   return CellRef{static_cast<int>(row - 1), static_cast<int>(column - 1)};
+}
+
+// A row's 1-based "r" as a 0-based row: decimal digits only, within the sheet.
+bool parse_row_number(std::string_view text, int& row) {
+  long value = 0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size() || text.front() == '-' ||
+      value < 1 || value > kMaxRow + 1)
+    return false;
+  row = static_cast<int>(value - 1);
+  return true;
 }
 
 // Characters XML 1.0 cannot carry go in the sheet's own escape, _xHHHH_; an underscore that
@@ -165,14 +185,28 @@ std::string number_digits(double value) {
   return std::string(buf, res.ptr);
 }
 
+// Only a regular file is read, and opening never waits: a FIFO or a device at the name would
+// block or never end. A link at the name is not followed, so what is read is what is replaced.
 std::string read_whole_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw file_error("cannot read " + path.string(), errno);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int code = errno;
+    if (code == ELOOP) throw format_error(path.string() + " is a symbolic link");
+    throw file_error("cannot read " + path.string(), code);
+  }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int code = S_ISDIR(st.st_mode) ? EISDIR : (errno ? errno : EINVAL);
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
     ::close(fd);
     throw file_error("cannot read " + path.string(), code);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw format_error(path.string() + " is not a regular file");
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > max_file_size) {
+    ::close(fd);
+    throw format_error(path.string() + " is too large for a results workbook");
   }
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
@@ -187,60 +221,23 @@ std::string read_whole_file(const fs::path& path) {
     }
     if (got == 0) break;
     bytes.append(buf, static_cast<std::size_t>(got));
+    if (bytes.size() > max_file_size) {
+      ::close(fd);
+      throw format_error(path.string() + " is too large for a results workbook");
+    }
   }
   ::close(fd);
   return bytes;
 }
 
-// Writes `bytes` to a new file in the folder of `target` and renames it over `target`.
-// Until the rename the old file is untouched; after any failure the temporary is gone.
-void replace_file(const fs::path& target_in, std::string_view bytes) {
-  fs::path target = target_in;
-  std::error_code ec;
-  if (fs::is_symlink(target, ec)) {
-    auto resolved = fs::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  struct stat old {};
-  const bool had_file = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-
-  static std::atomic<unsigned> serial{0};
-  fs::path temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder / ("." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                     std::to_string(serial++) + ".tmp");
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) throw file_error("cannot save " + target.string(), errno);
-
-  auto fail = [&](int code) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    throw file_error("cannot save " + target.string(), code);
-  };
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) fail(errno);
-    done += static_cast<std::size_t>(put);
-  }
-  // The replaced workbook keeps its permissions; a new one gets 0666 less the umask.
-  if (had_file && ::fchmod(fd, old.st_mode & 07777) != 0) fail(errno);
-  if (::fsync(fd) != 0) fail(errno);
-  const int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) fail(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) fail(errno);
-
-  // Make the rename itself durable; a folder that cannot be synced is no failure of the save.
-  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
+// Replaces `target` durably; a link at its name is replaced, not written through.
+void replace_file(const fs::path& target, std::string_view bytes) {
+  try {
+    DurableFile out(target);
+    out.write(bytes);
+    out.commit();
+  } catch (const std::system_error& e) {
+    throw WorkbookError(WorkbookError::Kind::file, e.what(), e.code().value());
   }
 }
 
@@ -270,6 +267,8 @@ std::vector<Part> unzip(const std::string& bytes, const std::string& what) {
     throw format_error(what + " is damaged: " + reason);
   };
   const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count > max_entries) fail(std::to_string(count) + " entries are too many");
+  zip_uint64_t total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     const auto index = static_cast<zip_uint64_t>(i);
@@ -277,6 +276,8 @@ std::vector<Part> unzip(const std::string& bytes, const std::string& what) {
         !(st.valid & ZIP_STAT_SIZE))
       fail(zip_strerror(archive));
     if (st.size > max_part_size) fail(std::string(st.name) + " is too large");
+    total += st.size;
+    if (total > max_total_size) fail("the parts expand to more than a workbook holds");
     Part part{st.name, std::string(static_cast<std::size_t>(st.size), '\0')};
     zip_file_t* file = zip_fopen_index(archive, index, 0);
     if (file == nullptr) fail(zip_strerror(archive));
@@ -460,19 +461,32 @@ struct Workbook::Package {
     if (!s.data) throw format_error(s.part + " has no sheetData");
     // Rows and cells may leave out their reference and follow on from the one before;
     // writing it out lets every later write find its place by reference alone.
+    // Rows and cells must lie inside the sheet and come in increasing order, as the format
+    // requires: a damaged file breaking that is refused rather than written over.
     int row_index = -1;
     for (pugi::xml_node row : s.data.children()) {
       if (local_name(row.name()) != "row") continue;
       auto r = row.attribute("r");
-      row_index = r ? r.as_int() - 1 : row_index + 1;
+      int next_row = row_index + 1;
+      if (r && !parse_row_number(r.value(), next_row))
+        throw format_error(s.part + ": bad row number \"" + r.value() + "\"");
+      if (next_row <= row_index || next_row > kMaxRow)
+        throw format_error(s.part + ": row " + std::to_string(next_row + 1) +
+                           (next_row > kMaxRow ? " lies outside a sheet" : " is out of order"));
+      row_index = next_row;
       if (!r) row.append_attribute("r") = row_index + 1;
       int column = -1;
       for (pugi::xml_node c : row.children()) {
         if (local_name(c.name()) != "c") continue;
         auto ref = c.attribute("r");
         const auto parsed = ref ? parse_ref(ref.value()) : std::nullopt;
-        if (ref && !parsed) throw format_error(s.part + ": bad cell reference " + ref.value());
-        column = parsed ? parsed->column : column + 1;
+        if (ref && (!parsed || parsed->row != row_index))
+          throw format_error(s.part + ": bad cell reference " + ref.value());
+        const int next_column = parsed ? parsed->column : column + 1;
+        if (next_column <= column || next_column > kMaxColumn)
+          throw format_error(s.part + ": cells out of order in row " +
+                             std::to_string(row_index + 1));
+        column = next_column;
         if (!ref) c.append_attribute("r") = cell_name(row_index, column).c_str();
         s.bounds.add(row_index, column);
       }

@@ -432,6 +432,10 @@ void SimulationPage::run_simulation() {
 
   // Folder check before the first completed run.
   if (st.run_counter == 0) {
+    if (const auto in_use = lock_results_folder(folder, results_lock_)) {
+      show_status(*in_use);
+      return;
+    }
     const FolderCheck check = folder_check(folder, st.run_counter, ask_);
     if (!check.go) {
       if (check.status) show_status(*check.status);

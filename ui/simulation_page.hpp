@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "column/result_files.hpp"
+#include "platform/folder_lock.hpp"
 #include "ui/plot_window.hpp"
 #include "ui/tcl.hpp"
 #include "ui/widgets.hpp"
@@ -94,6 +95,9 @@ class SimulationPage {
       reboiler_power_input_, reflux_ratio_input_, reboiler_efficiency_input_, stages_input_;
   std::unique_ptr<FilenameInput> name_input_;
   std::unique_ptr<PlotWindow> plot_window_;
+  // Held from the first run's folder check until the application ends: this window is then
+  // the results folder's only writer.
+  FileLock results_lock_;
   tcl::Command restore_cmd_;
   tcl::Command run_cmd_;
 };

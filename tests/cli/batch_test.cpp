@@ -3,6 +3,8 @@
 #include "cli/batch.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include <sstream>
 
 #include "cli/cases_csv.hpp"
+#include "column/result_files.hpp"
+#include "platform/folder_lock.hpp"
 #include "support/files.hpp"
 
 namespace velmora::batch {
@@ -190,7 +194,11 @@ TEST(Batch, ArgumentProblems) {
       {{"-", "--json"}, 2, "err", "--json needs a file name"},
       {{"-", "--frobnicate"}, 2, "err", "unknown option --frobnicate"},
       {{"a.csv", "b.csv"}, 2, "err", "more than one"},
-      {{"/nonexistent/cases.csv"}, 2, "err", "cannot read /nonexistent/cases.csv"},
+      {{"/nonexistent/cases.csv"},
+       2,
+       "err",
+       "cannot read /nonexistent/cases.csv: No such file or directory"},
+      {{"-", "--name", "bad\x1b[2Jname"}, 2, "err", "--name \"bad\\x1b[2Jname\""},
       {{"-", "--json", "/nonexistent/dir/out.json"}, 2, "err", "cannot write"},
   };
   for (const Case& c : cases) {
@@ -234,6 +242,183 @@ TEST(Batch, ResultFilesAndTheFolderCheck) {
     EXPECT_NE(r.err.find("--name"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(base / "Results" / "up"));
+}
+
+namespace fs = std::filesystem;
+
+TEST(Batch, InputsThatAreNoCasesFile) {
+  const testing::TempDir dir("velmora_batch");
+  const fs::path fifo = dir.path() / "fifo.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string huge(20000, 'A');
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;  // standard input
+    const char* message;
+  } cases[] = {
+      {"a folder", {dir.path().string()}, "", "Is a directory"},
+      {"a FIFO", {fifo.string()}, "", "not a regular file"},
+      {"a device", {"/dev/zero"}, "", "not a regular file"},
+      {"zeros without a line end",
+       {"-"},
+       std::string(200000, '\0'),
+       "line 1 is longer than 65536 bytes"},
+      {"header only", {"-"}, kHeader, "holds a header but no rows to run"},
+      {"a row of commas",
+       {"-"},
+       std::string(kHeader) + ",,,,,,,,\n",
+       "line 2, column \"system\": unknown system \"\""},
+      {"a row of fewer commas", {"-"}, std::string(kHeader) + ",,,\n", "4 values for 9 columns"},
+      {"a huge field with control characters",
+       {"-"},
+       std::string(kHeader) + "\x1b]0;owned\x07" + huge +
+           ",Lab Simulation,45,0.15,25,2.87,7,21.1,55\n",
+       "unknown system \"\\x1b]0;owned\\x07AAAA"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::Watchdog watchdog(c.name);
+    std::vector<std::string> args = c.args;
+    args.push_back("--quiet");
+    const Result r = run(args, c.input);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err.substr(0, 2000);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a control character reached the terminal";
+    EXPECT_LT(r.err.size(), 1000u) << "a huge field was quoted whole";
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// Every check passes before anything on disk changes: a refused invocation leaves the
+// earlier results folder, the earlier JSON file and the cases file as they were.
+TEST(Batch, RefusalsTouchNothing) {
+  const testing::TempDir dir("velmora_batch");
+  const fs::path base = dir.path();
+  const std::string folder = results_folder(base.string() + "/", "Data");
+  const fs::path cases_file = base / "cases.csv";
+  const fs::path json = base / "runs.json";
+  const std::string good = std::string(kHeader) + kGoodRow;
+  const std::string out = base.string(), js = json.string(), cf = cases_file.string();
+  const struct {
+    const char* name;
+    std::string cases;
+    std::vector<std::string> args;
+    bool hold_lock;
+    const char* message;
+  } cases[] = {
+      {"the only row has a typo",
+       std::string(kHeader) + "Ethanol-Water System,Lab Simulation,450,0.15,25,2.87,7,21.1,55\n",
+       {cf, "--out", out, "--overwrite", "--json", js},
+       false,
+       "no row can run; nothing was written"},
+      {"a header only", kHeader, {cf, "--out", out, "--overwrite", "--json", js}, false, "no rows"},
+      {"--json names the cases file",
+       good,
+       {cf, "--out", out, "--overwrite", "--json", (base / "." / "cases.csv").string()},
+       false,
+       "is the cases file"},
+      {"--json cannot be written",
+       good,
+       {cf, "--out", out, "--overwrite", "--json", (base / "none" / "x.json").string()},
+       false,
+       "cannot write"},
+      {"--json names a folder",
+       good,
+       {cf, "--out", out, "--overwrite", "--json", out},
+       false,
+       "Is a directory"},
+      {"the folder exists",
+       good,
+       {cf, "--out", out, "--json", js},
+       false,
+       "Folder Already Exists!"},
+      {"another session holds the folder",
+       good,
+       {cf, "--out", out, "--overwrite", "--json", js},
+       true,
+       "is in use by another session"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(folder);
+    std::ofstream(folder + "Velmora_Data_Graph_Run1.png") << "earlier picture";
+    std::ofstream(json) << "earlier runs\n";
+    std::ofstream(cases_file) << c.cases;
+    FileLock other_session;
+    if (c.hold_lock) {
+      ASSERT_EQ(other_session.lock(results_lock_path(folder)), FileLock::Result::locked);
+    }
+
+    const Result r = run(c.args, "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(testing::bytes_of(folder + "Velmora_Data_Graph_Run1.png"), "earlier picture");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    EXPECT_EQ(testing::bytes_of(json), "earlier runs\n");
+    EXPECT_EQ(testing::bytes_of(cases_file), c.cases);
+    if (c.hold_lock) {
+      EXPECT_NE(r.err.find(folder), std::string::npos) << "names the folder";
+    }
+    std::size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(base)) entries += e.path().filename() != "none";
+    EXPECT_EQ(entries, 3u) << "Results, cases.csv, runs.json: no temporary left";
+  }
+
+  // Accepted, the JSON replaces the earlier file only once the runs are done.
+  std::ofstream(cases_file) << good;
+  const Result r = run({cf, "--quiet", "--out", out, "--overwrite", "--json", js}, "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(testing::bytes_of(json))["run"], 1);
+}
+
+// Two invocations started together on one results folder: one writes all its runs, the
+// other is refused and writes nothing.
+TEST(Batch, TwoWritersOneFolder) {
+  const testing::TempDir dir("velmora_batch");
+  const fs::path cases_file = dir.path() / "cases.csv";
+  std::ofstream(cases_file) << std::string(kHeader) + kGoodRow + kGoodRow + kGoodRow;
+  const std::string command = std::string(VELMORA_BUILD_DIR) + "/velmora-batch '" +
+                              cases_file.string() + "' --quiet --out '" + dir.path().string() +
+                              "' --name Same 2>&1";
+  FILE* first = ::popen(command.c_str(), "r");
+  FILE* second = ::popen(command.c_str(), "r");
+  ASSERT_TRUE(first != nullptr && second != nullptr);
+  std::string said;
+  for (FILE* p : {first, second}) {
+    char buf[4096];
+    for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, got);
+  }
+  const int statuses[] = {WEXITSTATUS(::pclose(first)), WEXITSTATUS(::pclose(second))};
+  EXPECT_EQ(std::min(statuses[0], statuses[1]), 0) << said;
+  EXPECT_EQ(std::max(statuses[0], statuses[1]), 2) << said;
+  EXPECT_TRUE(said.find("in use by another session") != std::string::npos ||
+              said.find("Folder Already Exists!") != std::string::npos)
+      << said;
+
+  const fs::path folder = dir.path() / "Results" / "Velmora_Same";
+  for (int run = 1; run <= 4; ++run)
+    EXPECT_EQ(fs::exists(folder / ("Velmora_Same_Graph_Run" + std::to_string(run) + ".png")),
+              run <= 3)
+        << run;
+  const std::string runs = testing::run_python(
+      dir.path(),
+      "import sys\nfrom openpyxl import load_workbook\nws = load_workbook(sys.argv[1])['Result']\n"
+      "print([ws.cell(13, 2 + 8 * k).value for k in range(4)])\n",
+      {(folder / "Velmora_Same_Results.xlsx").string()});
+  EXPECT_EQ(runs, "[1, 2, 3, None]\n");
+}
+
+TEST(Batch, AFullDiskIsReportedWithTheSystemsReason) {
+  testing::SmallDisk disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  const Result r =
+      run({"-", "--quiet", "--out", disk.path().string()}, std::string(kHeader) + kGoodRow);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("line 2: Disk Full, Graphical Result for Run 1 Not Saved! (cannot "),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("No space left on device)"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -15,12 +15,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "platform/durable_file.hpp"
+#include "platform/folder_lock.hpp"
 #include "support/files.hpp"
 
 namespace velmora {
@@ -230,9 +233,9 @@ class ResultFiles : public ::testing::Test {
   std::vector<std::string> pictures;
   SavePicture picture = [this](const std::string& path) {
     pictures.push_back(path);
-    std::ofstream out(path, std::ios::binary);
-    out << "\x89PNG";
-    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+    DurableFile out(path);
+    out.write("\x89PNG");
+    out.commit();
   };
 
   std::vector<Status> save(int run_counter, double runtime = 0.25, int n_trays = 7) {
@@ -388,19 +391,19 @@ TEST_F(ResultFiles, SaveFailuresShowTheirTextsInOrder) {
   EXPECT_EQ(bytes_of(book), run1_bytes);
   EXPECT_EQ(differences(sheet(), worked_layout(1, 0.123)), "");
 
-  // A folder in the picture's place: only the picture fails; the success text follows and
-  // changes the text alone, so the line stays yellow.
+  // A folder in the picture's place: only the picture fails, and not for want of permission;
+  // the success text follows and changes the text alone, so the line stays yellow.
   fs::create_directory(folder + "Velmora_Data_Graph_Run3.png");
   EXPECT_EQ(save(2, 1.0),
-            (std::vector<Status>{{"Permission Denied, Graphical Result for Run 3 Not Saved!", true},
+            (std::vector<Status>{{"Write Error, Graphical Result for Run 3 Not Saved!", true},
                                  {"Run #3  Runtime: 1.000s", false}}));
 
-  // A folder in the workbook's place: the workbook fails, the picture does not.
+  // A folder in the workbook's place cannot be read as a workbook; the picture is saved.
   fs::remove(book);
   fs::create_directory(book);
   EXPECT_EQ(save(3, 1.0),
-            (std::vector<Status>{{"Permission Denied, Numerical Result for Run 4 Not Saved!\n"
-                                  "Please Close the Excel File Before Running!",
+            (std::vector<Status>{{"Workbook Unreadable, Numerical Result for Run 4 Not Saved!\n"
+                                  "Please Check the Excel File!",
                                   true}}));
 }
 
@@ -443,6 +446,113 @@ TEST_F(ResultFiles, ResultsFolderThatCannotBeCreated) {
                                                   "Not Saved!\nPlease Check the Results Location!",
                                                   true}}));
   EXPECT_TRUE(pictures.empty());
+}
+
+TEST_F(ResultFiles, OneSessionWritesIntoAFolder) {
+  EXPECT_EQ(results_lock_path(folder), (base.path() / "Results" / ".Velmora_Data.lock").string());
+  FileLock first, second;
+  EXPECT_EQ(lock_results_folder(folder, first), std::nullopt);
+  EXPECT_TRUE(first.held());
+  EXPECT_EQ(lock_results_folder(folder, first), std::nullopt) << "held already: no change";
+  const auto refused = lock_results_folder(folder, second);
+  EXPECT_EQ(refused, (Status{"Folder Velmora_Data Is in Use by Another Session!\n Please "
+                             "Re-enter Simulation File Name!",
+                             true}));
+  EXPECT_FALSE(second.held());
+
+  // The lock outlasts the folder's removal by the folder check, so a session that said Yes
+  // keeps the name to itself. When it ends, the next session sweeps away the temporaries a
+  // killed save left.
+  fs::create_directories(folder);
+  EXPECT_TRUE(folder_check(folder, 0, [](const auto&, const auto&) { return true; }).go);
+  EXPECT_NE(lock_results_folder(folder, second), std::nullopt);
+  save(0);
+  const std::string stale = folder + ".Velmora_Data_Results.xlsx.velmora-99-0.tmp";
+  std::ofstream(stale) << "cut off";
+  std::ofstream(folder + ".user-file.tmp") << "kept";
+  first.unlock();
+  EXPECT_EQ(lock_results_folder(folder, second), std::nullopt);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(folder + ".user-file.tmp"));
+  EXPECT_TRUE(fs::exists(book));
+}
+
+TEST_F(ResultFiles, YesRemovesALinkInTheFoldersPlaceNeverWhatItPointsTo) {
+  const fs::path elsewhere = base.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "precious.txt") << "keep";
+  fs::create_directories(base.path() / "Results");
+  fs::create_directory_symlink(elsewhere, fs::path(folder).parent_path());
+  const auto check = folder_check(folder, 0, [](const auto&, const auto&) { return true; });
+  EXPECT_TRUE(check.go);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(folder).parent_path())));
+  EXPECT_EQ(bytes_of(elsewhere / "precious.txt"), "keep");
+  // A dangling link counts as a folder that exists: it is asked about, then removed.
+  fs::create_directory_symlink(base.path() / "gone", fs::path(folder).parent_path());
+  bool asked = false;
+  EXPECT_TRUE(folder_check(folder, 0, [&](const auto&, const auto&) { return asked = true; }).go);
+  EXPECT_TRUE(asked);
+}
+
+TEST_F(ResultFiles, WhatStandsAtTheResultNamesIsNeverWrittenThrough) {
+  const fs::path victim = base.path() / "victim";
+  std::ofstream(victim) << "keep";
+  fs::create_directories(folder);
+  const std::string picture1 = graph_picture_path(folder, "Data", 1);
+  fs::create_symlink(victim, picture1);
+  fs::create_symlink(victim, book);
+  // The first run replaces links at its names with its own files.
+  EXPECT_EQ(save(0), (std::vector<Status>{{"Run #1  Runtime: 0.250s", false}}));
+  EXPECT_EQ(bytes_of(victim), "keep");
+  EXPECT_FALSE(fs::is_symlink(picture1));
+  EXPECT_FALSE(fs::is_symlink(book));
+
+  // A later run reads the workbook it wrote; a link, a FIFO or a device put in its place is
+  // unreadable and left as it is.
+  const Status unreadable{
+      "Workbook Unreadable, Numerical Result for Run 2 Not Saved!\nPlease Check the Excel File!",
+      true};
+  const fs::path real_book = base.path() / "copy.xlsx";
+  fs::copy_file(book, real_book);
+  const std::function<void()> occupants[] = {
+      [&] { fs::create_symlink(real_book, book); },
+      [&] { ASSERT_EQ(::mkfifo(book.c_str(), 0600), 0); },
+      [&] { fs::create_symlink("/dev/zero", book); },
+  };
+  for (const auto& occupy : occupants) {
+    fs::remove(book);
+    occupy();
+    const testing::Watchdog watchdog("saving over " + book);
+    EXPECT_EQ(save(1, 4.5), (std::vector<Status>{unreadable}));
+    EXPECT_EQ(
+        differences(read_back(base.path(), real_book.string())["cells"]["Result"].get<CellMap>(),
+                    worked_layout(1, 0.25)),
+        "");
+  }
+}
+
+TEST_F(ResultFiles, AFullDiskSaysSoWithTheSystemsReason) {
+  testing::SmallDisk disk(128 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  folder = results_folder(disk.path().string(), "Data");
+  book = workbook_path(folder, "Data");
+  fs::create_directories(folder);
+  {
+    std::ofstream filler(folder + "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  const auto shown = save(0, 0.123);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], (Status{"Disk Full, Graphical Result for Run 1 Not Saved!", true}));
+  EXPECT_EQ(shown[1], (Status{"Disk Full, Numerical Result for Run 1 Not Saved!\n"
+                              "Please Free Space on the Disk!",
+                              true}));
+  for (const Status& s : shown)
+    EXPECT_NE(s.reason.find("No space left on device"), std::string::npos) << s.reason;
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+      << "only the filler: no cut-off file, no temporary";
 }
 
 TEST_F(ResultFiles, BlocksEndAtTheSheetsLastColumn) {

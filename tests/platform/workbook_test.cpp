@@ -243,18 +243,30 @@ TEST(Workbook, RefusesWhatIsNotAWorkbook) {
   python(dir, "import sys, zipfile\nzipfile.ZipFile(sys.argv[1], 'w').writestr('a.txt', 'hi')\n",
          plain_zip);
 
+  // Only a regular file is read, and opening never waits: a FIFO, a device or a link at the
+  // name is no workbook.
+  const fs::path fifo = dir.path() / "fifo.xlsx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path link = dir.path() / "link.xlsx";
+  Workbook::create("Result").save(dir.path() / "real.xlsx");
+  fs::create_symlink(dir.path() / "real.xlsx", link);
+
   const struct {
     fs::path path;
     WorkbookError::Kind kind;
     int code;
   } cases[] = {
+      {fifo, WorkbookError::Kind::format, 0},
+      {"/dev/zero", WorkbookError::Kind::format, 0},
+      {link, WorkbookError::Kind::format, 0},
       {dir.path() / "missing.xlsx", WorkbookError::Kind::file, ENOENT},
-      {folder, WorkbookError::Kind::file, EISDIR},
+      {folder, WorkbookError::Kind::format, 0},
       {text, WorkbookError::Kind::format, 0},
       {empty, WorkbookError::Kind::format, 0},
       {plain_zip, WorkbookError::Kind::format, 0},
   };
   for (const auto& c : cases) {
+    const testing::Watchdog watchdog("opening " + c.path.string());
     try {
       Workbook::open(c.path);
       ADD_FAILURE() << c.path << " opened";
@@ -262,6 +274,95 @@ TEST(Workbook, RefusesWhatIsNotAWorkbook) {
       EXPECT_EQ(e.kind(), c.kind) << c.path << ": " << e.what();
       EXPECT_EQ(e.code(), c.code) << c.path;
       EXPECT_NE(std::string(e.what()).find(c.path.string()), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Puts a sheetData of our making into a workbook, in place of the sheet's own.
+constexpr const char* kSheetDataWriter = R"PY(
+import sys, zipfile
+path, rows = sys.argv[1], sys.argv[2]
+sheet = ('<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/'
+         'spreadsheetml/2006/main"><sheetData>' + rows + '</sheetData></worksheet>')
+with zipfile.ZipFile(path) as z:
+    parts = {n: z.read(n) for n in z.namelist()}
+parts["xl/worksheets/sheet1.xml"] = sheet.encode()
+with zipfile.ZipFile(path, "w") as z:
+    for n, b in parts.items():
+        z.writestr(n, b)
+)PY";
+
+TEST(Workbook, RowAndCellNumbersOutsideTheSheetOrOutOfOrderMakeItUnreadable) {
+  TempDir dir;
+  const fs::path path = dir.path() / "book.xlsx";
+  const struct {
+    const char* rows;
+    bool readable;
+  } cases[] = {
+      {R"(<row r="-2147483648"><c r="A1"><v>1</v></c></row>)", false},
+      {R"(<row r="2147483647"/><row><c><v>1</v></c></row>)", false},
+      {R"(<row r="1048576"/><row><c><v>1</v></c></row>)", false},
+      {R"(<row r="1048577"/>)", false},
+      {R"(<row r="0"/>)", false},
+      {R"(<row r="1x"/>)", false},
+      {R"(<row r="3"/><row r="2"/>)", false},
+      {R"(<row r="2"/><row r="2"/>)", false},
+      {R"(<row r="1"><c r="B1"/><c r="A1"/></row>)", false},
+      {R"(<row r="1"><c r="A2"/></row>)", false},
+      {R"(<row r="1"><c r="XFE1"/></row>)", false},
+      {R"(<row r="1"><c r="XFD1"/><c/></row>)", false},
+      {R"(<row r="1"><c r="A99999999999"/></row>)", false},
+      // References may be left out: rows and cells then follow on from the one before.
+      {R"(<row><c><v>1</v></c><c r="C1"/></row><row r="4"><c r="B4"/><c/></row><row/>)", true},
+      {R"(<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    Workbook::create("Result").save(path);
+    testing::run_python(dir.path(), kSheetDataWriter, {path.string(), c.rows});
+    auto book = Workbook::open(path);
+    if (!c.readable) {
+      try {
+        book.set_text("Result", 0, 1, "x");
+        ADD_FAILURE() << "written into";
+      } catch (const WorkbookError& e) {
+        EXPECT_EQ(e.kind(), WorkbookError::Kind::format) << e.what();
+      }
+      continue;
+    }
+    book.set_text("Result", 0, 1, "x");
+    book.save(path);
+    EXPECT_EQ(testing::run_python(dir.path(),
+                                  "import sys\nfrom openpyxl import load_workbook\n"
+                                  "print(load_workbook(sys.argv[1])['Result']['B1'].value)\n",
+                                  {path.string()}),
+              "x\n");
+  }
+}
+
+TEST(Workbook, ZipBombsAreRefusedBeforeTheyExpand) {
+  TempDir dir;
+  const fs::path path = dir.path() / "book.xlsx";
+  // Many entries, and parts that expand far beyond any results workbook (zeros deflate to
+  // about a thousandth of their size).
+  const char* bombs[] = {
+      "for i in range(5000): z.writestr('xl/media/e%d.bin' % i, b'')",
+      "for i in range(3): z.writestr('xl/media/zeros%d.bin' % i, bytes(100 << 20))",
+  };
+  for (const char* bomb : bombs) {
+    SCOPED_TRACE(bomb);
+    Workbook::create("Result").save(path);
+    const std::string script = std::string(
+                                   "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'a', "
+                                   "zipfile.ZIP_DEFLATED) as z:\n    ") +
+                               bomb + "\n";
+    testing::run_python(dir.path(), script.c_str(), {path.string()});
+    ASSERT_LT(fs::file_size(path), 4u << 20);
+    try {
+      Workbook::open(path);
+      ADD_FAILURE() << "opened";
+    } catch (const WorkbookError& e) {
+      EXPECT_EQ(e.kind(), WorkbookError::Kind::format) << e.what();
     }
   }
 }

@@ -13,6 +13,7 @@
 
 #include "app_env.hpp"
 #include "column/labels.hpp"
+#include "platform/folder_lock.hpp"
 
 namespace velmora {
 namespace {
@@ -345,6 +346,29 @@ TEST_F(SimulationPageTest, ExistingFolderIsKeptOnNoAndReplacedOnYes) {
 
   run();  // later runs never ask
   EXPECT_EQ(questions_.size(), 2u);
+}
+
+TEST_F(SimulationPageTest, AFolderAnotherSessionWritesIntoIsRefusedOnTheStatusLine) {
+  FileLock other_session;
+  fs::create_directories(base_ / "Results");
+  ASSERT_EQ(other_session.lock(results_lock_path(folder("Data").string() + "/")),
+            FileLock::Result::locked);
+  run();
+  EXPECT_EQ(info(),
+            "Folder Velmora_Data Is in Use by Another Session!\n Please Re-enter Simulation File "
+            "Name!");
+  EXPECT_EQ(info_background(), yellow());
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(state().run_counter, 0);
+  EXPECT_FALSE(fs::exists(folder("Data")));
+  EXPECT_TRUE(out_.str().empty()) << "nothing is solved";
+
+  // Once the other session ends, the run goes ahead and this window holds the folder.
+  other_session.unlock();
+  run();
+  EXPECT_EQ(state().run_counter, 1);
+  EXPECT_EQ(other_session.lock(results_lock_path(folder("Data").string() + "/")),
+            FileLock::Result::busy);
 }
 
 TEST_F(SimulationPageTest, NameFieldTextNeverReachesAPathOrAScript) {

@@ -1,0 +1,154 @@
+// Durable saves and the folder lock: a link at the saved name is replaced and never written
+// through, a writer killed mid-save leaves the earlier file whole and only a temporary that
+// the next session sweeps away, and a second holder of a lock is refused.
+#include "platform/durable_file.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "platform/folder_lock.hpp"
+#include "platform/plot.hpp"
+#include "platform/workbook.hpp"
+#include "support/files.hpp"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::bytes_of;
+using testing::TempDir;
+
+// A picture of noise, so that its PNG is about as large as its pixels.
+plot::Image noise(int width, int height) {
+  plot::Image img;
+  img.width = width;
+  img.height = height;
+  img.stride = 4 * width;
+  img.data.resize(static_cast<std::size_t>(img.stride) * height);
+  std::mt19937 random(7);
+  for (auto& byte : img.data) byte = static_cast<unsigned char>(random());
+  return img;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(DurableFile, ALinkAtTheNameIsReplacedNotWrittenThrough) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> save;
+  } writers[] = {
+      {"bytes",
+       [](const fs::path& p) {
+         DurableFile out(p);
+         out.write("new");
+         out.commit();
+       }},
+      {"workbook", [](const fs::path& p) { xlsx::Workbook::create("Result").save(p); }},
+      {"picture", [](const fs::path& p) { plot::write_png(noise(8, 8), p.string()); }},
+  };
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.name);
+    TempDir dir;
+    const fs::path victim = dir.path() / "victim";
+    std::ofstream(victim) << "keep";
+    const fs::path link = dir.path() / "saved";
+    fs::create_symlink(victim, link);
+    w.save(link);
+    EXPECT_EQ(bytes_of(victim), "keep");
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_regular_file(link));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"saved", "victim"}));
+  }
+}
+
+TEST(DurableFile, AFolderThatIsALinkIsRefused) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "real");
+  fs::create_directory_symlink(dir.path() / "real", dir.path() / "link");
+  try {
+    DurableFile out(dir.path() / "link" / "a.png");
+    ADD_FAILURE() << "a temporary was made through the link";
+  } catch (const std::system_error& e) {
+    EXPECT_TRUE(e.code().value() == ELOOP || e.code().value() == ENOTDIR) << e.what();
+    EXPECT_NE(std::string(e.what()).find("a.png"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path() / "real"));
+}
+
+TEST(DurableFile, KilledPictureSaveLeavesTheEarlierFileAndATemporaryThatIsSweptAway) {
+  TempDir dir;
+  const fs::path picture = dir.path() / "Velmora_Data_Graph_Run1.png";
+  std::ofstream(picture) << "earlier picture";
+  const plot::Image img = noise(300, 300);  // about 360 kB of PNG
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The kernel kills the writer with SIGXFSZ once the file passes 64 kB: a kill mid-save.
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      plot::write_png(img, picture.string());
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was meant to be killed mid-save";
+
+  EXPECT_EQ(bytes_of(picture), "earlier picture") << "a cut-off picture took the name";
+  const auto left = names_in(dir.path());
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_TRUE(is_durable_temporary(left[0])) << left[0];
+
+  std::ofstream(dir.path() / ".hidden") << "user's";
+  std::ofstream(dir.path() / "notes.tmp") << "user's";
+  fs::create_directory(dir.path() / ".a.velmora-1-1.tmp");
+  std::ofstream(dir.path() / "outside") << "keep";
+  fs::create_symlink(dir.path() / "outside", dir.path() / ".b.velmora-2-2.tmp");
+  EXPECT_EQ(remove_stale_temporaries(dir.path()), 2);
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{".a.velmora-1-1.tmp", ".hidden",
+                                      "Velmora_Data_Graph_Run1.png", "notes.tmp", "outside"}));
+  EXPECT_EQ(bytes_of(dir.path() / "outside"), "keep");
+}
+
+TEST(FileLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
+  TempDir dir;
+  const fs::path file = dir.path() / ".lock";
+  FileLock first, second;
+  ASSERT_EQ(first.lock(file), FileLock::Result::locked);
+  EXPECT_EQ(second.lock(file), FileLock::Result::busy);
+  EXPECT_FALSE(second.held());
+  {
+    FileLock moved = std::move(first);
+    EXPECT_TRUE(moved.held());
+    EXPECT_EQ(second.lock(file), FileLock::Result::busy);
+  }  // the moved-to lock goes with its scope
+  EXPECT_EQ(second.lock(file), FileLock::Result::locked);
+
+  const fs::path link = dir.path() / ".link";
+  fs::create_symlink(dir.path() / "elsewhere", link);
+  FileLock through_link;
+  EXPECT_EQ(through_link.lock(link), FileLock::Result::failed);
+  EXPECT_EQ(through_link.error(), ELOOP);
+  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
+}
+
+}  // namespace
+}  // namespace velmora

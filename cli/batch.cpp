@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/cases_csv.hpp"
+#include "cli/design_insight_json.hpp"
 #include "column/app_state.hpp"
 #include "column/file_name.hpp"
 #include "column/result_files.hpp"
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: velmora-batch CASES.csv [--json FILE] [--quiet]\n"
     "                     [--out DIR] [--name NAME] [--overwrite]\n"
+    "       velmora-batch --phase-diagram SYSTEM [--points N] --json FILE\n"
     "\n"
     "Runs the distillation column once per row of CASES.csv (\"-\" reads standard input),\n"
     "as consecutive runs of one session: a run that passes takes the next run number.\n"
@@ -43,6 +45,9 @@ constexpr const char* kUsage =
     "  --help        show this text\n"
     "\n"
     "Result files are written only when --out or --name is given.\n"
+    "\n"
+    "--phase-diagram writes the system's bubble and dew curves at 760 mmHg over N+1\n"
+    "compositions (default N = 100), its boiling points and azeotrope as one JSON object.\n"
     "\n"
     "Exit status: 0 when every row ran, 2 when a row, the file or the results folder\n"
     "was refused, 1 when a picture or a workbook could not be saved.\n";
@@ -167,6 +172,7 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
 
 int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
               std::ostream& err) {
+  if (asks_for_phase_diagram(args)) return run_phase_diagram(args, out, err);
   Options opt;
   if (auto status = parse_args(args, opt, out, err)) return *status;
 
@@ -221,6 +227,7 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   std::ostringstream discard;
   std::ostream& diag = opt.quiet ? discard : out;
   AppState app;
+  ColumnLimitsJson limits;
   for (const CaseRow& row : cases.rows) {
     const auto start = RunClock::now();
     const RunReport report = solve_run(row.settings, diag, start);
@@ -248,7 +255,11 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     } else {
       diag << "line " << row.line << ": Invalid Settings, Simulation Failed!\n";
     }
-    if (json) *json << run_json(report, run_number).dump() << '\n';
+    if (json) {
+      nlohmann::json j = run_json(report, run_number);
+      limits.add(j, report);
+      *json << j.dump() << '\n';
+    }
     discard.str("");
   }
   if (json) json->flush();

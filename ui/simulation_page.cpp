@@ -272,6 +272,7 @@ void SimulationPage::change_system(const std::string& system) {
     }
   }
   st.applied_system = system;
+  if (system_listener_) system_listener_(system);
 }
 
 void SimulationPage::restore_last_settings() {
@@ -430,6 +431,7 @@ void SimulationPage::run_simulation() {
   name_input_->disable();
   interp_.call({restore_button_, "state", "!disabled"});
   st.record_completed_run(run.settings);
+  if (run_listener_) run_listener_(run);
 }
 
 }  // namespace velmora

@@ -68,7 +68,7 @@ class DesignInsightPage {
   int render_count() const { return renders_; }
 
   // Longest stretch of solving between two turns of the event loop.
-  static constexpr int kSliceMs = 40;
+  static constexpr int kSliceMs = 30;
   static constexpr int kResizeSettleMs = 100;
 
  private:

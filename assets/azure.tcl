@@ -71,6 +71,10 @@ proc velmora::theme::create_light {} {
         ttk::style configure TScrollbar -background $c(control) -arrowcolor $c(fg) \
             -bordercolor $c(frameborder) -lightcolor $c(control) -darkcolor $c(control)
         ttk::style map TScrollbar -background [list pressed $c(pressed) active $c(hover)]
+
+        # Progress bars: the accent on the trough, so the bar shows against the page.
+        ttk::style configure TProgressbar -background $c(accent) -troughcolor $c(trough) \
+            -bordercolor $c(frameborder) -lightcolor $c(accent) -darkcolor $c(accent)
     }
 }
 

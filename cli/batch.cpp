@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "cli/cases_csv.hpp"
+#include "cli/design_insight_json.hpp"
 #include "column/app_state.hpp"
 #include "column/file_name.hpp"
 #include "column/result_files.hpp"
@@ -29,6 +30,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: velmora-batch CASES.csv [--json FILE] [--quiet]\n"
     "                     [--out DIR] [--name NAME] [--overwrite]\n"
+    "       velmora-batch --phase-diagram SYSTEM [--points N] --json FILE\n"
     "\n"
     "Runs the distillation column once per row of CASES.csv (\"-\" reads standard input),\n"
     "as consecutive runs of one session: a run that passes takes the next run number.\n"
@@ -55,6 +57,9 @@ constexpr const char* kUsage =
     "into a results folder it holds a lock on it (Results/.Velmora_NAME.lock): a second\n"
     "session (window or batch) meeting that folder is refused and writes nothing.\n"
     "The JSON file is written beside its name and moved into place at the end.\n"
+    "\n"
+    "--phase-diagram writes the system's bubble and dew curves at 760 mmHg over N+1\n"
+    "compositions (default N = 100), its boiling points and azeotrope as one JSON object.\n"
     "\n"
     "Exit status: 0 when every row ran, 2 when a row, the file or the results folder\n"
     "was refused, 1 when a picture or a workbook could not be saved.\n";
@@ -267,6 +272,7 @@ class JsonFile {
 
 int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
               std::ostream& err) {
+  if (asks_for_phase_diagram(args)) return run_phase_diagram(args, out, err);
   Options opt;
   if (auto status = parse_args(args, opt, out, err)) return *status;
 
@@ -348,6 +354,7 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   std::ostringstream discard;
   std::ostream& diag = opt.quiet ? discard : out;
   AppState app;
+  ColumnLimitsJson limits;
   for (const CaseRow& row : cases.rows) {
     const auto start = RunClock::now();
     const RunReport report = solve_run(row.settings, diag, start);
@@ -379,7 +386,9 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     }
     try {
       if (json_out || json_file) {
-        const std::string line = run_json(report, run_number).dump();
+        nlohmann::json j = run_json(report, run_number);
+        limits.add(j, report);
+        const std::string line = j.dump();
         if (json_out) *json_out << line << '\n';
         if (json_file) json_file->add(line);
       }

@@ -233,6 +233,17 @@ void marker_path(cairo_t* cr, Marker m, double x, double y, double size) {
       cairo_close_path(cr);
       break;
     }
+    case Marker::cross: {
+      // An X as one outline, so that it fills and strokes like the other markers.
+      const double h = size / 2, w = size * 0.12;
+      const double pts[12][2] = {{-h, -h + w}, {-h + w, -h}, {0, -w},     {h - w, -h},
+                                 {h, -h + w},  {w, 0},       {h, h - w},  {h - w, h},
+                                 {0, w},       {-h + w, h},  {-h, h - w}, {-w, 0}};
+      cairo_move_to(cr, x + pts[0][0], y + pts[0][1]);
+      for (int i = 1; i < 12; ++i) cairo_line_to(cr, x + pts[i][0], y + pts[i][1]);
+      cairo_close_path(cr);
+      break;
+    }
     case Marker::none:
       break;
   }

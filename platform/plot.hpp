@@ -11,7 +11,7 @@
 namespace velmora::plot {
 
 enum class LineStyle { solid, dashed, none };
-enum class Marker { none, circle, thin_diamond, square };
+enum class Marker { none, circle, thin_diamond, square, cross };
 enum class Grid { none, solid, dashed };
 enum class Corner { upper_left, upper_right, lower_left, lower_right };
 

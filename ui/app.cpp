@@ -1,4 +1,4 @@
-// MainApplication: builds the root window, its menu bar, the two pages, icon and theme.
+// MainApplication: builds the root window, its menu bar, the three pages, icon and theme.
 #include "ui/app.hpp"
 
 #include <algorithm>
@@ -30,6 +30,7 @@ constexpr int kMaxIconSide = 128;
 
 constexpr int kShowSimulation = 0;
 constexpr int kShowLegal = 1;
+constexpr int show_insight = 2;
 
 }  // namespace
 
@@ -88,7 +89,9 @@ MainApplication::MainApplication(tcl::Interp& interp, ShellSettings settings)
         int page = 0;
         if (args.size() != 1 || Tcl_GetIntFromObj(interp_.get(), args[0], &page) != TCL_OK)
           throw tcl::Error("show_frame needs a page number");
-        show_frame(page == kShowLegal ? PageKind::LegalInformation : PageKind::Simulation);
+        show_frame(page == kShowLegal     ? PageKind::LegalInformation
+                   : page == show_insight ? PageKind::DesignInsight
+                                          : PageKind::Simulation);
         return std::string();
       }) {
   try {
@@ -116,6 +119,14 @@ void MainApplication::build() {
       std::make_unique<LegalInformationPage>(interp_, container_, *this, settings_.open_url);
   frames_.emplace_back(PageKind::LegalInformation, legal_page_->path());
   interp_.call({"grid", legal_page_->path(), "-row", 0, "-column", 0, "-sticky", "nsew"});
+  design_insight_page_ = std::make_unique<DesignInsightPage>(interp_, container_, *this);
+  frames_.emplace_back(PageKind::DesignInsight, design_insight_page_->path());
+  interp_.call({"grid", design_insight_page_->path(), "-row", 0, "-column", 0, "-sticky", "nsew"});
+  // The insight page follows the simulation page's system and its runs.
+  simulation_page_->set_system_listener(
+      [this](const std::string& system) { design_insight_page_->set_system(system); });
+  simulation_page_->set_run_listener(
+      [this](const RunReport& run) { design_insight_page_->show_run(run); });
 
   // Every figure is drawn in the plotting layer's "ggplot" style: make sure it is there
   // before the first run needs it.
@@ -145,6 +156,11 @@ MainApplication::~MainApplication() {
 }
 
 void MainApplication::teardown() noexcept {
+  if (simulation_page_) {
+    simulation_page_->set_system_listener({});
+    simulation_page_->set_run_listener({});
+  }
+  design_insight_page_.reset();
   legal_page_.reset();
   simulation_page_.reset();
   // Take back what was put on the root window, so that no binding or menu entry is left
@@ -152,6 +168,7 @@ void MainApplication::teardown() noexcept {
   try {
     interp_.call({"bind", ".", "<F1>", ""});
     interp_.call({"bind", ".", "<F2>", ""});
+    interp_.call({"bind", ".", "<F3>", ""});
     interp_.call({".", "configure", "-menu", ""});
     for (const std::string& w : {menubar_, container_})
       if (!w.empty() && interp_.call({"winfo", "exists", w}) == "1") interp_.call({"destroy", w});
@@ -170,7 +187,8 @@ void MainApplication::build_menu() {
     int page;
   };
   const Cascade cascades[] = {{"Simulator", "F1", kShowSimulation},
-                              {"Legal Information", "F2", kShowLegal}};
+                              {"Legal Information", "F2", kShowLegal},
+                              {"Design Insight", "F3", show_insight}};
   int n = 0;
   for (const auto& c : cascades) {
     const std::string menu = menubar_ + ".cascade" + std::to_string(++n);
@@ -219,6 +237,7 @@ const std::string& MainApplication::page_path(PageKind page) const {
 void MainApplication::show_frame(PageKind page) {
   interp_.call({"raise", page_path(page)});
   current_ = page;
+  if (page == PageKind::DesignInsight && design_insight_page_) design_insight_page_->shown();
 }
 
 }  // namespace velmora

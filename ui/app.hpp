@@ -1,4 +1,4 @@
-// The main window: menu bar, F1/F2 page keys, the pages stacked in one grid cell, the title,
+// The main window: menu bar, F1/F2/F3 page keys, the pages stacked in one grid cell, the title,
 // icon, theme and scaling of the application.
 #pragma once
 
@@ -9,13 +9,14 @@
 
 #include "column/app_state.hpp"
 #include "platform/browser.hpp"
+#include "ui/design_insight_page.hpp"
 #include "ui/legal_page.hpp"
 #include "ui/simulation_page.hpp"
 #include "ui/tcl.hpp"
 
 namespace velmora {
 
-enum class PageKind { Simulation, LegalInformation };
+enum class PageKind { Simulation, LegalInformation, DesignInsight };
 
 // Start-up values the window is built with.
 struct ShellSettings {
@@ -43,7 +44,7 @@ class MainApplication {
   MainApplication(const MainApplication&) = delete;
   MainApplication& operator=(const MainApplication&) = delete;
 
-  // Raises the page above the other one; both stay built.
+  // Raises the page above the others; all stay built.
   void show_frame(PageKind page);
   PageKind current_page() const { return current_; }
   // Raises the window's minimum size to what the pages request (never below 800 x 530), so
@@ -63,6 +64,7 @@ class MainApplication {
   const std::string& page_path(PageKind page) const;
   SimulationPage& simulation_page() { return *simulation_page_; }
   LegalInformationPage& legal_page() { return *legal_page_; }
+  DesignInsightPage& design_insight_page() { return *design_insight_page_; }
 
  private:
   void build();
@@ -85,6 +87,7 @@ class MainApplication {
   tcl::Command show_cmd_;
   std::unique_ptr<SimulationPage> simulation_page_;
   std::unique_ptr<LegalInformationPage> legal_page_;
+  std::unique_ptr<DesignInsightPage> design_insight_page_;
   std::vector<std::pair<PageKind, std::string>> frames_;
 };
 

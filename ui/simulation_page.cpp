@@ -307,6 +307,7 @@ void SimulationPage::change_system(const std::string& system) {
     }
   }
   st.applied_system = system;
+  if (system_listener_) system_listener_(system);
 }
 
 void SimulationPage::restore_last_settings() {
@@ -490,6 +491,7 @@ void SimulationPage::run_simulation() {
   interp_.call({restore_button_, "state", "!disabled"});
   st.record_completed_run(run.settings);
   controller_.fit_minimum_size();
+  if (run_listener_) run_listener_(run);
 }
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 // the last run's settings.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -34,6 +35,11 @@ class SimulationPage {
   void set_ask(AskYesNo ask) { ask_ = std::move(ask); }
   // Where a run writes its diagnostic lines and tables; standard output unless replaced.
   void set_output(std::ostream& out) { out_ = &out; }
+  // Told of every system chosen, and of every run that passes the usability test.
+  void set_system_listener(std::function<void(const std::string&)> f) {
+    system_listener_ = std::move(f);
+  }
+  void set_run_listener(std::function<void(const RunReport&)> f) { run_listener_ = std::move(f); }
 
   void change_mode(const std::string& mode);
   void apply_lab_ranges();
@@ -98,6 +104,8 @@ class SimulationPage {
   // Held from the first run's folder check until the application ends: this window is then
   // the results folder's only writer.
   FileLock results_lock_;
+  std::function<void(const std::string&)> system_listener_;
+  std::function<void(const RunReport&)> run_listener_;
   tcl::Command restore_cmd_;
   tcl::Command run_cmd_;
 };

@@ -31,7 +31,9 @@ class MainApplicationTest : public test::AppTest {
     const std::string w = tk().call({"winfo", "containing", x, y});
     const std::string legal = app().page_path(PageKind::LegalInformation);
     const std::string sim = app().page_path(PageKind::Simulation);
+    const std::string insight = app().page_path(PageKind::DesignInsight);
     if (w.rfind(legal, 0) == 0) return PageKind::LegalInformation;
+    if (w.rfind(insight, 0) == 0) return PageKind::DesignInsight;
     EXPECT_EQ(w.rfind(sim, 0), 0u) << "window on top: " << w;
     return PageKind::Simulation;
   }
@@ -124,30 +126,33 @@ TEST_F(MainApplicationTest, PagesShareOneStretchingCell) {
   EXPECT_EQ(tk().call({"grid", "columnconfigure", app().container(), 0, "-weight"}), "1");
 }
 
-TEST_F(MainApplicationTest, MenuBarHasTwoCascadesThatSwitchPages) {
+TEST_F(MainApplicationTest, MenuBarHasThreeCascadesThatSwitchPages) {
   const std::string bar = app().menubar();
   EXPECT_EQ(tk().call({".", "cget", "-menu"}), bar);
-  ASSERT_EQ(tk().call({bar, "index", "end"}), "1");
+  ASSERT_EQ(tk().call({bar, "index", "end"}), "2");
   const struct {
     const char* label;
     PageKind page;
-  } cascades[] = {{"Simulator", PageKind::Simulation},
-                  {"Legal Information", PageKind::LegalInformation}};
-  // Legal first, so that each invocation is seen to change the page.
-  for (int i : {1, 0}) {
+    const char* key;
+  } cascades[] = {{"Simulator", PageKind::Simulation, "F1"},
+                  {"Legal Information", PageKind::LegalInformation, "F2"},
+                  {"Design Insight", PageKind::DesignInsight, "F3"}};
+  // Away from the first page first, so that each invocation is seen to change the page.
+  for (int i : {1, 2, 0}) {
     EXPECT_EQ(tk().call({bar, "entrycget", i, "-label"}), cascades[i].label);
     const std::string menu = tk().call({bar, "entrycget", i, "-menu"});
     EXPECT_EQ(tk().call({menu, "cget", "-tearoff"}), "0");
     EXPECT_EQ(tk().call({menu, "cget", "-activebackground"}), "blue");
     EXPECT_EQ(tk().call({menu, "index", "end"}), "0");
     EXPECT_EQ(tk().call({menu, "entrycget", 0, "-label"}), cascades[i].label);
+    EXPECT_EQ(tk().call({menu, "entrycget", 0, "-accelerator"}), cascades[i].key);
     tk().call({menu, "invoke", 0});
     EXPECT_EQ(app().current_page(), cascades[i].page);
     EXPECT_EQ(page_on_top(), cascades[i].page);
   }
 }
 
-TEST_F(MainApplicationTest, F1AndF2SwitchPagesWhereverTheFocusIs) {
+TEST_F(MainApplicationTest, F1F2AndF3SwitchPagesWhereverTheFocusIs) {
   const std::string textbox = app().legal_page().textbox();
   for (const std::string& focus : {std::string("."), textbox, app().container()}) {
     SCOPED_TRACE("focus on " + focus);
@@ -156,6 +161,10 @@ TEST_F(MainApplicationTest, F1AndF2SwitchPagesWhereverTheFocusIs) {
     settle();
     EXPECT_EQ(app().current_page(), PageKind::LegalInformation);
     EXPECT_EQ(page_on_top(), PageKind::LegalInformation);
+    test::press(focus, "F3");
+    settle();
+    EXPECT_EQ(app().current_page(), PageKind::DesignInsight);
+    EXPECT_EQ(page_on_top(), PageKind::DesignInsight);
     test::press(focus, "F1");
     settle();
     EXPECT_EQ(app().current_page(), PageKind::Simulation);

@@ -1,0 +1,126 @@
+// Column limits and phase diagrams as JSON for the batch tool.
+#include "cli/design_insight_json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <ostream>
+
+#include "column/phase_diagram.hpp"
+
+namespace velmora::batch {
+
+namespace {
+
+nlohmann::json number_or_null(double v) {
+  return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json();
+}
+
+nlohmann::json numbers(const std::vector<double>& v) {
+  auto a = nlohmann::json::array();
+  for (double x : v) a.push_back(number_or_null(x));
+  return a;
+}
+
+template <class T>
+nlohmann::json optional_or_null(const std::optional<T>& v) {
+  return v ? nlohmann::json(*v) : nlohmann::json();
+}
+
+constexpr const char* kPhaseDiagramUsage =
+    "Usage: velmora-batch --phase-diagram SYSTEM [--points N] --json FILE\n"
+    "SYSTEM is \"Ethanol-Water System\" or \"Methanol-Isopropanol System\"; N (1 to 100000,\n"
+    "default 100) gives N+1 compositions over 0..1; FILE \"-\" is standard output.\n";
+
+}  // namespace
+
+void ColumnLimitsJson::add(nlohmann::json& j, const RunReport& run) {
+  if (run.failed || !run.sys) return;
+  auto& curve = curves_[run.sys];
+  if (!curve) curve = std::make_unique<EquilibriumCurve>(*run.sys);
+  const ColumnLimits l = column_limits(run, *curve);
+  j["R_min"] = number_or_null(l.reflux.R_min);
+  j["pinch_x"] = number_or_null(l.reflux.pinch_x);
+  j["pinch_kind"] = l.reflux.kind == PinchKind::none
+                        ? nlohmann::json()
+                        : nlohmann::json(std::string(pinch_kind_name(l.reflux.kind)));
+  j["N_min"] = optional_or_null(l.N_min);
+  j["ideal_stages"] = optional_or_null(l.ideal_stages);
+  j["overall_efficiency"] = number_or_null(l.overall_efficiency);
+}
+
+bool asks_for_phase_diagram(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (a == "--phase-diagram") return true;
+  return false;
+}
+
+int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string system, json_path;
+  int points = 100;
+  bool have_system = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      out << kPhaseDiagramUsage;
+      return 0;
+    }
+    if (a != "--phase-diagram" && a != "--points" && a != "--json") {
+      err << "velmora-batch: " << a << " does not go with --phase-diagram\n" << kPhaseDiagramUsage;
+      return 2;
+    }
+    if (i + 1 == args.size()) {
+      err << "velmora-batch: " << a << " needs a value\n" << kPhaseDiagramUsage;
+      return 2;
+    }
+    const std::string& value = args[++i];
+    if (a == "--phase-diagram") {
+      system = value;
+      have_system = true;
+    } else if (a == "--json") {
+      json_path = value;
+    } else {
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), points);
+      if (ec != std::errc() || end != value.data() + value.size() || points < 1 ||
+          points > 100000) {
+        err << "velmora-batch: --points \"" << value
+            << "\" is not a whole number from 1 to 100000\n";
+        return 2;
+      }
+    }
+  }
+  const BinarySystem* sys = have_system ? find_system(system) : nullptr;
+  if (!sys) {
+    err << "velmora-batch: unknown system \"" << system << "\"\n" << kPhaseDiagramUsage;
+    return 2;
+  }
+  if (json_path.empty()) {
+    err << "velmora-batch: --phase-diagram needs --json FILE\n" << kPhaseDiagramUsage;
+    return 2;
+  }
+
+  const PhaseDiagram d = phase_diagram(*sys, points);
+  nlohmann::json j;
+  j["system"] = std::string(sys->name);
+  j["x"] = numbers(d.x);
+  j["T_bubble"] = numbers(d.T_bubble);
+  j["y"] = numbers(d.y);
+  j["T_dew"] = numbers(d.T_dew);
+  j["boiling_points"] = {number_or_null(d.boiling_points[0]), number_or_null(d.boiling_points[1])};
+  j["azeotrope"] = d.azeotrope ? nlohmann::json{{"x", d.azeotrope->x}, {"T", d.azeotrope->T_C}}
+                               : nlohmann::json();
+  const std::string text = j.dump() + "\n";
+  if (json_path == "-") {
+    out << text;
+    out.flush();
+    return out ? 0 : 2;
+  }
+  std::ofstream f(json_path, std::ios::binary | std::ios::trunc);
+  if (!f || !(f << text) || !f.flush()) {
+    err << "velmora-batch: cannot write " << json_path << "\n";
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace velmora::batch

@@ -1,0 +1,225 @@
+// Panels of the Design Insight figure, drawn with the result figure's colours and style.
+#include "column/insight_figure.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+using plot::Series;
+
+Series line(std::vector<double> x, std::vector<double> y, const char* colour,
+            plot::LineStyle style = plot::LineStyle::solid, std::string label = {}) {
+  Series s;
+  s.x = std::move(x);
+  s.y = std::move(y);
+  s.line = style;
+  s.colour = colour;
+  s.label = std::move(label);
+  return s;
+}
+
+Series points(std::vector<double> x, std::vector<double> y, plot::Marker marker, const char* colour,
+              std::string label = {}) {
+  Series s = line(std::move(x), std::move(y), colour, plot::LineStyle::none, std::move(label));
+  s.marker = marker;
+  return s;
+}
+
+plot::Panel framed(const char* title, std::string xlabel, std::string ylabel) {
+  plot::Panel p;
+  p.title = title;
+  p.title_size = 10;
+  p.xlabel = std::move(xlabel);
+  p.ylabel = std::move(ylabel);
+  p.xlim = {0, 1};
+  p.ylim = {0, 1};
+  p.grid = plot::Grid::dashed;
+  p.ticks_inward = true;
+  return p;
+}
+
+std::string fixed(const char* format, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+plot::Panel phase_panel(const InsightFigureData& d) {
+  const PhaseDiagram& ph = d.phase;
+  plot::Panel p =
+      framed("Phase Diagram (760 mmHg)", "x, y (" + d.mvc + ")", "Temperature (\u00b0C)");
+  double lo = INFINITY, hi = -INFINITY;
+  for (const auto* v : {&ph.T_bubble, &ph.T_dew})
+    for (double t : *v)
+      if (std::isfinite(t)) {
+        lo = std::min(lo, t);
+        hi = std::max(hi, t);
+      }
+  if (!(hi > lo)) {
+    lo = 0;
+    hi = 100;
+  }
+  // Room below the curves for the azeotrope's text.
+  const double span = hi - lo;
+  p.ylim = {std::floor(lo - 0.22 * span), std::ceil(hi + 0.05 * span)};
+  p.legend = plot::Corner::upper_right;
+  p.series = {
+      line(ph.x, ph.T_bubble, "#0072B2", plot::LineStyle::solid, "bubble T(x)"),
+      line(ph.x, ph.T_dew, "#D55E00", plot::LineStyle::solid, "dew T(y)"),
+      points({1, 0}, {ph.boiling_points[0], ph.boiling_points[1]}, plot::Marker::circle, "#000000",
+             "boiling points"),
+  };
+  if (ph.azeotrope) {
+    p.series.push_back(points({ph.azeotrope->x}, {ph.azeotrope->T_C}, plot::Marker::square,
+                              "#E24A33", "azeotrope"));
+    p.note = "azeotrope " + azeotrope_text(*ph.azeotrope);
+  } else {
+    p.note = "no azeotrope";
+  }
+  p.note_at = plot::Corner::lower_left;
+  return p;
+}
+
+plot::Panel limits_panel(const InsightFigureData& d) {
+  const PhaseDiagram& ph = d.phase;
+  plot::Panel p = framed("Equilibrium and Column Limits", "x (" + d.mvc + ")", "y (" + d.mvc + ")");
+  p.series = {
+      line({0, 0.5, 1}, {0, 0.5, 1}, "#D55E00"),
+      line(ph.x, ph.y, "#0072B2"),
+  };
+  if (ph.azeotrope)
+    p.series.push_back(
+        points({ph.azeotrope->x}, {ph.azeotrope->x}, plot::Marker::square, "#E24A33"));
+  if (!d.run) {
+    p.note = d.run_hint;
+    return p;
+  }
+  const LimitsView& r = *d.run;
+  const OperatingLines& l = r.lines;
+  p.legend = plot::Corner::lower_right;
+  const auto xint = l.xint_at(r.R);
+  p.series.push_back(line({l.zF, xint[0]}, {l.zF, xint[1]}, "#000000"));
+  p.series.push_back(line({l.xB, xint[0]}, {l.xB, xint[1]}, "#CC79A7"));
+  p.series.push_back(line({l.xD, xint[0]}, {l.xD, xint[1]}, "#009E73", plot::LineStyle::solid,
+                          "R = " + fixed("%.3g", r.R)));
+  const MinimumReflux& m = r.limits.reflux;
+  if (std::isfinite(m.R_min)) {
+    const auto xm = l.xint_at(m.R_min);
+    p.series.push_back(line({l.xB, xm[0]}, {l.xB, xm[1]}, "#CC79A7", plot::LineStyle::dashed));
+    p.series.push_back(line({l.xD, xm[0]}, {l.xD, xm[1]}, "#009E73", plot::LineStyle::dashed,
+                            "R_min = " + fixed("%.3g", m.R_min)));
+    if (m.kind != PinchKind::none)
+      p.series.push_back(points({m.pinch_x}, {l.y_at(m.R_min, m.pinch_x)}, plot::Marker::circle,
+                                "#E24A33", std::string(pinch_kind_name(m.kind)) + " pinch"));
+  }
+  if (r.limits.below_minimum_reflux)
+    p.note = "R < R_min: the ideal staircase cannot reach xB";
+  else if (!std::isfinite(m.R_min))
+    p.note = "no reflux fits the lines under the curve";
+  p.note_at = plot::Corner::upper_left;
+  return p;
+}
+
+plot::Panel sweep_panel(const InsightFigureData& d, const plot::Style& style) {
+  plot::Panel p = framed("One-Setting Sweep", "", "xD, xB (" + d.mvc + ")");
+  if (!d.sweep) {
+    p.xlabel = "setting";
+    p.note = "choose a setting and press Sweep";
+    return p;
+  }
+  const SweepView& s = *d.sweep;
+  p.xlabel = std::string(sweep_setting_label(s.setting));
+  double lo = std::min(s.from, s.to), hi = std::max(s.from, s.to);
+  if (!(hi > lo)) {
+    lo -= 0.5;
+    hi += 0.5;
+  }
+  const double pad = 0.03 * (hi - lo);
+  p.xlim = {lo - pad, hi + pad};
+  p.legend = plot::Corner::upper_left;
+
+  // Good points on lines; a failed or non-closed point breaks the lines and gets its own mark.
+  std::vector<double> v, xD, xB, Qc, Qr, open_v, open_xD, open_xB, open_Qc, open_Qr, fail_v, fail_y;
+  double duty_max = 0;
+  for (const SweepPoint& pt : s.points) {
+    const bool good = !pt.failed && pt.closed;
+    v.push_back(pt.value);
+    xD.push_back(good ? pt.xD : NAN);
+    xB.push_back(good ? pt.xB : NAN);
+    Qc.push_back(good ? pt.Qc : NAN);
+    Qr.push_back(good ? pt.Qr : NAN);
+    if (pt.failed) {
+      fail_v.push_back(pt.value);
+      fail_y.push_back(0);
+    } else if (!pt.closed) {
+      open_v.push_back(pt.value);
+      open_xD.push_back(pt.xD);
+      open_xB.push_back(pt.xB);
+      open_Qc.push_back(pt.Qc);
+      open_Qr.push_back(pt.Qr);
+    }
+    if (!pt.failed)
+      for (double q : {pt.Qc, pt.Qr})
+        if (std::isfinite(q)) duty_max = std::max(duty_max, q);
+  }
+  // Markers on every point while they stay apart; a dense sweep draws lines alone.
+  const bool dotted = s.points.size() <= 41;
+  Series sxD = line(v, xD, style.cycle.at(0).c_str(), plot::LineStyle::solid, "xD");
+  if (dotted) sxD.marker = plot::Marker::circle;
+  Series sxB = line(v, xB, style.cycle.at(1).c_str(), plot::LineStyle::solid, "xB");
+  if (dotted) sxB.marker = plot::Marker::circle;
+  p.series = {std::move(sxD), std::move(sxB)};
+  if (!open_v.empty()) {
+    std::vector<double> ov = open_v;
+    ov.insert(ov.end(), open_v.begin(), open_v.end());
+    std::vector<double> oy = open_xD;
+    oy.insert(oy.end(), open_xB.begin(), open_xB.end());
+    p.series.push_back(points(ov, oy, plot::Marker::thin_diamond, "#777777", "not closed"));
+  }
+  if (!fail_v.empty())
+    p.series.push_back(points(fail_v, fail_y, plot::Marker::cross, "#000000", "failed"));
+
+  plot::SecondaryAxis duty;
+  duty.ylabel = "Duty (kW)";
+  duty.ylim = {0, duty_max > 0 ? std::ceil(duty_max * 1.1) : 1.0};
+  duty.legend = plot::Corner::lower_right;
+  Series sQc = line(v, Qc, style.cycle.at(2).c_str(), plot::LineStyle::dashed, "Qc");
+  if (dotted) sQc.marker = plot::Marker::square;
+  Series sQr = line(v, Qr, style.cycle.at(4).c_str(), plot::LineStyle::dashed, "Qr");
+  if (dotted) sQr.marker = plot::Marker::square;
+  duty.series = {std::move(sQc), std::move(sQr)};
+  if (!open_v.empty()) {
+    std::vector<double> ov = open_v;
+    ov.insert(ov.end(), open_v.begin(), open_v.end());
+    std::vector<double> oq = open_Qc;
+    oq.insert(oq.end(), open_Qr.begin(), open_Qr.end());
+    duty.series.push_back(points(ov, oq, plot::Marker::thin_diamond, "#777777"));
+  }
+  p.secondary = std::move(duty);
+  return p;
+}
+
+}  // namespace
+
+std::string azeotrope_text(const Azeotrope& a) {
+  return "x = " + fixed("%.3f", a.x) + ", " + fixed("%.2f", a.T_C) + " \u00b0C";
+}
+
+plot::Figure build_insight_figure(const InsightFigureData& data) {
+  plot::Figure fig;
+  fig.width_in = 12;
+  fig.height_in = 4.5;
+  fig.dpi = 100;
+  fig.wspace = 0.45;
+  fig.style = "ggplot";
+  const plot::Style& style = plot::style_by_name(fig.style);
+  fig.panels = {phase_panel(data), limits_panel(data), sweep_panel(data, style)};
+  return fig;
+}
+
+}  // namespace velmora

@@ -1,0 +1,66 @@
+// One-setting sweeps: the column solved at each value of one setting, the others held, with
+// nothing written anywhere and no run counted.
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <iosfwd>
+#include <string_view>
+#include <vector>
+
+#include "column/column_limits.hpp"
+#include "column/settings.hpp"
+
+namespace velmora {
+
+enum class SweepSetting { F_Lh, zF, TF_C, R, stages, reboiler_power_kW, reboiler_efficiency_pct };
+
+inline constexpr std::array<SweepSetting, 7> kSweepSettings = {
+    SweepSetting::F_Lh,
+    SweepSetting::zF,
+    SweepSetting::TF_C,
+    SweepSetting::R,
+    SweepSetting::stages,
+    SweepSetting::reboiler_power_kW,
+    SweepSetting::reboiler_efficiency_pct};
+
+inline constexpr int kDefaultSweepPoints = 21;
+inline constexpr int kMaxSweepPoints = 201;
+
+// The setting's short name, as in the batch tool's CSV header ("F_Lh", "zF", ..., "Na").
+std::string_view sweep_setting_key(SweepSetting s);
+// The setting as the simulation page names it ("Feed Rate (L/h)", "Reflux Ratio", ...).
+std::string_view sweep_setting_label(SweepSetting s);
+
+// The range of the setting in a table of input ranges.
+Range sweep_range(const InputRanges& ranges, SweepSetting s);
+double setting_value(const SimulationSettings& settings, SweepSetting s);
+// Sets the value; the number of stages takes the nearest whole number.
+void set_setting(SimulationSettings& settings, SweepSetting s, double value);
+
+// `points` evenly spaced values from `from` to `to` (one point: `from`). The number of stages
+// takes whole numbers: the values round to the nearest and repeats are dropped.
+std::vector<double> sweep_values(SweepSetting s, double from, double to, int points);
+
+struct SweepPoint {
+  double value = 0;
+  bool failed = true;
+  bool closed = false;
+  double xD = NAN, xB = NAN, D = NAN, B = NAN, Qc = NAN, Qr = NAN;  // mol/s, kW
+  double R_min = NAN;
+};
+
+// One point: `base` with the setting at `value`, solved quietly. `curve` is the equilibrium
+// curve of base's system.
+SweepPoint sweep_point(const SimulationSettings& base, SweepSetting s, double value,
+                       const EquilibriumCurve& curve);
+
+std::vector<SweepPoint> run_sweep(const SimulationSettings& base, SweepSetting s,
+                                  const std::vector<double>& values, const EquilibriumCurve& curve);
+
+// A header row, then one row per point: value, failed, closed, xD, xB, D, B, Qc, Qr, R_min.
+// The header names the swept setting by its short name; values of a failed point and an
+// R_min that does not exist are empty cells.
+void write_sweep_csv(std::ostream& out, SweepSetting s, const std::vector<SweepPoint>& points);
+
+}  // namespace velmora

@@ -1,0 +1,126 @@
+// The batch tool's design numbers: column limits in each passing run's JSON, and the phase
+// diagram written by --phase-diagram.
+#include "cli/design_insight_json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "cli/batch.hpp"
+#include "support/files.hpp"
+#include "thermo/equilibrium.hpp"
+
+namespace velmora::batch {
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+Result run(std::vector<std::string> args, const std::string& input = "") {
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  const int status = run_batch(args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+std::vector<nlohmann::json> json_lines(const std::string& text) {
+  std::istringstream lines(text);
+  std::vector<nlohmann::json> v;
+  for (std::string line; std::getline(lines, line);) v.push_back(nlohmann::json::parse(line));
+  return v;
+}
+
+TEST(BatchColumnLimits, PassingRunsCarryTheirLimitsAndFailedRunsDoNot) {
+  const std::string input =
+      "system,mode,F_Lh,zF,TF,R,Na,RP,Qreb_eff_set\n"
+      "Ethanol-Water System,Design Simulation,45,0.15,25,3.14,34,21.1,55\n"
+      "Ethanol-Water System,Lab Simulation,45,0.15,25,2.87,7,21.1,55\n"
+      "Methanol-Isopropanol System,Lab Simulation,45,0.44,25,1.5,7,23,55\n"
+      "Methanol-Isopropanol System,Design Simulation,45,0.45,25,0.5,35,10,55\n"
+      "Ethanol-Water System,Design Simulation,135,0.15,70,2.74,43,798.9,55\n";
+  const Result r = run({"-", "--quiet", "--json", "-"}, input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto runs = json_lines(r.out);
+  ASSERT_EQ(runs.size(), 5u);
+
+  const auto& tangent = runs[0];
+  EXPECT_EQ(tangent["pinch_kind"], "rectifying");
+  EXPECT_GT(tangent["pinch_x"].get<double>(), 0.7);
+  EXPECT_LT(tangent["R_min"].get<double>(), 3.14);
+  EXPECT_EQ(tangent["ideal_stages"].get<int>(), static_cast<int>(tangent["xpe"].size() - 1) / 2);
+  EXPECT_DOUBLE_EQ(tangent["overall_efficiency"].get<double>(),
+                   tangent["ideal_stages"].get<double>() / 34);
+  EXPECT_GE(tangent["ideal_stages"].get<int>(), tangent["N_min"].get<int>());
+
+  EXPECT_EQ(runs[1]["pinch_kind"], "feed");
+  EXPECT_GT(runs[1]["pinch_x"].get<double>(), runs[1]["xB"].get<double>());
+  EXPECT_LT(runs[1]["pinch_x"].get<double>(), runs[1]["settings"]["zF"].get<double>() + 0.1);
+
+  // Zero minimum reflux touches nowhere.
+  EXPECT_EQ(runs[2]["R_min"].get<double>(), 0.0);
+  EXPECT_TRUE(runs[2]["pinch_x"].is_null());
+  EXPECT_TRUE(runs[2]["pinch_kind"].is_null());
+
+  // Below minimum reflux the ideal staircase stops above xB: no ideal stages, no efficiency.
+  EXPECT_FALSE(runs[3]["ideal_complete"].get<bool>());
+  EXPECT_TRUE(runs[3]["ideal_stages"].is_null());
+  EXPECT_TRUE(runs[3]["overall_efficiency"].is_null());
+  EXPECT_LT(runs[3]["settings"]["R"].get<double>(), runs[3]["R_min"].get<double>());
+
+  EXPECT_TRUE(runs[4]["failed"].get<bool>());
+  for (const char* key :
+       {"R_min", "pinch_x", "pinch_kind", "N_min", "ideal_stages", "overall_efficiency"})
+    EXPECT_FALSE(runs[4].contains(key)) << key;
+}
+
+TEST(BatchPhaseDiagram, WritesTheCurvesAndTheAzeotrope) {
+  const testing::TempDir dir("velmora_phase");
+  const std::string file = (dir.path() / "ew.json").string();
+  Result r = run({"--phase-diagram", "Ethanol-Water System", "--json", file});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream in(file);
+  const nlohmann::json j = nlohmann::json::parse(in);
+  EXPECT_EQ(j["system"], "Ethanol-Water System");
+  for (const char* key : {"x", "T_bubble", "y", "T_dew"}) EXPECT_EQ(j[key].size(), 101u) << key;
+  EXPECT_EQ(j["x"][50].get<double>(), 0.5);
+  EXPECT_DOUBLE_EQ(j["y"][50].get<double>(),
+                   equilibrium_vapour(kEthanolWaterSystem, 0.5, kColumnPressure_mmHg));
+  EXPECT_NEAR(j["boiling_points"][0].get<double>(), 78.29, 0.01);
+  EXPECT_NEAR(j["boiling_points"][1].get<double>(), 100.0, 0.01);
+  EXPECT_NEAR(j["azeotrope"]["x"].get<double>(), 0.912, 1e-3);
+  EXPECT_NEAR(j["azeotrope"]["T"].get<double>(), 78.17, 0.005);
+
+  r = run({"--phase-diagram", "Methanol-Isopropanol System", "--points", "10", "--json", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json m = nlohmann::json::parse(r.out);
+  EXPECT_EQ(m["x"].size(), 11u);
+  EXPECT_TRUE(m["azeotrope"].is_null());
+}
+
+TEST(BatchPhaseDiagram, ArgumentProblems) {
+  const struct {
+    std::vector<std::string> args;
+    const char* text;
+  } cases[] = {
+      {{"--phase-diagram", "Benzene-Toluene", "--json", "-"}, "unknown system \"Benzene-Toluene\""},
+      {{"--phase-diagram", "Ethanol-Water System"}, "needs --json FILE"},
+      {{"--phase-diagram"}, "--phase-diagram needs a value"},
+      {{"--phase-diagram", "Ethanol-Water System", "--points", "0", "--json", "-"}, "--points"},
+      {{"--phase-diagram", "Ethanol-Water System", "--points", "5x", "--json", "-"}, "--points"},
+      {{"--phase-diagram", "Ethanol-Water System", "--quiet", "--json", "-"},
+       "--quiet does not go with --phase-diagram"},
+      {{"--phase-diagram", "Ethanol-Water System", "--json", "/nonexistent/dir/p.json"},
+       "cannot write"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.text;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace velmora::batch

@@ -1,0 +1,101 @@
+// Sweeps: the values over a range, points that match single runs, silence, and the CSV.
+#include "column/sweep.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "column/run.hpp"
+
+namespace velmora {
+namespace {
+
+SimulationSettings lab_defaults() {
+  SimulationSettings s;
+  s.system = std::string(kEthanolWater);
+  s.mode = std::string(kLabMode);
+  return s;
+}
+
+TEST(SweepValues, SpanTheRangeAndStagesStayWhole) {
+  EXPECT_EQ(sweep_values(SweepSetting::R, 0.5, 3.5, 4), (std::vector<double>{0.5, 1.5, 2.5, 3.5}));
+  EXPECT_EQ(sweep_values(SweepSetting::R, 2, 3, 1), (std::vector<double>{2}));
+  EXPECT_EQ(sweep_values(SweepSetting::stages, 5, 10, 21),
+            (std::vector<double>{5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(sweep_values(SweepSetting::stages, 5, 50, 3), (std::vector<double>{5, 28, 50}));
+  EXPECT_TRUE(sweep_values(SweepSetting::zF, 0.1, 0.6, 0).empty());
+  const auto v = sweep_values(SweepSetting::zF, 0.1, 0.6, kMaxSweepPoints);
+  EXPECT_EQ(v.size(), 201u);
+  EXPECT_EQ(v.back(), 0.6);
+}
+
+TEST(SweepPoint, MatchesASingleRunAndPrintsNothing) {
+  const SimulationSettings base = lab_defaults();
+  const EquilibriumCurve curve(kEthanolWaterSystem);
+  testing::internal::CaptureStdout();
+  const SweepPoint p = sweep_point(base, SweepSetting::R, 3.0, curve);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  SimulationSettings s = base;
+  s.R = 3.0;
+  std::ostringstream out;
+  const RunReport run = solve_run(s, out);
+  ASSERT_FALSE(run.failed);
+  EXPECT_FALSE(p.failed);
+  EXPECT_TRUE(p.closed);
+  EXPECT_EQ(p.value, 3.0);
+  EXPECT_EQ(p.xD, run.state.xD);
+  EXPECT_EQ(p.xB, run.xB);
+  EXPECT_EQ(p.Qc, run.Qc);
+  EXPECT_EQ(p.Qr, run.Qr);
+  EXPECT_EQ(p.R_min, minimum_reflux(curve, {run.state.xD, run.xB, s.zF, run.feed.q}).R_min);
+}
+
+TEST(SweepCsv, OneRowPerPointWithEmptyCellsWhereThereIsNoValue) {
+  const SimulationSettings base = lab_defaults();
+  const EquilibriumCurve curve(kEthanolWaterSystem);
+  std::vector<SweepPoint> points =
+      run_sweep(base, SweepSetting::stages, sweep_values(SweepSetting::stages, 6, 8, 3), curve);
+  ASSERT_EQ(points.size(), 3u);
+  SweepPoint failed;
+  failed.value = 9;
+  points.push_back(failed);
+  SweepPoint open = points[0];
+  open.closed = false;
+  open.R_min = NAN;
+  points.push_back(open);
+
+  std::ostringstream csv;
+  write_sweep_csv(csv, SweepSetting::stages, points);
+  std::istringstream in(csv.str());
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "Na,failed,closed,xD,xB,D,B,Qc,Qr,R_min");
+  std::vector<std::vector<std::string>> rows;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cells;
+    std::stringstream ls(line);
+    std::string cell;
+    while (std::getline(ls, cell, ',')) cells.push_back(cell);
+    if (!line.empty() && line.back() == ',') cells.emplace_back();
+    rows.push_back(cells);
+  }
+  ASSERT_EQ(rows.size(), 5u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(rows[i].size(), 10u);
+    EXPECT_EQ(rows[i][0], std::to_string(6 + i));
+    EXPECT_EQ(rows[i][1], "false");
+    EXPECT_EQ(rows[i][2], "true");
+    // Shortest round-trip digits: the file holds the values exactly.
+    EXPECT_EQ(std::stod(rows[i][3]), points[i].xD);
+    EXPECT_EQ(std::stod(rows[i][8]), points[i].Qr);
+    EXPECT_EQ(std::stod(rows[i][9]), points[i].R_min);
+  }
+  EXPECT_EQ(rows[3], (std::vector<std::string>{"9", "true", "false", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(rows[4][2], "false");
+  EXPECT_EQ(rows[4][9], "");
+  EXPECT_EQ(std::stod(rows[4][3]), points[0].xD);
+}
+
+}  // namespace
+}  // namespace velmora

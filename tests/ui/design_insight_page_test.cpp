@@ -1,0 +1,252 @@
+// The Design Insight page: it follows the simulation page's system and runs, sweeps in slices
+// without touching the run state, saves its CSV through the save question, and resizes.
+#include "ui/design_insight_page.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app_env.hpp"
+#include "column/column_limits.hpp"
+#include "support/files.hpp"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::settle;
+using test::tk;
+
+class DesignInsightPageTest : public test::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    app().app_state().results_base_folder = dir_.path().string() + "/";
+    sim().set_output(out_);
+    sim().set_ask([](const std::string&, const std::string&) { return true; });
+    page().set_ask_save_path([this](const std::string& name) -> std::optional<std::string> {
+      suggested_.push_back(name);
+      return save_to_;
+    });
+  }
+
+  SimulationPage& sim() { return app().simulation_page(); }
+  DesignInsightPage& page() { return app().design_insight_page(); }
+  void choose(Dropdown& d, const std::string& item) {
+    const auto& items = d.options();
+    const auto it = std::find(items.begin(), items.end(), item);
+    ASSERT_NE(it, items.end()) << item;
+    tk().call({d.menu(), "invoke", static_cast<int>(it - items.begin())});
+    settle();
+  }
+  void show() {
+    app().show_frame(PageKind::DesignInsight);
+    settle();
+  }
+  void set_entry(const std::string& entry, const std::string& text) {
+    tk().call({entry, "delete", 0, "end"});
+    tk().call({entry, "insert", 0, text});
+  }
+  void choose_setting(const std::string& label) {
+    tk().call({page().setting_select(), "set", label});
+    tk().call({"event", "generate", page().setting_select(), "<<ComboboxSelected>>"});
+    settle();
+  }
+  // Presses Sweep and lets the event loop run until the sweep is done.
+  void sweep() {
+    tk().call({page().sweep_button(), "invoke"});
+    for (int i = 0; i < 20000 && page().sweeping(); ++i) Tcl_DoOneEvent(TCL_ALL_EVENTS);
+    settle();
+  }
+  int toplevels() {
+    int n = 0;
+    for (const auto& w :
+         tcl::split_list(tk().get(), tk().call_obj({"winfo", "children", "."}).get()))
+      if (tk().call({"winfo", "class", w}) == "Toplevel") ++n;
+    return n;
+  }
+
+  velmora::testing::TempDir dir_{"velmora_insight"};
+  std::ostringstream out_;
+  std::optional<std::string> save_to_;
+  std::vector<std::string> suggested_;
+};
+
+TEST_F(DesignInsightPageTest, ShowsThePhaseDiagramOfTheChosenSystemBeforeAnyRun) {
+  show();
+  EXPECT_EQ(page().system(), "Ethanol-Water System");
+  EXPECT_EQ(page().table_value("Azeotrope"), "x = 0.912, 78.17 \u00b0C");
+  EXPECT_EQ(page().table_value("R_min"), "\u2013");
+  EXPECT_EQ(page().hint(), "Run a simulation to see the column limits of its run.");
+  EXPECT_GT(page().render_count(), 0);
+  EXPECT_EQ(tk().call({"image", "width", page().photo()}),
+            tk().call({"winfo", "width", page().figure_label()}));
+
+  app().show_frame(PageKind::Simulation);
+  choose(sim().system_select(), "Methanol-Isopropanol System");
+  show();
+  EXPECT_EQ(page().system(), "Methanol-Isopropanol System");
+  EXPECT_EQ(page().table_value("Azeotrope"), "none");
+  EXPECT_FALSE(page().phase().azeotrope.has_value());
+  // The sweep range follows the system: Lab reflux for methanol-isopropanol is 0.7 to 4.
+  EXPECT_EQ(tk().call({page().from_entry(), "get"}), "0.7");
+  EXPECT_EQ(tk().call({page().to_entry(), "get"}), "4");
+}
+
+TEST_F(DesignInsightPageTest, ARunsLimitsFillTheTable) {
+  tk().call({sim().start_button(), "invoke"});
+  settle();
+  ASSERT_EQ(app().app_state().run_counter, 1);
+  show();
+  ASSERT_TRUE(page().limits().has_value());
+  const ColumnLimits& l = *page().limits();
+  EXPECT_EQ(l.reflux.kind, PinchKind::feed);
+  char r_min[32];
+  std::snprintf(r_min, sizeof r_min, "%.4f", l.reflux.R_min);
+  EXPECT_EQ(page().table_value("R_min"), r_min);
+  EXPECT_EQ(page().table_value("Pinch").rfind("feed, x = 0.", 0), 0u);
+  EXPECT_EQ(page().table_value("R"), "2.87");
+  EXPECT_EQ(page().table_value("Number of stages"), "7");
+  EXPECT_EQ(page().table_value("Ideal stages at R"), std::to_string(*l.ideal_stages));
+  EXPECT_EQ(page().table_value("N_min"), std::to_string(*l.N_min));
+  EXPECT_EQ(page().hint(), "");
+
+  // A run of the other system leaves the table to that system.
+  app().show_frame(PageKind::Simulation);
+  choose(sim().system_select(), "Methanol-Isopropanol System");
+  show();
+  EXPECT_FALSE(page().limits().has_value());
+  EXPECT_EQ(page().hint(),
+            "The last run was of the Ethanol-Water System; run this system to see its column "
+            "limits.");
+}
+
+TEST_F(DesignInsightPageTest, SweepSolvesEveryPointAndLeavesTheRunStateAlone) {
+  show();
+  choose_setting("Reflux Ratio");
+  EXPECT_EQ(tk().call({page().from_entry(), "get"}), "0.5");
+  EXPECT_EQ(tk().call({page().to_entry(), "get"}), "3.5");
+  EXPECT_EQ(tk().call({page().points_entry(), "get"}), "21");
+  EXPECT_TRUE(test::in_state(page().save_button(), "disabled"));
+  const int windows = toplevels();
+  ::testing::internal::CaptureStdout();
+  sweep();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_EQ(page().sweep_points().size(), 21u);
+  EXPECT_EQ(page().sweep_points().front().value, 0.5);
+  EXPECT_EQ(page().sweep_points().back().value, 3.5);
+  int failed = 0, open = 0;
+  for (const SweepPoint& p : page().sweep_points()) {
+    failed += p.failed;
+    open += !p.failed && !p.closed;
+  }
+  EXPECT_EQ(page().sweep_status(), "21 points: " + std::to_string(failed) + " failed, " +
+                                       std::to_string(open) + " not closed.");
+  EXPECT_EQ(tk().call({page().progress_bar(), "cget", "-value"}), "21");
+  EXPECT_FALSE(test::in_state(page().save_button(), "disabled"));
+  // No run number, no files, no labels, no output, no plot window.
+  const AppState& st = app().app_state();
+  EXPECT_EQ(st.run_counter, 0);
+  EXPECT_FALSE(st.last_run.has_value());
+  EXPECT_FALSE(fs::exists(dir_.path() / "Results"));
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(toplevels(), windows);
+  EXPECT_EQ(sim().plot_window(), nullptr);
+  EXPECT_TRUE(test::in_state(sim().restore_button(), "disabled"));
+}
+
+TEST_F(DesignInsightPageTest, ALongSweepGoesInSlicesAndCanBeStopped) {
+  app().show_frame(PageKind::Simulation);
+  choose(sim().mode_select(), "Design Simulation");
+  sim().stages_input().set(Number::integer(50));
+  show();
+  choose_setting("Reflux Ratio");
+  set_entry(page().points_entry(), "201");
+  tk().call({page().sweep_button(), "invoke"});
+  ASSERT_TRUE(page().sweeping());
+  EXPECT_EQ(tk().call({page().sweep_button(), "cget", "-text"}), "Stop");
+  Tcl_DoOneEvent(TCL_ALL_EVENTS);  // one slice
+  EXPECT_TRUE(page().sweeping());
+  const std::size_t done = page().sweep_points().size();
+  EXPECT_GT(done, 0u);
+  EXPECT_LT(done, 201u);
+  tk().call({page().sweep_button(), "invoke"});
+  EXPECT_FALSE(page().sweeping());
+  EXPECT_EQ(tk().call({page().sweep_button(), "cget", "-text"}), "Sweep");
+  settle(50);
+  EXPECT_EQ(page().sweep_points().size(), done) << "nothing solved after Stop";
+  EXPECT_NE(page().sweep_status().find("stopped"), std::string::npos);
+}
+
+TEST_F(DesignInsightPageTest, RefusesValuesOutsideTheRangeOfTheMode) {
+  show();
+  choose_setting("Feed Rate (L/h)");
+  const struct {
+    const char* from;
+    const char* to;
+    const char* points;
+    const char* message;
+  } cases[] = {
+      {"10", "100", "21", "From must be a number from 15 to 100 (Lab Simulation)."},
+      {"15", "abc", "21", "To must be a number from 15 to 100 (Lab Simulation)."},
+      {"15", "100", "202", "Points must be a whole number from 1 to 201."},
+      {"15", "100", "2.5", "Points must be a whole number from 1 to 201."},
+  };
+  for (const auto& c : cases) {
+    set_entry(page().from_entry(), c.from);
+    set_entry(page().to_entry(), c.to);
+    set_entry(page().points_entry(), c.points);
+    tk().call({page().sweep_button(), "invoke"});
+    EXPECT_FALSE(page().sweeping());
+    EXPECT_EQ(page().sweep_status(), c.message);
+  }
+  EXPECT_TRUE(page().sweep_points().empty());
+}
+
+TEST_F(DesignInsightPageTest, SaveCsvWritesTheSweepWhereTheQuestionSays) {
+  show();
+  choose_setting("Number of Stages");
+  EXPECT_EQ(tk().call({page().to_entry(), "get"}), "10");
+  sweep();
+  ASSERT_EQ(page().sweep_points().size(), 6u);  // 5 to 10, whole stages
+
+  // Cancelled: nothing written.
+  tk().call({page().save_button(), "invoke"});
+  ASSERT_EQ(suggested_.size(), 1u);
+  EXPECT_EQ(suggested_[0], "Velmora_Sweep_Na.csv");
+
+  const fs::path file = dir_.path() / "sweep.csv";
+  save_to_ = file.string();
+  tk().call({page().save_button(), "invoke"});
+  EXPECT_EQ(page().sweep_status(), "Saved " + file.string());
+  std::ifstream in(file);
+  std::string header, line;
+  std::getline(in, header);
+  EXPECT_EQ(header, "Na,failed,closed,xD,xB,D,B,Qc,Qr,R_min");
+  int rows = 0;
+  while (std::getline(in, line)) ++rows;
+  EXPECT_EQ(rows, 6);
+
+  save_to_ = (dir_.path() / "missing" / "sweep.csv").string();
+  tk().call({page().save_button(), "invoke"});
+  EXPECT_EQ(page().sweep_status(), "Could not write " + *save_to_);
+}
+
+TEST_F(DesignInsightPageTest, FigureFollowsTheWindowSize) {
+  show();
+  tk().call({"wm", "geometry", ".", "1300x900"});
+  settle(DesignInsightPage::kResizeSettleMs + 100);
+  settle(50);
+  EXPECT_EQ(page().rendered_width(),
+            std::stoi(tk().call({"winfo", "width", page().figure_label()})));
+  EXPECT_EQ(page().rendered_height(),
+            std::stoi(tk().call({"winfo", "height", page().figure_label()})));
+  EXPECT_GT(page().rendered_width(), 1000);
+  tk().call({"wm", "geometry", ".", ""});
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,510 @@
+// The Design Insight page: layout, the table of column limits, the figure rendered at the
+// page's size, and sweeps solved a slice at a time so that the window keeps answering.
+#include "ui/design_insight_page.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "column/number_text.hpp"
+#include "column/settings.hpp"
+#include "thermo/systems.hpp"
+#include "ui/app.hpp"
+#include "ui/photo.hpp"
+
+namespace velmora {
+
+struct DesignInsightPage::SweepJob {
+  SimulationSettings base;
+  std::vector<double> values;
+  std::size_t next = 0;
+  unsigned long generation = 0;
+  std::chrono::steady_clock::time_point last_draw;
+};
+
+namespace {
+
+const char* kNoValue = "\u2013";
+
+std::string fixed(const char* format, double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+int to_int(tcl::Args args, std::size_t i) {
+  int v = 0;
+  if (i >= args.size() || Tcl_GetIntFromObj(nullptr, args[i], &v) != TCL_OK) return 0;
+  return v;
+}
+
+// The whole text read as a real, blanks around it allowed.
+std::optional<double> read_real(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double v = std::strtod(begin, &end);
+  if (end == begin) return std::nullopt;
+  while (*end == ' ' || *end == '\t') ++end;
+  if (*end != '\0' || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+const char* kRows[] = {"System",
+                       "Azeotrope",
+                       "R_min",
+                       "Pinch",
+                       "R",
+                       "R/R_min",
+                       "N_min",
+                       "Ideal stages at R",
+                       "Number of stages",
+                       "Overall efficiency"};
+
+}  // namespace
+
+DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& container,
+                                     MainApplication& controller)
+    : interp_(interp),
+      controller_(controller),
+      frame_(interp, container, "design_insight_page"),
+      timers_(interp),
+      sweep_cmd_(interp, "insight_sweep",
+                 [this](tcl::Args) {
+                   sweep_button_pressed();
+                   return std::string();
+                 }),
+      save_cmd_(interp, "insight_save",
+                [this](tcl::Args) {
+                  save_csv();
+                  return std::string();
+                }),
+      setting_cmd_(interp, "insight_setting",
+                   [this](tcl::Args) {
+                     setting_chosen();
+                     return std::string();
+                   }),
+      configure_cmd_(interp, "insight_configure", [this](tcl::Args args) {
+        on_configure(to_int(args, 0), to_int(args, 1));
+        return std::string();
+      }) {
+  ask_save_path_ = [this](const std::string& name) -> std::optional<std::string> {
+    const tcl::Obj types =
+        tcl::list({tcl::list({"CSV files", ".csv"}), tcl::list({"All files", "*"})});
+    const std::string path = interp_.call({"tk_getSaveFile", "-parent",
+                                           interp_.call({"winfo", "toplevel", this->path()}),
+                                           "-title", "Save Sweep as CSV", "-initialfile", name,
+                                           "-defaultextension", ".csv", "-filetypes", types});
+    if (path.empty()) return std::nullopt;
+    return path;
+  };
+
+  const std::string& page = path();
+  interp_.call({page, "configure", "-background", "white"});
+  interp_.call({"grid", "rowconfigure", page, 0, "-weight", 1});
+  interp_.call({"grid", "columnconfigure", page, 0, "-weight", 1});
+  interp_.call({"grid", "columnconfigure", page, 1, "-weight", 1});
+
+  // The figure fills what the controls leave; it asks for little so the window keeps the
+  // simulation page's size, and is rendered anew at the size it gets.
+  figure_frame_ = interp_.child_path(page, "figure");
+  interp_.call({"frame", figure_frame_, "-width", 600, "-height", 240, "-background", "white"});
+  interp_.call({"grid", figure_frame_, "-row", 0, "-column", 0, "-columnspan", 2, "-sticky", "nsew",
+                "-padx", 5, "-pady", 5});
+  photo_ = create_photo(interp_, "insight");
+  figure_label_ = figure_frame_ + ".image";
+  interp_.call({"label", figure_label_, "-image", photo_, "-borderwidth", 0, "-highlightthickness",
+                0, "-background", "white"});
+  interp_.call({"place", figure_label_, "-x", 0, "-y", 0, "-relwidth", 1, "-relheight", 1});
+  interp_.call(
+      {"bind", figure_frame_, "<Configure>", tcl::list({configure_cmd_.name(), "%w", "%h"})});
+
+  // The sweep controls.
+  sweep_frame_ = interp_.child_path(page, "sweep");
+  interp_.call({"ttk::labelframe", sweep_frame_, "-text", "One-Setting Sweep"});
+  interp_.call(
+      {"grid", sweep_frame_, "-row", 1, "-column", 0, "-sticky", "nsew", "-padx", 10, "-pady", 10});
+  auto caption = [this](const std::string& text, int row, int column) {
+    const std::string l = interp_.child_path(sweep_frame_, "caption");
+    interp_.call({"ttk::label", l, "-text", text});
+    interp_.call(
+        {"grid", l, "-row", row, "-column", column, "-sticky", "w", "-padx", 5, "-pady", 3});
+  };
+  std::vector<tcl::Word> labels;
+  for (SweepSetting s : kSweepSettings) labels.emplace_back(sweep_setting_label(s));
+  setting_var_ =
+      std::make_unique<TclVar>(interp_, "insight_setting", sweep_setting_label(SweepSetting::R));
+  caption("Setting", 0, 0);
+  setting_box_ = interp_.child_path(sweep_frame_, "setting");
+  interp_.call({"ttk::combobox", setting_box_, "-state", "readonly", "-width", 24, "-textvariable",
+                setting_var_->name(), "-values", tcl::list(labels)});
+  interp_.call({"grid", setting_box_, "-row", 0, "-column", 1, "-columnspan", 5, "-sticky", "w",
+                "-padx", 5, "-pady", 3});
+  interp_.call({"bind", setting_box_, "<<ComboboxSelected>>", tcl::list({setting_cmd_.name()})});
+
+  auto entry = [this](std::unique_ptr<TclVar>& var, std::string_view stem, int width, int column) {
+    var = std::make_unique<TclVar>(interp_, stem, "");
+    const std::string e = interp_.child_path(sweep_frame_, stem);
+    interp_.call({"ttk::entry", e, "-width", width, "-textvariable", var->name()});
+    interp_.call({"grid", e, "-row", 1, "-column", column, "-sticky", "w", "-padx", 5, "-pady", 3});
+    return e;
+  };
+  caption("From", 1, 0);
+  from_entry_ = entry(from_var_, "from", 8, 1);
+  caption("To", 1, 2);
+  to_entry_ = entry(to_var_, "to", 8, 3);
+  caption("Points", 1, 4);
+  points_entry_ = entry(points_var_, "points", 5, 5);
+  points_var_->set(std::to_string(kDefaultSweepPoints));
+
+  sweep_button_ = interp_.child_path(sweep_frame_, "sweep_button");
+  interp_.call({"ttk::button", sweep_button_, "-text", "Sweep", "-width", 10, "-command",
+                sweep_cmd_.name()});
+  interp_.call({"grid", sweep_button_, "-row", 2, "-column", 0, "-columnspan", 2, "-sticky", "we",
+                "-padx", 5, "-pady", 5});
+  save_button_ = interp_.child_path(sweep_frame_, "save_button");
+  interp_.call(
+      {"ttk::button", save_button_, "-text", "Save CSV\u2026", "-command", save_cmd_.name()});
+  interp_.call({"grid", save_button_, "-row", 2, "-column", 2, "-columnspan", 2, "-sticky", "we",
+                "-padx", 5, "-pady", 5});
+  interp_.call({save_button_, "state", "disabled"});
+  for (const std::string& b : {sweep_button_, save_button_})
+    interp_.call({"bind", b, "<Return>", tcl::list({b, "invoke"})});
+  progress_ = interp_.child_path(sweep_frame_, "progress");
+  interp_.call({"ttk::progressbar", progress_, "-orient", "horizontal", "-length", 160, "-mode",
+                "determinate", "-maximum", 1, "-value", 0});
+  interp_.call({"grid", progress_, "-row", 2, "-column", 4, "-columnspan", 2, "-sticky", "we",
+                "-padx", 5, "-pady", 5});
+  status_label_ = interp_.child_path(sweep_frame_, "status");
+  interp_.call({"ttk::label", status_label_, "-text", "", "-wraplength", 380});
+  interp_.call({"grid", status_label_, "-row", 3, "-column", 0, "-columnspan", 6, "-sticky", "w",
+                "-padx", 5, "-pady", 3});
+
+  // The small table of the run's limits.
+  table_frame_ = interp_.child_path(page, "limits");
+  interp_.call({"ttk::labelframe", table_frame_, "-text", "Column Limits"});
+  interp_.call(
+      {"grid", table_frame_, "-row", 1, "-column", 1, "-sticky", "nsew", "-padx", 10, "-pady", 10});
+  int row = 0;
+  for (const char* name : kRows) {
+    const std::string l = interp_.child_path(table_frame_, "name");
+    const std::string v = interp_.child_path(table_frame_, "value");
+    interp_.call({"ttk::label", l, "-text", name});
+    interp_.call({"ttk::label", v, "-text", kNoValue});
+    // Two rows of the table side by side keep it short.
+    const int r = row % 5, c = row / 5 * 2;
+    interp_.call({"grid", l, "-row", r, "-column", c, "-sticky", "w", "-padx", 5});
+    interp_.call({"grid", v, "-row", r, "-column", c + 1, "-sticky", "w", "-padx", 5});
+    table_rows_.emplace_back(name, v);
+    ++row;
+  }
+  hint_label_ = interp_.child_path(table_frame_, "hint");
+  interp_.call(
+      {"ttk::label", hint_label_, "-text", "", "-wraplength", 420, "-foreground", "#B22222"});
+  interp_.call({"grid", hint_label_, "-row", 5, "-column", 0, "-columnspan", 4, "-sticky", "w",
+                "-padx", 5, "-pady", 5});
+
+  set_system(controller_.simulation_page().system_select().get());
+}
+
+DesignInsightPage::~DesignInsightPage() {
+  job_.reset();
+  frame_.destroy();
+  delete_photo(interp_, photo_);
+}
+
+bool DesignInsightPage::visible() const {
+  return controller_.current_page() == PageKind::DesignInsight;
+}
+
+const std::vector<SweepPoint>& DesignInsightPage::sweep_points() const {
+  static const std::vector<SweepPoint> none;
+  return data_.sweep ? data_.sweep->points : none;
+}
+
+void DesignInsightPage::set_system(const std::string& system) {
+  const BinarySystem* sys = find_system(system);
+  if (!sys || system == system_) return;
+  system_ = system;
+  // A sweep of the former system no longer matches the page.
+  if (job_) finish_sweep("Sweep stopped: the system changed.");
+  data_.sweep.reset();
+  interp_.call({save_button_, "state", "disabled"});
+  data_.mvc = std::string(sys->mvc_symbol);
+  data_.phase = phase_diagram(*sys);
+  curve_ = std::make_unique<EquilibriumCurve>(*sys);
+  if (last_run_ && last_run_->settings.system == system_) {
+    limits_ = column_limits(*last_run_, *curve_);
+  } else {
+    limits_.reset();
+  }
+  refresh_range(true);
+  update_table();
+  redraw();
+}
+
+void DesignInsightPage::show_run(const RunReport& run) {
+  if (run.failed || !run.sys) return;
+  last_run_ = run;
+  if (run.settings.system != system_) set_system(run.settings.system);
+  limits_ = column_limits(run, *curve_);
+  update_table();
+  redraw();
+}
+
+void DesignInsightPage::shown() {
+  set_system(controller_.simulation_page().system_select().get());
+  refresh_range(false);
+  if (dirty_) redraw();
+}
+
+std::string DesignInsightPage::table_value(const std::string& row) const {
+  for (const auto& [name, label] : table_rows_)
+    if (name == row) return interp_.call({label, "cget", "-text"});
+  return {};
+}
+
+std::string DesignInsightPage::hint() const {
+  return interp_.call({hint_label_, "cget", "-text"});
+}
+
+std::string DesignInsightPage::sweep_status() const {
+  return interp_.call({status_label_, "cget", "-text"});
+}
+
+void DesignInsightPage::update_table() {
+  auto put = [this](const std::string& row, const std::string& text) {
+    for (const auto& [name, label] : table_rows_)
+      if (name == row) interp_.call({label, "configure", "-text", text});
+  };
+  put("System", system_);
+  const auto& az = data_.phase.azeotrope;
+  put("Azeotrope", az ? azeotrope_text(*az) : "none");
+
+  std::string hint;
+  const bool have = limits_ && last_run_;
+  if (!have) {
+    for (const char* row : {"R_min", "Pinch", "R", "R/R_min", "N_min", "Ideal stages at R",
+                            "Number of stages", "Overall efficiency"})
+      put(row, kNoValue);
+    hint = last_run_ ? "The last run was of the " + last_run_->settings.system +
+                           "; run this system to see its column limits."
+                     : "Run a simulation to see the column limits of its run.";
+    data_.run.reset();
+    data_.run_hint = hint;
+  } else {
+    const ColumnLimits& l = *limits_;
+    const MinimumReflux& m = l.reflux;
+    put("R_min", std::isfinite(m.R_min) ? fixed("%.4f", m.R_min) : "none");
+    put("Pinch", m.kind == PinchKind::none
+                     ? std::string("none")
+                     : std::string(pinch_kind_name(m.kind)) + ", x = " + fixed("%.4f", m.pinch_x));
+    put("R", number_text(l.R));
+    put("R/R_min", std::isfinite(l.R_over_R_min) ? fixed("%.3f", l.R_over_R_min)
+                   : l.R_over_R_min > 0          ? "\u221e"
+                                                 : kNoValue);
+    put("N_min", l.N_min ? std::to_string(*l.N_min) : "none");
+    put("Ideal stages at R", l.ideal_stages ? std::to_string(*l.ideal_stages) : "not reached");
+    put("Number of stages", std::to_string(last_run_->settings.stages));
+    put("Overall efficiency", std::isfinite(l.overall_efficiency)
+                                  ? fixed("%.1f", 100 * l.overall_efficiency) + " %"
+                                  : kNoValue);
+    if (l.below_minimum_reflux || !last_run_->ideal_complete)
+      hint = "R is below R_min: the ideal staircase cannot reach xB.";
+    else if (!std::isfinite(m.R_min))
+      hint = "No reflux keeps the operating lines under the equilibrium curve.";
+    data_.run = LimitsView{OperatingLines{last_run_->state.xD, last_run_->xB,
+                                          last_run_->settings.zF, last_run_->feed.q},
+                           l.R, l};
+    data_.run_hint.clear();
+  }
+  interp_.call({hint_label_, "configure", "-text", hint});
+}
+
+// ---- Sweep ----
+
+void DesignInsightPage::refresh_range(bool force) {
+  SimulationPage& sim = controller_.simulation_page();
+  const std::string key = sim.mode_select().get() + "|" + system_;
+  if (!force && key == range_key_) return;
+  range_key_ = key;
+  setting_chosen();
+}
+
+void DesignInsightPage::setting_chosen() {
+  SimulationPage& sim = controller_.simulation_page();
+  const auto ranges = input_ranges(sim.mode_select().get(), system_);
+  if (!ranges) return;
+  for (SweepSetting s : kSweepSettings) {
+    if (sweep_setting_label(s) != setting_var_->get()) continue;
+    const Range r = sweep_range(*ranges, s);
+    from_var_->set(number_text(r.minimum));
+    to_var_->set(number_text(r.maximum));
+  }
+}
+
+void DesignInsightPage::set_status(const std::string& text, bool error) {
+  interp_.call(
+      {status_label_, "configure", "-text", text, "-foreground", error ? "#B22222" : "#000000"});
+}
+
+void DesignInsightPage::sweep_button_pressed() {
+  if (job_) {
+    finish_sweep("Sweep stopped after " + std::to_string(sweep_points().size()) + " points.");
+    return;
+  }
+  SimulationPage& sim = controller_.simulation_page();
+  set_system(sim.system_select().get());
+  const std::string mode = sim.mode_select().get();
+  const auto ranges = input_ranges(mode, system_);
+  std::optional<SweepSetting> setting;
+  for (SweepSetting s : kSweepSettings)
+    if (sweep_setting_label(s) == setting_var_->get()) setting = s;
+  if (!ranges || !setting) {
+    set_status("Choose a setting to sweep.", true);
+    return;
+  }
+  const Range range = sweep_range(*ranges, *setting);
+  const std::string allowed = number_text(range.minimum) + " to " + number_text(range.maximum);
+  const auto from = read_real(from_var_->get());
+  const auto to = read_real(to_var_->get());
+  if (!from || !range.contains(*from)) {
+    set_status("From must be a number from " + allowed + " (" + mode + ").", true);
+    return;
+  }
+  if (!to || !range.contains(*to)) {
+    set_status("To must be a number from " + allowed + " (" + mode + ").", true);
+    return;
+  }
+  const auto points = read_real(points_var_->get());
+  if (!points || *points != std::floor(*points) || *points < 1 || *points > kMaxSweepPoints) {
+    set_status("Points must be a whole number from 1 to " + std::to_string(kMaxSweepPoints) + ".",
+               true);
+    return;
+  }
+
+  // The other settings as the simulation page holds them, read the way a run reads them.
+  auto job = std::make_unique<SweepJob>();
+  SimulationSettings& s = job->base;
+  s.system = system_;
+  s.mode = mode;
+  s.F_Lh = sim.feed_flow_input().get();
+  s.zF = sim.feed_composition_input().get();
+  s.TF_C = sim.feed_temperature_input().get();
+  s.R = sim.reflux_ratio_input().get();
+  s.stages = static_cast<int>(std::trunc(sim.stages_input().get()));
+  s.reboiler_power_kW = sim.reboiler_power_input().get();
+  s.reboiler_efficiency_pct = sim.reboiler_efficiency_input().get();
+  job->values = sweep_values(*setting, *from, *to, static_cast<int>(*points));
+  job->generation = ++sweep_generation_;
+  job->last_draw = std::chrono::steady_clock::now();
+
+  SweepView view;
+  view.setting = *setting;
+  view.from = *from;
+  view.to = *to;
+  data_.sweep = view;
+  interp_.call(
+      {progress_, "configure", "-maximum", static_cast<int>(job->values.size()), "-value", 0});
+  interp_.call({sweep_button_, "configure", "-text", "Stop"});
+  interp_.call({save_button_, "state", "disabled"});
+  set_status("Sweeping " + std::string(sweep_setting_label(*setting)) + ": 0 of " +
+             std::to_string(job->values.size()) + " points");
+  const unsigned long generation = job->generation;
+  job_ = std::move(job);
+  timers_.after(0, [this, generation] { sweep_slice(generation); });
+}
+
+void DesignInsightPage::sweep_slice(unsigned long generation) {
+  if (!job_ || job_->generation != generation || !data_.sweep) return;
+  SweepJob& job = *job_;
+  SweepView& view = *data_.sweep;
+  // Solve until the slice's time is up, then let the event loop turn.
+  const auto start = std::chrono::steady_clock::now();
+  while (job.next < job.values.size() &&
+         std::chrono::steady_clock::now() - start < std::chrono::milliseconds(kSliceMs)) {
+    view.points.push_back(sweep_point(job.base, view.setting, job.values[job.next], *curve_));
+    ++job.next;
+  }
+  const std::size_t done = job.next, total = job.values.size();
+  interp_.call({progress_, "configure", "-value", static_cast<int>(done)});
+  if (done == total) {
+    std::size_t failed = 0, open = 0;
+    for (const SweepPoint& p : view.points) {
+      if (p.failed)
+        ++failed;
+      else if (!p.closed)
+        ++open;
+    }
+    finish_sweep(std::to_string(total) + " points: " + std::to_string(failed) + " failed, " +
+                 std::to_string(open) + " not closed.");
+    return;
+  }
+  set_status("Sweeping " + std::string(sweep_setting_label(view.setting)) + ": " +
+             std::to_string(done) + " of " + std::to_string(total) + " points");
+  // The figure follows a long sweep twice a second.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - job.last_draw > std::chrono::milliseconds(500)) {
+    job.last_draw = now;
+    redraw();
+  }
+  timers_.after(1, [this, generation] { sweep_slice(generation); });
+}
+
+void DesignInsightPage::finish_sweep(const std::string& status) {
+  job_.reset();
+  interp_.call({sweep_button_, "configure", "-text", "Sweep"});
+  if (!sweep_points().empty()) interp_.call({save_button_, "state", "!disabled"});
+  set_status(status);
+  redraw();
+}
+
+void DesignInsightPage::save_csv() {
+  if (!data_.sweep || data_.sweep->points.empty()) return;
+  const SweepView& view = *data_.sweep;
+  const std::string name = "Velmora_Sweep_" + std::string(sweep_setting_key(view.setting)) + ".csv";
+  const auto file = ask_save_path_(name);
+  if (!file) return;
+  std::ofstream out(*file, std::ios::binary | std::ios::trunc);
+  if (out) write_sweep_csv(out, view.setting, view.points);
+  if (out) out.flush();
+  if (!out) {
+    set_status("Could not write " + *file, true);
+    return;
+  }
+  set_status("Saved " + *file);
+}
+
+// ---- Figure ----
+
+void DesignInsightPage::on_configure(int width, int height) {
+  // Dragging a window edge sends a stream of sizes: render once the last one has settled.
+  pending_width_ = width;
+  pending_height_ = height;
+  const unsigned long generation = ++resize_generation_;
+  timers_.after(kResizeSettleMs, [this, generation] {
+    if (generation != resize_generation_) return;
+    if (pending_width_ == width_ && pending_height_ == height_ && !dirty_) return;
+    if (visible()) render(pending_width_, pending_height_);
+  });
+}
+
+void DesignInsightPage::redraw() {
+  dirty_ = true;
+  if (!visible()) return;
+  const int w = std::stoi(interp_.call({"winfo", "width", figure_frame_}));
+  const int h = std::stoi(interp_.call({"winfo", "height", figure_frame_}));
+  render(w, h);
+}
+
+void DesignInsightPage::render(int width, int height) {
+  if (width < 50 || height < 50) return;  // not laid out yet
+  put_argb32(interp_, photo_, plot::render(build_insight_figure(data_), width, height));
+  width_ = width;
+  height_ = height;
+  dirty_ = false;
+  ++renders_;
+}
+
+}  // namespace velmora

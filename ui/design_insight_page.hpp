@@ -1,0 +1,117 @@
+// The Design Insight page: the phase diagram of the system chosen on the simulation page, the
+// column limits of the last run, and one-setting sweeps solved in slices from the event loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "column/insight_figure.hpp"
+#include "column/run.hpp"
+#include "ui/tcl.hpp"
+#include "ui/widgets.hpp"
+
+namespace velmora {
+
+class MainApplication;
+
+// Asks where to save a file; the suggested file name in, the chosen path out (none: cancelled).
+using AskSavePath = std::function<std::optional<std::string>(const std::string& suggested_name)>;
+
+class DesignInsightPage {
+ public:
+  DesignInsightPage(tcl::Interp& interp, const std::string& container, MainApplication& controller);
+  ~DesignInsightPage();
+  DesignInsightPage(const DesignInsightPage&) = delete;
+  DesignInsightPage& operator=(const DesignInsightPage&) = delete;
+
+  const std::string& path() const { return frame_.path(); }
+
+  // The save dialog; Tk's file dialog unless replaced.
+  void set_ask_save_path(AskSavePath ask) { ask_save_path_ = std::move(ask); }
+
+  // The system chosen on the simulation page; a new one redraws the phase diagram.
+  void set_system(const std::string& system);
+  // A run that passed the usability test: its limits replace the previous run's.
+  void show_run(const RunReport& run);
+  // The page came to the top: draw what changed while it was hidden.
+  void shown();
+
+  // Starts a sweep from the controls, or stops the one under way.
+  void sweep_button_pressed();
+  // Asks for a file and writes the last sweep to it as CSV.
+  void save_csv();
+
+  bool sweeping() const { return job_ != nullptr; }
+  const std::vector<SweepPoint>& sweep_points() const;
+  const std::optional<ColumnLimits>& limits() const { return limits_; }
+  const PhaseDiagram& phase() const { return data_.phase; }
+  const std::string& system() const { return system_; }
+  // The value shown in the table row of that name ("R_min", "Pinch", ...).
+  std::string table_value(const std::string& row) const;
+  std::string hint() const;
+  std::string sweep_status() const;
+
+  const std::string& figure_label() const { return figure_label_; }
+  const std::string& photo() const { return photo_; }
+  const std::string& setting_select() const { return setting_box_; }
+  const std::string& from_entry() const { return from_entry_; }
+  const std::string& to_entry() const { return to_entry_; }
+  const std::string& points_entry() const { return points_entry_; }
+  const std::string& sweep_button() const { return sweep_button_; }
+  const std::string& save_button() const { return save_button_; }
+  const std::string& progress_bar() const { return progress_; }
+  int rendered_width() const { return width_; }
+  int rendered_height() const { return height_; }
+  int render_count() const { return renders_; }
+
+  // Longest stretch of solving between two turns of the event loop.
+  static constexpr int kSliceMs = 30;
+  static constexpr int kResizeSettleMs = 100;
+
+ private:
+  struct SweepJob;
+
+  bool visible() const;
+  void update_table();
+  void refresh_range(bool force);
+  void setting_chosen();
+  void sweep_slice(unsigned long generation);
+  void finish_sweep(const std::string& status);
+  void set_status(const std::string& text, bool error = false);
+  void on_configure(int width, int height);
+  void redraw();
+  void render(int width, int height);
+
+  tcl::Interp& interp_;
+  MainApplication& controller_;
+  WidgetFrame frame_;
+  AskSavePath ask_save_path_;
+
+  std::string figure_frame_, figure_label_, photo_;
+  std::string table_frame_, hint_label_;
+  std::vector<std::pair<std::string, std::string>> table_rows_;  // row name, value label
+  std::string sweep_frame_, setting_box_, from_entry_, to_entry_, points_entry_;
+  std::string sweep_button_, save_button_, progress_, status_label_;
+  std::unique_ptr<TclVar> setting_var_, from_var_, to_var_, points_var_;
+
+  std::string system_;
+  std::string range_key_;  // mode and system whose range the from/to fields hold
+  std::unique_ptr<EquilibriumCurve> curve_;
+  InsightFigureData data_;
+  std::optional<RunReport> last_run_;
+  std::optional<ColumnLimits> limits_;
+  std::unique_ptr<SweepJob> job_;
+  unsigned long sweep_generation_ = 0;
+  bool dirty_ = true;
+  int width_ = 0, height_ = 0, renders_ = 0;
+  int pending_width_ = 0, pending_height_ = 0;
+  unsigned long resize_generation_ = 0;
+
+  tcl::TimerQueue timers_;
+  tcl::Command sweep_cmd_, save_cmd_, setting_cmd_, configure_cmd_;
+};
+
+}  // namespace velmora

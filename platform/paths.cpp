@@ -1,7 +1,6 @@
 // Where the running program lies, and the base folder its results go under.
 #include "platform/paths.hpp"
 
-
 namespace velmora {
 
 namespace fs = std::filesystem;

@@ -51,6 +51,7 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   StageModel model(sys, s, out);
   const BottomsSolve bottoms = solve_bottoms(model);
   r.xB_check = bottoms.xB_check;
+  r.bottoms_status = bottoms.status;
   r.state = model.state();
   r.feed = model.feed();
   out << "xB_check: " << number_text(r.xB_check) << '\n';

@@ -31,7 +31,8 @@ struct RunReport {
   SimulationSettings settings;  // as read
   const BinarySystem* sys = nullptr;
   double xB_check = 0;
-  bool failed = true;  // unusable solution: nothing below is meaningful
+  SolveStatus bottoms_status;  // how the bottoms solve ended; the feed carries its integrals'
+  bool failed = true;          // unusable solution: nothing below is meaningful
 
   double xB = 0;
   ColumnState state;

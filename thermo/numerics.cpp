@@ -44,6 +44,10 @@ SolveStatus hybrd_solve(int n, double* x, ResidualFn fn, void* ctx) {
   return {info, nfev};
 }
 
+double reference_norm(int n, const double* x) {
+  return enorm(n, x);
+}
+
 }  // namespace detail
 
 namespace {

@@ -88,7 +88,7 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   r.Qr = (yB * lr1 + (1 - yB) * lr2) * st.Vb;
 
   const double ratio = (1 - r.xB) / (1 - (1 - st.xD));
-  r.NRatio = std::pow(st.B / st.D * (1 - s.zF) / s.zF * std::pow(ratio, 2), 0.206);
+  r.NRatio = std::pow(st.B / st.D * (1 - s.zF) / s.zF * (ratio * ratio), 0.206);
   const double feed_stage = std::ceil(r.NRatio * s.stages / (1 + r.NRatio));
   r.feed_stage = std::isfinite(feed_stage) ? static_cast<long long>(feed_stage) : 0;
 

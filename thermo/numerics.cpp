@@ -60,7 +60,7 @@ struct Workspace {
 
 double poly4(double T, void* p) {
   const auto& c = *static_cast<const std::array<double, 5>*>(p);
-  return c[0] + c[1] * T + c[2] * std::pow(T, 2) + c[3] * std::pow(T, 3) + c[4] * std::pow(T, 4);
+  return c[0] + c[1] * T + c[2] * (T * T) + c[3] * std::pow(T, 3) + c[4] * std::pow(T, 4);
 }
 
 }  // namespace

@@ -172,6 +172,9 @@ TEST(Batch, ArgumentProblems) {
       {{"a.csv", "b.csv"}, 2, "err", "more than one"},
       {{"/nonexistent/cases.csv"}, 2, "err", "cannot read /nonexistent/cases.csv"},
       {{"-", "--json", "/nonexistent/dir/out.json"}, 2, "err", "cannot write"},
+      {{"-", "--jobs", "two"}, 2, "err", "--jobs \"two\": a whole number"},
+      {{"-", "--jobs", "-1"}, 2, "err", "a whole number from 0 to 1024"},
+      {{"-", "--jobs"}, 2, "err", "--jobs needs a number"},
   };
   for (const Case& c : cases) {
     const Result r = run(c.args, std::string(kHeader) + kGoodRow);

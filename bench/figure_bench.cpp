@@ -43,7 +43,8 @@ void BM_FigureSavePng(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_FigureSavePng)->Unit(benchmark::kMillisecond);
+// Real time: the encoder packs the two halves of the picture on two threads.
+BENCHMARK(BM_FigureSavePng)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora

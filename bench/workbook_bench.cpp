@@ -1,12 +1,15 @@
-// The workbook step of a late run: reading a workbook that already holds the blocks of 50
-// runs, adding one more block and saving it in place.
+// The workbook step of a run at 1, 100 and 1,000 blocks already in the workbook: the
+// window's (reopen the file, add the block, save) and the batch session's (add the block to
+// the workbook it holds; the file is written every two seconds), and one whole save.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "bench_cases.hpp"
+#include "cli/batch_session.hpp"
 #include "column/result_files.hpp"
 #include "column/run.hpp"
 #include "platform/workbook.hpp"
@@ -16,38 +19,83 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A solved ethanol-water run with the given number of trays (7 or 50).
-RunReport sample_run(int n_trays) {
-  return bench::solved(n_trays == 50 ? bench::design_50_stages() : bench::ethanol_defaults());
+struct Folder {
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "velmora_bench_XXXXXX").string();
+    path = ::mkdtemp(pattern.data());
+  }
+  ~Folder() { fs::remove_all(path); }
+  fs::path path;
+};
+
+// A workbook of `blocks` runs of the ethanol-water defaults, saved at `path`.
+void write_blocks(const fs::path& path, int blocks, const RunReport& run) {
+  auto wb = xlsx::Workbook::create(kResultsSheet);
+  for (int run_counter = 0; run_counter < blocks; ++run_counter)
+    write_run_block(wb, run_counter, build_tables(run, run_counter + 1));
+  wb.save(path);
 }
 
-// Run 51 adds its block to the workbook of runs 1 to 50; the argument is the number of trays.
-void BM_AddRunToFiftyBlocks(benchmark::State& state) {
-  const int n_trays = static_cast<int>(state.range(0));
-  const RunReport run = sample_run(n_trays);
-  std::string pattern = (fs::temp_directory_path() / "velmora_bench_XXXXXX").string();
-  const fs::path dir = ::mkdtemp(pattern.data());
-  const fs::path fifty = dir / "fifty.xlsx";
-  const fs::path book = dir / "book.xlsx";
-  {
-    auto wb = xlsx::Workbook::create(kResultsSheet);
-    for (int run_counter = 0; run_counter < 50; ++run_counter)
-      write_run_block(wb, run_counter, build_tables(run, run_counter + 1));
-    wb.save(fifty);
-  }
-  const RunResults run51 = build_tables(run, 51);
+// The window's step: the file is read, the block added and the file saved, every run.
+void BM_WorkbookStepReopen(benchmark::State& state) {
+  const int blocks = static_cast<int>(state.range(0));
+  const RunReport run = bench::solved(bench::ethanol_defaults());
+  const Folder dir;
+  const fs::path start = dir.path / "start.xlsx", book = dir.path / "book.xlsx";
+  write_blocks(start, blocks, run);
+  const RunResults next = build_tables(run, blocks + 1);
   for (auto _ : state) {
     state.PauseTiming();
-    fs::copy_file(fifty, book, fs::copy_options::overwrite_existing);
+    fs::copy_file(start, book, fs::copy_options::overwrite_existing);
     state.ResumeTiming();
     auto wb = xlsx::Workbook::open(book);
-    write_run_block(wb, 50, run51);
+    write_run_block(wb, blocks, next);
     wb.save(book);
   }
   state.counters["bytes"] = static_cast<double>(fs::file_size(book));
-  fs::remove_all(dir);
 }
-BENCHMARK(BM_AddRunToFiftyBlocks)->Arg(7)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkbookStepReopen)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The batch session's step: the block goes into the workbook in memory; the file is written
+// when two seconds have passed, which the measured average includes.
+void BM_WorkbookStepSession(benchmark::State& state) {
+  const int blocks = static_cast<int>(state.range(0));
+  const RunReport run = bench::solved(bench::ethanol_defaults());
+  const Folder dir;
+  const std::string folder = (dir.path / "").string();
+  std::string problem;
+  int run_counter = 0;
+  std::optional<batch::ResultsSession> session;
+  const RunResults next = build_tables(run, blocks + 1);
+  const SavePicture no_picture = [](const std::string&) {};
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!session || run_counter >= blocks + 200) {  // stay near the given number of blocks
+      if (session) session->finish();
+      session.reset();
+      write_blocks(workbook_path(folder, "B"), blocks, run);
+      session = batch::ResultsSession::start(folder, "B", true, std::chrono::seconds(2), problem);
+      run_counter = session->first_runcounter();
+    }
+    state.ResumeTiming();
+    session->add_run(run_counter++, no_picture, next, 0.001);
+    session->save_if_due();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WorkbookStepSession)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// One write of the whole workbook held in memory.
+void BM_WorkbookSave(benchmark::State& state) {
+  const int blocks = static_cast<int>(state.range(0));
+  const RunReport run = bench::solved(bench::ethanol_defaults());
+  const Folder dir;
+  auto wb = xlsx::Workbook::create(kResultsSheet);
+  for (int run_counter = 0; run_counter < blocks; ++run_counter)
+    write_run_block(wb, run_counter, build_tables(run, run_counter + 1));
+  for (auto _ : state) wb.save(dir.path / "book.xlsx");
+}
+BENCHMARK(BM_WorkbookSave)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora

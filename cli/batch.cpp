@@ -5,15 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
+#include <thread>
 
+#include "cli/batch_session.hpp"
 #include "cli/cases_csv.hpp"
 #include "cli/design_insight_json.hpp"
 #include "column/app_state.hpp"
@@ -27,9 +33,12 @@ namespace velmora::batch {
 
 namespace {
 
+// How long blocks may wait in memory before the workbook is written.
+constexpr std::chrono::seconds kWorkbookSaveInterval{2};
+
 constexpr const char* kUsage =
-    "Usage: velmora-batch CASES.csv [--json FILE] [--quiet]\n"
-    "                     [--out DIR] [--name NAME] [--overwrite]\n"
+    "Usage: velmora-batch CASES.csv [--json FILE] [--quiet] [--jobs N]\n"
+    "                     [--out DIR] [--name NAME] [--overwrite | --append]\n"
     "       velmora-batch --phase-diagram SYSTEM [--points N] --json FILE\n"
     "\n"
     "Runs the distillation column once per row of CASES.csv (\"-\" reads standard input),\n"
@@ -51,18 +60,26 @@ constexpr const char* kUsage =
     "  --name NAME   the simulation name of the result files (default: Data); letters,\n"
     "                digits, \"-\" and \"_\", 1 to 25 characters\n"
     "  --overwrite   remove an existing results folder of that name first\n"
+    "  --append      continue an existing results folder of that name: run numbers follow\n"
+    "                the last block of its workbook and its highest picture number, and\n"
+    "                everything already in the folder and the workbook stays\n"
+    "  --jobs N      solve N runs at a time (default 1; 0: one per processor core); the\n"
+    "                output is the same as with one, in row order\n"
     "  --help        show this text\n"
     "\n"
     "Result files are written only when --out or --name is given. While the tool writes\n"
     "into a results folder it holds a lock on it (Results/.Velmora_NAME.lock): a second\n"
     "session (window or batch) meeting that folder is refused and writes nothing.\n"
+    "The workbook is written every few seconds and at the end; on an interrupt or\n"
+    "termination signal the tool finishes the current run, writes the workbook and stops.\n"
     "The JSON file is written beside its name and moved into place at the end.\n"
     "\n"
     "--phase-diagram writes the system's bubble and dew curves at 760 mmHg over N+1\n"
     "compositions (default N = 100), its boiling points and azeotrope as one JSON object.\n"
     "\n"
     "Exit status: 0 when every row ran, 2 when a row, the file or the results folder\n"
-    "was refused, 1 when a picture or a workbook could not be saved.\n";
+    "was refused, 1 when a picture or a workbook could not be saved, 3 when a signal\n"
+    "stopped the runs early.\n";
 
 struct Options {
   std::string cases;
@@ -72,7 +89,11 @@ struct Options {
   std::string out_dir = ".";
   std::string name = "Data";
   bool overwrite = false;
+  bool append = false;
+  int jobs = 1;
 };
+
+volatile std::sig_atomic_t stop_signal = 0;
 
 // A JSON number, or null for NaN and infinities.
 nlohmann::json num(double v) {
@@ -143,16 +164,27 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
       o.quiet = true;
     } else if (a == "--overwrite") {
       o.overwrite = true;
-    } else if (a == "--json" || a == "--out" || a == "--name") {
+    } else if (a == "--append") {
+      o.append = true;
+    } else if (a == "--json" || a == "--out" || a == "--name" || a == "--jobs") {
       if (i + 1 == args.size()) {
         err << "velmora-batch: " << a
             << (a == "--out"    ? " needs a folder\n"
                 : a == "--json" ? " needs a file name\n"
+                : a == "--jobs" ? " needs a number\n"
                                 : " needs a name\n");
         return 2;
       }
       const std::string& value = args[++i];
-      if (a == "--json") {
+      if (a == "--jobs") {
+        int n = -1;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+        if (error != std::errc() || end != value.data() + value.size() || n < 0 || n > 1024) {
+          err << "velmora-batch: --jobs \"" << value << "\": a whole number from 0 to 1024\n";
+          return 2;
+        }
+        o.jobs = n != 0 ? n : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+      } else if (a == "--json") {
         o.json = value;
       } else if (a == "--out") {
         o.out_dir = value;
@@ -173,6 +205,10 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
   }
   if (o.cases.empty()) {
     err << "velmora-batch: no cases file given\n" << kUsage;
+    return 2;
+  }
+  if (o.append && o.overwrite) {
+    err << "velmora-batch: --append and --overwrite cannot go together\n";
     return 2;
   }
   if (const auto problem = file_name_problem(o.name)) {
@@ -321,6 +357,7 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   // to this invocation until it ends.
   std::string folder;
   FileLock folder_lock;
+  std::optional<ResultsSession> session;
   if (opt.write_files) {
     std::error_code ec;
     const auto base = std::filesystem::absolute(opt.out_dir, ec);
@@ -338,34 +375,52 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
           << "): " << system_reason(folder_lock.error()) << "\n";
       return 2;
     }
-    const bool overwrite = opt.overwrite;
-    const FolderCheck check = folder_check(
-        folder, 0, [overwrite](const std::string&, const std::string&) { return overwrite; });
-    if (!check.go) {
-      err << (check.status ? check.status->text : std::string("cannot use ") + folder);
-      if (check.status && !check.status->reason.empty())
-        err << " (" << echo_text(check.status->reason, kShownPathBytes) << ")";
-      err << "\n";
+    if (!opt.append) {
+      const bool overwrite = opt.overwrite;
+      const FolderCheck check = folder_check(
+          folder, 0, [overwrite](const std::string&, const std::string&) { return overwrite; });
+      if (!check.go) {
+        err << (check.status ? check.status->text : std::string("cannot use ") + folder);
+        if (check.status && !check.status->reason.empty())
+          err << " (" << echo_text(check.status->reason, kShownPathBytes) << ")";
+        err << "\n";
+        return 2;
+      }
+    }
+    std::string problem;
+    session = ResultsSession::start(folder, opt.name, opt.append, kWorkbookSaveInterval, problem);
+    if (!session) {
+      err << "velmora-batch: " << echo_text(problem, kShownPathBytes) << "\n";
       return 2;
     }
   }
   bool save_failed = false;
+  bool stopped = false;
+  bool json_failed = false;
 
   std::ostringstream discard;
   std::ostream& diag = opt.quiet ? discard : out;
   AppState app;
   ColumnLimitsJson limits;
-  for (const CaseRow& row : cases.rows) {
-    const auto start = RunClock::now();
-    const RunReport report = solve_run(row.settings, diag, start);
+  if (session) app.run_counter = session->first_runcounter();
+  OrderedRuns runs(cases.rows, opt.jobs, session.has_value());
+  for (std::size_t i = 0; i < cases.rows.size(); ++i) {
+    if (stop_signal != 0) {
+      stopped = true;
+      break;
+    }
+    const CaseRow& row = cases.rows[i];
+    const SolvedRow solved = runs.take(i);
+    const RunReport& report = solved.report;
+    diag << solved.diagnostics;
     const int run_number = app.run_counter + 1;
     if (!report.failed) {
       const RunResults tables = build_tables(report, run_number);
       print_tables(tables, diag);
-      if (opt.write_files) {
-        const plot::Figure figure = build_figure(figure_data(report));
-        const auto statuses = save_results(
-            folder, opt.name, app.run_counter,
+      if (session) {
+        const plot::Figure& figure = *solved.figure;
+        const auto statuses = session->add_run(
+            app.run_counter,
             [&figure](const std::string& path) { plot::save_png(figure, path, 300); }, tables,
             report.runtime_s);
         for (const Status& st : statuses) {
@@ -395,10 +450,21 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     } catch (const std::system_error& e) {
       err << "velmora-batch: writing " << echo_text(opt.json, kShownPathBytes)
           << " failed: " << e.code().message() << "\n";
-      return 2;
+      json_failed = true;
+      break;  // the blocks already added are still written below
     }
     discard.str("");
+    if (session) session->save_if_due();
   }
+  if (session) {
+    for (const Status& st : session->finish()) {
+      err << st.text;
+      if (!st.reason.empty()) err << " (" << echo_text(st.reason, kShownPathBytes) << ")";
+      err << "\n";
+      save_failed = true;
+    }
+  }
+  if (json_failed) return 2;
   if (json_out) json_out->flush();
   try {
     if (json_file) json_file->finish();
@@ -407,8 +473,26 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
         << " failed: " << e.code().message() << "\n";
     return 2;
   }
+  if (stopped) {
+    err << "velmora-batch: stopped by a signal; the runs before it are saved\n";
+    return 3;
+  }
   if (!cases.errors.empty()) return 2;
   return save_failed ? 1 : 0;
+}
+
+namespace {
+extern "C" void on_stop_signal(int) {
+  stop_signal = 1;
+}
+}  // namespace
+
+void stop_on_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace velmora::batch

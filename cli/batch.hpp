@@ -11,4 +11,8 @@ namespace velmora::batch {
 int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
               std::ostream& err);
 
+// SIGINT and SIGTERM no longer end the process at once: the batch finishes the run in hand,
+// writes the workbook and returns. Call once from main.
+void stop_on_signals();
+
 }  // namespace velmora::batch

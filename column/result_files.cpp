@@ -283,4 +283,34 @@ std::vector<Status> save_results(const std::string& folder, const std::string& s
   return shown;
 }
 
+Status folder_not_created_status(int run) {
+  return {format_text("Results Folder Not Created, Results of Run %d Not Saved!\n"
+                      "Please Check the Results Location!",
+                      run),
+          true};
+}
+
+Status picture_not_saved_status(int run, int code, const std::string& reason) {
+  return picture_not_written(run, code, reason);
+}
+
+Status workbook_full_status(int run) {
+  return {format_text("Workbook Full, Numerical Result for Run %d Not Saved!\n"
+                      "Please Restart With a New Simulation Name!",
+                      run),
+          true};
+}
+
+Status workbook_unreadable_status(int run, const std::string& reason) {
+  return workbook_unreadable(run, reason);
+}
+
+Status workbook_not_saved_status(int run, int code, const std::string& reason) {
+  return workbook_not_written(run, code, reason);
+}
+
+Status run_saved_status(int run, double runtime_s) {
+  return {format_text("Run #%d  Runtime: %.3fs", run, runtime_s), false};
+}
+
 }  // namespace velmora

@@ -2,6 +2,7 @@
 // step after one: the plots' picture and the run's block of six tables in the workbook.
 #pragma once
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <string>
@@ -88,6 +89,15 @@ constexpr int block_column(int run_counter) {
 }
 // Whether that block still fits inside a sheet's 16,384 columns (2,048 runs).
 bool block_fits(int run_counter);
+
+// The status texts of the save step, for callers that save in steps of their own.
+Status folder_not_created_status(int run);
+// code: the system error that stopped the write (EACCES and kin say "Permission Denied").
+Status picture_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
+Status workbook_full_status(int run);
+Status workbook_unreadable_status(int run, const std::string& reason = "");
+Status workbook_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
+Status run_saved_status(int run, double runtime_s);
 
 // Puts the six tables into the sheet "Result" at the block of this run.
 void write_run_block(xlsx::Workbook& workbook, int run_counter, const RunResults& results);

@@ -51,6 +51,7 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   StageModel model(sys, s, out);
   const BottomsSolve bottoms = solve_bottoms(model);
   r.xB_check = bottoms.xB_check;
+  r.bottoms_status = bottoms.status;
   r.state = model.state();
   r.feed = model.feed();
   out << "xB_check: " << number_text(r.xB_check) << '\n';
@@ -91,7 +92,7 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   // Kept in this order, (1 - xD) taken from 1 again: rewriting it as xD changes the last bit
   // of the feed-stage ratio and so the reference results.
   const double ratio = (1 - r.xB) / (1 - (1 - st.xD));
-  r.NRatio = std::pow(st.B / st.D * (1 - s.zF) / s.zF * std::pow(ratio, 2), 0.206);
+  r.NRatio = std::pow(st.B / st.D * (1 - s.zF) / s.zF * (ratio * ratio), 0.206);
   const double feed_stage = std::ceil(r.NRatio * s.stages / (1 + r.NRatio));
   r.feed_stage = std::isfinite(feed_stage) ? static_cast<long long>(feed_stage) : 0;
 

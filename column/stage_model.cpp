@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <utility>
 
@@ -26,10 +27,12 @@ FeedCondition feed_condition(const BinarySystem& sys, const SimulationSettings& 
   const auto [lambda1, lambda2] =
       PureComponentProperties(sys, s.TF_C).heat_of_vaporization_kJ_mol();
   const double lambdaF = s.zF * lambda1 + (1 - s.zF) * lambda2;
-  const double Hf1 = integrate_poly4(sys.more_volatile.liquid_heat_capacity, s.TF_C + kKelvinOffset,
-                                     f.TbF + kKelvinOffset);
-  const double Hf2 = integrate_poly4(sys.less_volatile.liquid_heat_capacity, s.TF_C + kKelvinOffset,
-                                     f.TbF + kKelvinOffset);
+  const Integral I1 = integrate_poly4_checked(sys.more_volatile.liquid_heat_capacity,
+                                              s.TF_C + kKelvinOffset, f.TbF + kKelvinOffset);
+  const Integral I2 = integrate_poly4_checked(sys.less_volatile.liquid_heat_capacity,
+                                              s.TF_C + kKelvinOffset, f.TbF + kKelvinOffset);
+  const double Hf1 = I1.value, Hf2 = I2.value;
+  f.integral_status = I1.status != 0 ? I1.status : I2.status;
   f.q = 1 + (s.zF * Hf1 + (1 - s.zF) * Hf2) / (lambdaF * 1000);
   return f;
 }
@@ -90,6 +93,7 @@ double StageModel::column_residual(double xB) {
 
   st.xp.assign(1, st.xD);
   st.yp.assign(1, st.xD);
+  lines_.clear();
   double x_prev = st.xD;
   double y = st.xD;
   double Eo_next = 0;
@@ -109,7 +113,8 @@ double StageModel::column_residual(double xB) {
     const double x = xeq + (1 - Eo) * (x_prev - xeq);
     st.xp.push_back(x);
     st.xp.push_back(x);
-    out_ << number_text(Eo) << '\n';
+    lines_ += number_text(Eo);
+    lines_ += '\n';
 
     if (x > st.xint[0]) {
       y = rectifying_line(R, st.xD, x);
@@ -121,7 +126,20 @@ double StageModel::column_residual(double xB) {
     st.yp.push_back(y);
     x_prev = x;
   }
-  return xB - st.xp.back();
+  out_ << lines_;
+  evaluated_ = true;
+  last_xB_ = xB;
+  last_residual_ = xB - st.xp.back();
+  return last_residual_;
+}
+
+bool StageModel::last_evaluated_at(double xB) const {
+  return evaluated_ && std::memcmp(&xB, &last_xB_, sizeof xB) == 0;
+}
+
+double StageModel::repeat_last_evaluation() {
+  out_ << lines_;
+  return last_residual_;
 }
 
 BottomsSolve solve_bottoms(StageModel& model) {
@@ -129,8 +147,13 @@ BottomsSolve solve_bottoms(StageModel& model) {
     f[0] = model.column_residual(xB[0]);
   };
   BottomsSolve r;
-  r.xB_solved = solve<1>(residual, {model.system().starts.xB})[0];
-  r.xB_check = std::fabs(model.column_residual(r.xB_solved));
+  const SolveResult<1> solved = solve<1>(residual, {model.system().starts.xB});
+  r.xB_solved = solved.x[0];
+  r.status = solved.status;
+  // The solver usually ends on an evaluation at its answer: the check repeats it unchanged.
+  const double check = model.last_evaluated_at(r.xB_solved) ? model.repeat_last_evaluation()
+                                                            : model.column_residual(r.xB_solved);
+  r.xB_check = std::fabs(check);
   return r;
 }
 

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "column/settings.hpp"
+#include "thermo/numerics.hpp"
 #include "thermo/systems.hpp"
 
 namespace velmora {
@@ -21,9 +23,10 @@ struct ColumnState {
 
 // The feed as the heat balance sees it; depends on the settings only.
 struct FeedCondition {
-  double F = 0;    // molar feed flow, mol/s
-  double TbF = 0;  // feed bubble point, degC
-  double q = 0;    // feed condition
+  double F = 0;             // molar feed flow, mol/s
+  double TbF = 0;           // feed bubble point, degC
+  double q = 0;             // feed condition
+  int integral_status = 0;  // GSL's status of the feed's heating integrals (0: both trusted)
 };
 
 FeedCondition feed_condition(const BinarySystem& sys, const SimulationSettings& s);
@@ -55,17 +58,27 @@ class StageModel {
   const BinarySystem& system() const { return sys_; }
   const SimulationSettings& settings() const { return s_; }
 
+  // Whether the last evaluation was at exactly this xB (bit for bit), so that its state, its
+  // residual and its efficiency lines stand for another evaluation there.
+  bool last_evaluated_at(double xB) const;
+  // Writes the last evaluation's efficiency lines again and returns its residual.
+  double repeat_last_evaluation();
+
  private:
   const BinarySystem& sys_;
   const SimulationSettings& s_;
   std::ostream& out_;
   FeedCondition feed_;
   ColumnState state_;
+  std::string lines_;  // the efficiency lines of the last evaluation
+  bool evaluated_ = false;
+  double last_xB_ = 0, last_residual_ = 0;
 };
 
 struct BottomsSolve {
   double xB_solved = 0;  // the solver's point on exit
   double xB_check = 0;   // |residual| of the check evaluation at xB_solved
+  SolveStatus status;    // how the solve ended
 };
 
 // Solves column_residual(xB) = 0 from the system's start value, then evaluates once more at the

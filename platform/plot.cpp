@@ -1,12 +1,11 @@
-// Figure drawing on Cairo with Pango text, and the PNG writer (libpng at a fast zlib setting).
+// Figure drawing on Cairo with Pango text, and the PNG writer (filtered rows deflated by
+// zlib).
 // All lengths are kept in points until the last step, where one factor turns them into pixels.
 
 #include "platform/plot.hpp"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <png.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "platform/durable_file.hpp"
 
@@ -549,62 +549,151 @@ void draw_panel(Painter& p, const Panel& panel, const Frame& f) {
   }
 }
 
-struct PngError {
-  int saved_errno = 0;
-  char message[200] = {};
-};
+// The PNG stream of an image: RGB rows, each behind the "up" filter byte, deflated by zlib.
+// Plots are large flat areas that repeat from row to row, so "up" leaves long runs of zeros
+// that run-length matching at the fastest level packs quickly. The rows are converted and
+// filtered here in one pass and handed to zlib many at a time (see bench/).
+constexpr std::size_t kRowsPerDeflate = 64;
 
-void png_fail(png_structp png, png_const_charp msg) {
-  auto* e = static_cast<PngError*>(png_get_error_ptr(png));
-  e->saved_errno = errno;
-  std::snprintf(e->message, sizeof e->message, "%s", msg);
-  png_longjmp(png, 1);
+void put_u32(std::string& out, std::uint32_t v) {
+  const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                         static_cast<char>(v >> 8), static_cast<char>(v)};
+  out.append(bytes, 4);
 }
 
-void png_warn(png_structp, png_const_charp) {}
+// Length, type and data of a chunk are in `out` from `start`; appends the CRC.
+void close_chunk(std::string& out, std::size_t start) {
+  const auto* typed = reinterpret_cast<const Bytef*>(out.data() + start + 4);
+  put_u32(out,
+          static_cast<std::uint32_t>(crc32(0, typed, static_cast<uInt>(out.size() - start - 4))));
+}
 
-// Encodes the picture into an open file; false with err filled when libpng gives up.
-// Kept free of C++ objects with destructors: libpng leaves through longjmp.
-bool encode_png(std::FILE* file, const Image& img, PngError& err) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, png_fail, png_warn);
-  if (png == nullptr) {
-    std::snprintf(err.message, sizeof err.message, "out of memory");
-    return false;
+void put_chunk(std::string& out, const char* type, const unsigned char* data, std::size_t size) {
+  const std::size_t start = out.size();
+  put_u32(out, static_cast<std::uint32_t>(size));
+  out.append(type, 4);
+  out.append(reinterpret_cast<const char*>(data), size);
+  close_chunk(out, start);
+}
+
+// Rows [begin, end) of the picture filtered and packed as raw deflate; the last part ends
+// the stream, the others end on a byte boundary. The checksum is summed as the rows are
+// filtered, and a row equal to the one above (most rows of a plot's flat areas) costs nothing
+// to sum.
+struct DeflatedRows {
+  std::string bytes;
+  uLong adler = 1;
+  std::size_t length = 0;  // bytes before packing
+  bool ok = false;
+};
+
+DeflatedRows deflate_rows(const Image& img, std::size_t begin, std::size_t end, bool last) {
+  DeflatedRows result;
+  const auto w = static_cast<std::size_t>(img.width);
+  const std::size_t row_bytes = 1 + 3 * w;
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return result;
+  std::unique_ptr<z_stream, decltype(&deflateEnd)> owner(&z, &deflateEnd);
+
+  constexpr std::uint64_t kAdlerBase = 65521;
+  std::uint64_t adler_a = 1, adler_b = 0;
+  std::vector<unsigned char> chunk(row_bytes * kRowsPerDeflate);
+  std::vector<unsigned char> packed(1 << 17);
+  const auto stride = static_cast<std::size_t>(img.stride);
+  for (std::size_t y0 = begin; y0 < end; y0 += kRowsPerDeflate) {
+    const std::size_t rows = std::min(kRowsPerDeflate, end - y0);
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t y = y0 + r;
+      // Cairo's ARGB32 is a native-endian 0xAARRGGBB word; the background is opaque.
+      const unsigned char* src = img.data.data() + y * stride;
+      unsigned char* out = chunk.data() + r * row_bytes;
+      out[0] = 2;  // up
+      if (y > 0 && std::memcmp(src, src - stride, 4 * w) == 0) {
+        std::memset(out + 1, 0, 3 * w);
+        adler_a = (adler_a + 2) % kAdlerBase;
+        adler_b = (adler_b + adler_a + (3 * w % kAdlerBase) * adler_a) % kAdlerBase;
+        continue;
+      }
+      for (std::size_t x = 0; x < w; ++x) {
+        std::uint32_t p, q = 0;
+        std::memcpy(&p, src + 4 * x, 4);
+        if (y > 0) std::memcpy(&q, src - stride + 4 * x, 4);
+        out[1 + 3 * x] = static_cast<unsigned char>((p >> 16) - (q >> 16));
+        out[2 + 3 * x] = static_cast<unsigned char>((p >> 8) - (q >> 8));
+        out[3 + 3 * x] = static_cast<unsigned char>(p - q);
+      }
+      const uLong sum =
+          adler32(static_cast<uLong>(adler_b << 16 | adler_a), out, static_cast<uInt>(row_bytes));
+      adler_a = sum & 0xffff;
+      adler_b = sum >> 16;
+    }
+    z.next_in = chunk.data();
+    z.avail_in = static_cast<uInt>(rows * row_bytes);
+    const bool final_rows = y0 + rows == end;
+    const int flush = !final_rows ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+    int status = Z_OK;
+    do {
+      z.next_out = packed.data();
+      z.avail_out = static_cast<uInt>(packed.size());
+      status = deflate(&z, flush);
+      if (status == Z_STREAM_ERROR) return result;
+      result.bytes.append(reinterpret_cast<const char*>(packed.data()),
+                          packed.size() - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
   }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    std::snprintf(err.message, sizeof err.message, "out of memory");
-    return false;
+  result.adler = static_cast<uLong>(adler_b << 16 | adler_a);
+  result.length = (end - begin) * row_bytes;
+  result.ok = true;
+  return result;
+}
+
+std::string encode_png(const Image& img) {
+  const auto h = static_cast<std::size_t>(img.height);
+
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  unsigned char header[13] = {};
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<unsigned char>(static_cast<std::uint32_t>(img.width) >> (24 - 8 * i));
+    header[4 + i] =
+        static_cast<unsigned char>(static_cast<std::uint32_t>(img.height) >> (24 - 8 * i));
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
+  header[8] = 8;  // bits per sample
+  header[9] = 2;  // RGB; compression, filter and interlace methods 0
+  put_chunk(png, "IHDR", header, sizeof header);
+
+  const std::size_t idat = png.size();
+  put_u32(png, 0);  // length, filled in below
+  png.append("IDAT", 4);
+  const std::size_t data_start = png.size();
+  png.append("\x78\x01", 2);  // zlib: deflate, 32 KiB window, fastest level
+
+  // The two halves are packed at once; with run-length matching nothing refers back across
+  // the seam, so the stream is the one a single pass gives but for one flush block.
+  const std::size_t seam = h > 256 ? h / 2 : h;
+  DeflatedRows lower;
+  std::thread helper;
+  if (seam < h) helper = std::thread([&] { lower = deflate_rows(img, seam, h, true); });
+  DeflatedRows upper;
+  try {
+    upper = deflate_rows(img, 0, seam, seam == h);
+  } catch (...) {
+    if (helper.joinable()) helper.join();
+    throw;
   }
-  png_init_io(png, file);
-  // Plots are large flat areas that repeat from row to row: the "up" filter with run-length
-  // matching at the fastest zlib level writes 3600 x 1800 pixels in about a third of the time
-  // of zlib's default level with adaptive filters, for a file a quarter larger (see bench/).
-  png_set_compression_level(png, 1);
-  png_set_compression_strategy(png, Z_RLE);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height),
-               8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
-               PNG_FILTER_TYPE_BASE);
-  png_write_info(png, info);
-  // A native-endian ARGB word is B,G,R,A in memory on little-endian machines, A,R,G,B on big.
-  if constexpr (std::endian::native == std::endian::little) {
-    png_set_bgr(png);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);
-  } else {
-    png_set_filler(png, 0, PNG_FILLER_BEFORE);
-  }
-  for (int y = 0; y < img.height; ++y) {
-    png_write_row(png, img.data.data() + static_cast<std::size_t>(y) * img.stride);
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  if (helper.joinable()) helper.join();
+  if (!upper.ok || (seam < h && !lower.ok))
+    throw std::system_error(EIO, std::generic_category(), "png: deflate");
+  png += upper.bytes;
+  png += lower.bytes;
+  const uLong adler =
+      seam < h ? adler32_combine(upper.adler, lower.adler, static_cast<z_off_t>(lower.length))
+               : upper.adler;
+  put_u32(png, static_cast<std::uint32_t>(adler));
+  const auto length = static_cast<std::uint32_t>(png.size() - data_start);
+  for (int i = 0; i < 4; ++i) png[idat + i] = static_cast<char>(length >> (24 - 8 * i));
+  close_chunk(png, idat);
+  put_chunk(png, "IEND", nullptr, 0);
+  return png;
 }
 
 }  // namespace
@@ -710,27 +799,9 @@ Image render(const Figure& figure, int width_px, int height_px) {
 // Encoded into a temporary beside the picture and renamed over it once synced, so a kill or a
 // full disk never leaves a cut-off picture under its name, and a link there is replaced.
 void write_png(const Image& image, const std::string& path) {
+  const std::string png = encode_png(image);
   DurableFile out(path);
-  const int fd = ::dup(out.fd());
-  std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    const int code = errno;
-    if (fd >= 0) ::close(fd);
-    throw std::system_error(code, std::generic_category(), "cannot write " + path);
-  }
-  PngError err;
-  const bool encoded = encode_png(file, image, err);
-  const bool flushed = encoded && std::fflush(file) == 0 && !std::ferror(file);
-  const int flush_errno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!encoded) {
-    throw std::system_error(err.saved_errno != 0 ? err.saved_errno : EIO, std::generic_category(),
-                            "cannot write " + path + " (" + err.message + ")");
-  }
-  if (!flushed || !closed) {
-    throw std::system_error(!flushed ? flush_errno : errno, std::generic_category(),
-                            "cannot write " + path);
-  }
+  out.write(png);
   out.commit();
 }
 

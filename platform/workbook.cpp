@@ -745,6 +745,10 @@ std::vector<std::string> Workbook::sheet_names() const {
   return names;
 }
 
+int Workbook::last_column(const std::string& sheet) {
+  return package_->sheet(sheet).bounds.right;
+}
+
 void Workbook::set_text(const std::string& sheet, int row, int column, std::string_view text) {
   check_place(row, column);
   Sheet& s = package_->sheet(sheet);

@@ -44,6 +44,10 @@ class Workbook {
 
   std::vector<std::string> sheet_names() const;
 
+  // The last 0-based column of the sheet that holds a cell, or -1 for an empty sheet. Throws
+  // WorkbookError for an unknown sheet or one that cannot be read.
+  int last_column(const std::string& sheet);
+
   // 0-based row and column; a cell that held anything is written over (its style stays).
   // Throw std::out_of_range beyond the sheet's limits, WorkbookError for an unknown sheet.
   void set_text(const std::string& sheet, int row, int column, std::string_view text);

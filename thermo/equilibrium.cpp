@@ -2,6 +2,7 @@
 #include "thermo/equilibrium.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include "thermo/numerics.hpp"
 #include "thermo/properties.hpp"
@@ -10,7 +11,12 @@ namespace velmora {
 
 namespace {
 constexpr double kSlopeStep = 0.0001;
+
+// Equal as stored: tells -0.0 from 0.0, and a NaN matches the same NaN.
+bool same_bits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
+}  // namespace
 
 double bubble_pressure_residual(const BinarySystem& sys, const std::array<double, 1>& T, double x,
                                 double P_mmHg) {
@@ -23,10 +29,14 @@ double bubble_pressure_residual(const BinarySystem& sys, const std::array<double
 
 double bubble_point_temperature(const BinarySystem& sys, double x, double P_mmHg,
                                 double T_start_C) {
+  // The activity coefficients depend on x alone, which the solve holds fixed.
+  const auto [gamma1, gamma2] = PureComponentProperties(sys, T_start_C).activity_coefficients(x);
   auto residual = [&](const std::array<double, 1>& T, std::array<double, 1>& f) {
-    f[0] = bubble_pressure_residual(sys, T, x, P_mmHg);
+    const auto [P1sat, P2sat] = PureComponentProperties(sys, T[0]).vapour_pressure_mmHg();
+    const double Pcal = P1sat * x * gamma1 + P2sat * (1 - x) * gamma2;
+    f[0] = P_mmHg - Pcal;  // as bubble_pressure_residual
   };
-  return solve<1>(residual, {T_start_C})[0];
+  return solve<1>(residual, {T_start_C}).x[0];
 }
 
 double bubble_point_temperature(const BinarySystem& sys, double x, double P_mmHg) {
@@ -66,10 +76,29 @@ std::array<double, 2> dew_start(const BinarySystem& sys, double y) {
 }
 
 std::array<double, 2> dew_point(const BinarySystem& sys, double y, double P_mmHg) {
+  // The difference Jacobian moves T and x one at a time: the vapour pressures depend on T
+  // alone and the activity coefficients on x alone, so each keeps its last value.
+  double memo_T = 0, memo_x = 0;
+  bool have_T = false, have_x = false;
+  ComponentPair Psat{}, gamma{};
   auto residual = [&](const std::array<double, 2>& m, std::array<double, 2>& f) {
-    f = dew_point_residuals(sys, m, y, P_mmHg);
+    const double T = m[0];
+    const double x = m[1];
+    if (!have_T || !same_bits(T, memo_T)) {
+      Psat = PureComponentProperties(sys, T).vapour_pressure_mmHg();
+      memo_T = T;
+      have_T = true;
+    }
+    if (!have_x || !same_bits(x, memo_x)) {
+      gamma = PureComponentProperties(sys, T).activity_coefficients(x);
+      memo_x = x;
+      have_x = true;
+    }
+    const auto [P1sat, P2sat] = Psat;
+    const auto [gamma1, gamma2] = gamma;
+    f = {P_mmHg * y - P1sat * x * gamma1, P_mmHg - P1sat * x * gamma1 - P2sat * (1 - x) * gamma2};
   };
-  return solve<2>(residual, dew_start(sys, y));
+  return solve<2>(residual, dew_start(sys, y)).x;
 }
 
 double equilibrium_slope(const BinarySystem& sys, double x, double P_mmHg) {

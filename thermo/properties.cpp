@@ -47,7 +47,7 @@ ComponentPair PureComponentProperties::liquid_heat_capacity_J_molK() const {
   const double T_K = T + kKelvinOffset;
   return both(*this, [T_K](const ComponentData& c) {
     const auto& [A, B, C, D, E] = c.liquid_heat_capacity;
-    return A + B * T_K + C * std::pow(T_K, 2) + D * std::pow(T_K, 3) + E * std::pow(T_K, 4);
+    return A + B * T_K + C * (T_K * T_K) + D * std::pow(T_K, 3) + E * std::pow(T_K, 4);
   });
 }
 
@@ -55,7 +55,7 @@ ComponentPair PureComponentProperties::vapour_heat_capacity_J_molK() const {
   const double T_K = T + kKelvinOffset;
   return both(*this, [T_K](const ComponentData& c) {
     const auto& k = c.vapour_heat_capacity;
-    return k[0] + k[1] * T_K + k[2] * std::pow(T_K, 2) + k[3] * std::pow(T_K, 3) +
+    return k[0] + k[1] * T_K + k[2] * (T_K * T_K) + k[3] * std::pow(T_K, 3) +
            k[4] * std::pow(T_K, 4) + k[5] * std::pow(T_K, 5) + k[6] * std::pow(T_K, 6);
   });
 }
@@ -79,7 +79,7 @@ ComponentPair PureComponentProperties::liquid_viscosity_cP() const {
   const double T_K = T + kKelvinOffset;
   return both(*this, [T_K](const ComponentData& c) {
     const auto& [A, B, C, D] = c.liquid_viscosity;
-    return std::pow(10.0, A + B / T_K + C * T_K + D * std::pow(T_K, 2));
+    return std::pow(10.0, A + B / T_K + C * T_K + D * (T_K * T_K));
   });
 }
 
@@ -87,7 +87,7 @@ ComponentPair PureComponentProperties::vapour_viscosity_cP() const {
   const double T_K = T + kKelvinOffset;
   return both(*this, [T_K](const ComponentData& c) {
     const auto& [A, B, C, D] = c.vapour_viscosity;
-    return (A + B * T_K + C * std::pow(T_K, 2) + D * std::pow(T_K, 3)) / 10000;
+    return (A + B * T_K + C * (T_K * T_K) + D * std::pow(T_K, 3)) / 10000;
   });
 }
 

@@ -6,11 +6,13 @@
 
 #include "platform/monitors.hpp"
 #include "platform/paths.hpp"
+#include "thermo/numerics.hpp"
 #include "ui/app.hpp"
 #include "ui/scaling.hpp"
 #include "ui/tcl.hpp"
 
 int main(int /*argc*/, char** argv) {
+  velmora::quiet_integration_errors();
   try {
     const auto widths = velmora::monitor_widths();
     velmora::ShellSettings settings;

@@ -2,13 +2,18 @@
 // JSON lines carry each run's results.
 #include "cli/batch.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -200,6 +205,9 @@ TEST(Batch, ArgumentProblems) {
        "cannot read /nonexistent/cases.csv: No such file or directory"},
       {{"-", "--name", "bad\x1b[2Jname"}, 2, "err", "--name \"bad\\x1b[2Jname\""},
       {{"-", "--json", "/nonexistent/dir/out.json"}, 2, "err", "cannot write"},
+      {{"-", "--jobs", "two"}, 2, "err", "--jobs \"two\": a whole number"},
+      {{"-", "--jobs", "-1"}, 2, "err", "a whole number from 0 to 1024"},
+      {{"-", "--jobs"}, 2, "err", "--jobs needs a number"},
   };
   for (const Case& c : cases) {
     const Result r = run(c.args, std::string(kHeader) + kGoodRow);
@@ -419,6 +427,200 @@ TEST(Batch, AFullDiskIsReportedWithTheSystemsReason) {
             std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("No space left on device)"), std::string::npos) << r.err;
+}
+
+// Every cell of every sheet as "sheet!cell=value" lines, the measured runtimes left out, and
+// each sheet's comments; read by openpyxl.
+constexpr const char* kDumpWorkbook = R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    skip = set()
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value == "Runtime (s)":
+                skip.add((c.row, c.column + 1))
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is not None and (c.row, c.column) not in skip:
+                print(f"{ws.title}!{c.coordinate}={c.value!r}")
+            if c.comment is not None:
+                print(f"{ws.title}!{c.coordinate} comment {c.comment.text!r}")
+            if c.font is not None and c.font.b:
+                print(f"{ws.title}!{c.coordinate} bold")
+)py";
+
+std::string without_timings(const std::string& text) {
+  std::istringstream in(text);
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Time: ", 0) == 0 || line.rfind("Runtime (s)", 0) == 0) continue;
+    const auto at = line.find("\"runtime\":");
+    if (at != std::string::npos) line.erase(at, line.find_first_of(",}", at) - at);
+    const auto rt = line.find("Runtime: ");
+    if (rt != std::string::npos) line.erase(rt);
+    kept += line + '\n';
+  }
+  return kept;
+}
+
+TEST(Batch, ParallelRunsGiveWhatOneJobGives) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir("velmora_jobs");
+  std::string input = std::string(kHeader) + kGoodRow +
+                      "Ethanol-Water System,Design Simulation,135,0.15,70,2.74,43,798.9,55\n" +
+                      "Methanol-Isopropanol System,Lab Simulation,45,0.44,25.0,1.5,7,23,55\n";
+  for (int i = 0; i < 5; ++i)
+    input += "Ethanol-Water System,Design Simulation,500,0.3,30,3," + std::to_string(10 + i) +
+             ",400,55\n";
+  std::map<std::string, std::string> seen;
+  for (const char* jobs : {"1", "2", "3"}) {
+    const fs::path base = dir.path() / jobs;
+    const Result r = run({"-", "--json", "-", "--out", base.string(), "--jobs", jobs}, input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path folder = base / "Results" / "Velmora_Data";
+    std::string files;
+    for (int run = 1; run <= 7; ++run)
+      files +=
+          testing::bytes_of(folder / ("Velmora_Data_Graph_Run" + std::to_string(run) + ".png"));
+    EXPECT_FALSE(fs::exists(folder / "Velmora_Data_Graph_Run8.png"));
+    seen[jobs] = without_timings(r.out) + files +
+                 testing::run_python(dir.path(), kDumpWorkbook,
+                                     {(folder / "Velmora_Data_Results.xlsx").string()});
+  }
+  EXPECT_EQ(seen["1"], seen["2"]);
+  EXPECT_EQ(seen["1"], seen["3"]);
+  EXPECT_NE(seen["1"].find("line 3: Invalid Settings"), std::string::npos);
+}
+
+TEST(Batch, AppendContinuesAFolderAndKeepsWhatIsInIt) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir("velmora_append");
+  const std::string base = dir.path().string();
+  const fs::path folder = dir.path() / "Results" / "Velmora_Sweep";
+  const fs::path book = folder / "Velmora_Sweep_Results.xlsx";
+  const std::string two = std::string(kHeader) + kGoodRow + kGoodRow;
+  const std::vector<std::string> args{"-",  "--quiet", "--json", "-",       "--out",
+                                      base, "--name",  "Sweep",  "--append"};
+
+  // --append on a folder that is not there yet starts it.
+  Result r = run(args, two);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Someone adds a sheet, a comment and a bold label.
+  testing::run_python(dir.path(), R"py(
+import sys, openpyxl
+from openpyxl.comments import Comment
+from openpyxl.styles import Font
+wb = openpyxl.load_workbook(sys.argv[1])
+wb["Result"]["A1"].comment = Comment("checked", "me")
+wb["Result"]["B10"].font = Font(b=True)
+wb.create_sheet("Notes")["C3"] = "keep me"
+wb.save(sys.argv[1])
+)py",
+                      {book.string()});
+  const std::string before = testing::run_python(dir.path(), kDumpWorkbook, {book.string()});
+
+  r = run(args, two);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"run\":3"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"run\":4"), std::string::npos);
+  EXPECT_TRUE(fs::exists(folder / "Velmora_Sweep_Graph_Run4.png"));
+  const std::string after = testing::run_python(dir.path(), kDumpWorkbook, {book.string()});
+  std::istringstream lines(before);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_NE(after.find(line + '\n'), std::string::npos) << "lost: " << line;
+  EXPECT_NE(after.find("Result!Z13=4"), std::string::npos) << "Run # of the fourth block";
+
+  // A picture with a higher number than the last block moves the numbering on.
+  fs::copy_file(folder / "Velmora_Sweep_Graph_Run4.png", folder / "Velmora_Sweep_Graph_Run9.png");
+  r = run(args, std::string(kHeader) + kGoodRow);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"run\":10"), std::string::npos) << r.out;
+  EXPECT_NE(testing::run_python(dir.path(), kDumpWorkbook, {book.string()}).find("Result!BV13=10"),
+            std::string::npos);
+
+  auto refused = args;
+  refused.push_back("--overwrite");
+  r = run(refused, two);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("--append and --overwrite"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(book));
+}
+
+// Starts the batch tool on a cases file; returns its process id.
+pid_t start_batch(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string program = std::string(VELMORA_BUILD_DIR) + "/velmora-batch";
+  argv.push_back(program.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Blocks of the workbook: for each block that has any cell, whether all six tables are there.
+constexpr const char* kWholeBlocks = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Result"]
+blocks = (ws.max_column + 7) // 8
+whole = 0
+for b in range(blocks):
+    left = 8 * b + 1
+    labels = [ws.cell(row=r, column=c).value for r in range(1, 30) for c in (left, left + 4)]
+    need = ["Tray# 1", "Simulation Mode", "NS", "xD", "xB", "Optimum Feed Location"]
+    if all(n in labels for n in need) and ws.cell(row=13, column=left + 1).value == b + 1:
+        whole += 1
+print(blocks, whole)
+)py";
+
+TEST(Batch, AStoppedOrKilledBatchLeavesWholeBlocks) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir("velmora_kill");
+  std::string input = kHeader;
+  for (int i = 0; i < 2000; ++i) input += kGoodRow;
+  const fs::path cases = dir.path() / "cases.csv";
+  std::ofstream(cases) << input;
+
+  for (int sig : {SIGTERM, SIGKILL}) {
+    const std::string name = sig == SIGTERM ? "Term" : "Kill";
+    const fs::path book =
+        dir.path() / "Results" / ("Velmora_" + name) / ("Velmora_" + name + "_Results.xlsx");
+    const pid_t pid =
+        start_batch({cases.string(), "--quiet", "--out", dir.path().string(), "--name", name});
+    ASSERT_GT(pid, 0);
+    // The first write comes a couple of seconds in; stop the batch after it.
+    for (int i = 0; i < 300 && !fs::exists(book); ++i) ::usleep(20000);
+    ::usleep(300000);
+    ASSERT_EQ(::kill(pid, sig), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (sig == SIGTERM) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 3) << "stopped early";
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status));
+    }
+    ASSERT_TRUE(fs::exists(book));
+    std::istringstream counts(testing::run_python(dir.path(), kWholeBlocks, {book.string()}));
+    int blocks = 0, whole = 0;
+    counts >> blocks >> whole;
+    EXPECT_GT(blocks, 0);
+    EXPECT_EQ(whole, blocks) << name;
+    if (sig == SIGTERM) {
+      // A clean stop saves the block of every picture written.
+      int pictures = 0;
+      for (const auto& e : fs::directory_iterator(book.parent_path()))
+        pictures += e.path().extension() == ".png";
+      EXPECT_EQ(blocks, pictures);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,188 @@
+// The batch session's result files and its ordered parallel runs.
+#include "cli/batch_session.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+namespace velmora::batch {
+
+namespace fs = std::filesystem;
+
+int highest_picture_number(const std::string& folder, const std::string& name) {
+  const std::string stem = "Velmora_" + name + "_Graph_Run";
+  const std::string suffix = ".png";
+  int highest = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    if (file.size() <= stem.size() + suffix.size() || file.compare(0, stem.size(), stem) != 0 ||
+        file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    const char* first = file.data() + stem.size();
+    const char* last = file.data() + file.size() - suffix.size();
+    int n = 0;
+    const auto [end_of_digits, error] = std::from_chars(first, last, n);
+    if (error == std::errc() && end_of_digits == last && *first != '0' && n > highest) highest = n;
+  }
+  return highest;
+}
+
+std::optional<ResultsSession> ResultsSession::start(const std::string& folder,
+                                                    const std::string& name, bool append,
+                                                    Clock::duration save_interval,
+                                                    std::string& problem) {
+  const std::string book_path = workbook_path(folder, name);
+  std::error_code ec;
+  if (!append || !fs::exists(book_path, ec)) {
+    const int first = append ? highest_picture_number(folder, name) : 0;
+    return ResultsSession(folder, name, xlsx::Workbook::create(kResultsSheet), first,
+                          save_interval);
+  }
+  try {
+    xlsx::Workbook book = xlsx::Workbook::open(book_path);
+    // A block spans 8 columns from 8 * run_counter; the last one holding a cell is the last run.
+    const int last = book.last_column(kResultsSheet);
+    const int blocks = last < 0 ? 0 : last / 8 + 1;
+    const int first = std::max(blocks, highest_picture_number(folder, name));
+    return ResultsSession(folder, name, std::move(book), first, save_interval);
+  } catch (const std::exception& e) {
+    problem = "cannot continue " + book_path + ": " + e.what();
+    return std::nullopt;
+  }
+}
+
+ResultsSession::ResultsSession(std::string folder, std::string name, xlsx::Workbook book, int first,
+                               Clock::duration interval)
+    : folder_(std::move(folder)),
+      name_(std::move(name)),
+      book_(std::move(book)),
+      first_runcounter_(first),
+      interval_(interval),
+      last_save_(Clock::now()) {}
+
+std::vector<Status> ResultsSession::add_run(int run_counter, const SavePicture& save_picture,
+                                            const RunResults& results, double runtime_s) {
+  std::vector<Status> shown;
+  const int run = run_counter + 1;
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  if (ec || !fs::is_directory(folder_, ec)) {
+    shown.push_back(folder_not_created_status(run));
+    return shown;
+  }
+  try {
+    save_picture(graph_picture_path(folder_, name_, run));
+  } catch (const std::system_error& e) {
+    shown.push_back(picture_not_saved_status(run, e.code().value(), e.what()));
+  } catch (const std::exception& e) {
+    shown.push_back(picture_not_saved_status(run, EIO, e.what()));
+  }
+  if (!block_fits(run_counter)) {
+    shown.push_back(workbook_full_status(run));
+    return shown;
+  }
+  try {
+    write_run_block(book_, run_counter, results);
+  } catch (const std::exception&) {
+    shown.push_back(workbook_not_saved_status(run));
+    return shown;
+  }
+  unsaved_runs_.push_back(run);
+  shown.push_back(run_saved_status(run, runtime_s));
+  return shown;
+}
+
+bool ResultsSession::save() {
+  last_save_ = Clock::now();
+  try {
+    book_.save(workbook_path(folder_, name_));
+  } catch (const std::system_error& e) {
+    last_error_ = e.code().value();
+    last_reason_ = e.what();
+    return false;  // the blocks stay in memory for the next write
+  } catch (const std::exception& e) {
+    last_error_ = EIO;
+    last_reason_ = e.what();
+    return false;
+  }
+  unsaved_runs_.clear();
+  last_save_ = Clock::now();
+  return true;
+}
+
+void ResultsSession::save_if_due() {
+  if (!unsaved_runs_.empty() && Clock::now() - last_save_ >= interval_) save();
+}
+
+std::vector<Status> ResultsSession::finish() {
+  std::vector<Status> lost;
+  if (unsaved_runs_.empty()) return lost;
+  const std::vector<int> runs = unsaved_runs_;
+  if (save()) return lost;
+  for (int run : runs) lost.push_back(workbook_not_saved_status(run, last_error_, last_reason_));
+  return lost;
+}
+
+SolvedRow solve_row(const CaseRow& row, bool with_figure) {
+  const auto start = RunClock::now();
+  SolvedRow solved;
+  std::ostringstream diagnostics;  // this run's own stream: nothing below writes elsewhere
+  solved.report = solve_run(row.settings, diagnostics, start);
+  solved.diagnostics = std::move(diagnostics).str();
+  if (with_figure && !solved.report.failed)
+    solved.figure = build_figure(figure_data(solved.report));
+  return solved;
+}
+
+OrderedRuns::OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure)
+    : rows_(rows), with_figure_(with_figure), slots_(rows.size()) {
+  if (jobs <= 1) return;
+  ahead_ = 8 * static_cast<std::size_t>(jobs);
+  for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { work(); });
+}
+
+OrderedRuns::~OrderedRuns() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  room_.notify_all();
+  for (auto& w : workers_) w.join();
+}
+
+void OrderedRuns::work() {
+  for (;;) {
+    std::size_t index = 0;
+    {
+      std::unique_lock lock(mutex_);
+      room_.wait(lock, [&] { return stop_ || next_ >= rows_.size() || next_ < taken_ + ahead_; });
+      if (stop_ || next_ >= rows_.size()) return;
+      index = next_++;
+    }
+    auto solved = std::make_unique<SolvedRow>(solve_row(rows_[index], with_figure_));
+    {
+      std::lock_guard lock(mutex_);
+      slots_[index] = std::move(solved);
+    }
+    done_.notify_all();
+  }
+}
+
+SolvedRow OrderedRuns::take(std::size_t index) {
+  if (workers_.empty()) return solve_row(rows_[index], with_figure_);
+  std::unique_ptr<SolvedRow> solved;
+  {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return slots_[index] != nullptr; });
+    solved = std::move(slots_[index]);
+    taken_ = index + 1;
+  }
+  room_.notify_all();
+  return std::move(*solved);
+}
+
+}  // namespace velmora::batch

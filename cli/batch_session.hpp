@@ -1,0 +1,108 @@
+// What one batch invocation keeps between its runs: the result files of the session (the
+// workbook held in memory and written whole every few seconds) and the runs solved ahead on
+// worker threads, handed out in row order.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/cases_csv.hpp"
+#include "column/figure.hpp"
+#include "column/result_files.hpp"
+#include "column/run.hpp"
+#include "platform/workbook.hpp"
+
+namespace velmora::batch {
+
+// The results folder of one invocation. Pictures are written as the runs finish; the blocks
+// go into the workbook in memory, which reaches the disk (by an atomic replace) when
+// save_if_due finds the interval passed, and at finish. A killed batch so loses at most the
+// blocks of the last interval, and the file on disk always holds whole blocks.
+class ResultsSession {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // A fresh folder (already checked by the caller) starts an empty workbook; `append`
+  // continues the folder: the workbook there is read once, and the first run number follows
+  // its last block and the highest picture number. Returns nullopt with `problem` set when
+  // the workbook there cannot be read.
+  static std::optional<ResultsSession> start(const std::string& folder, const std::string& name,
+                                             bool append, Clock::duration save_interval,
+                                             std::string& problem);
+
+  // Completed runs already in the folder: the first run of this invocation is this + 1.
+  int first_runcounter() const { return first_runcounter_; }
+
+  // Writes the picture and adds the run's block in memory. The statuses read as the
+  // window's save step gives them; the last one is the run's line.
+  std::vector<Status> add_run(int run_counter, const SavePicture& save_picture,
+                              const RunResults& results, double runtime_s);
+
+  // Writes the workbook when blocks wait and the interval has passed since the last write.
+  void save_if_due();
+  // The last write; statuses for the runs whose blocks did not reach the file.
+  std::vector<Status> finish();
+
+ private:
+  ResultsSession(std::string folder, std::string name, xlsx::Workbook book, int first,
+                 Clock::duration interval);
+  bool save();
+
+  std::string folder_, name_;
+  xlsx::Workbook book_;
+  int first_runcounter_ = 0;
+  Clock::duration interval_;
+  Clock::time_point last_save_;
+  std::vector<int> unsaved_runs_;  // run numbers whose blocks are in memory only
+  int last_error_ = 0;             // why the last workbook write failed
+  std::string last_reason_;
+};
+
+// The highest N of "Velmora_{name}_Graph_RunN.png" in the folder, 0 when there is none.
+int highest_picture_number(const std::string& folder, const std::string& name);
+
+// One row solved: the run, its diagnostic lines (its own stream, never shared) and, when
+// pictures are wanted, the figure description of a usable run.
+struct SolvedRow {
+  RunReport report;
+  std::string diagnostics;
+  std::optional<plot::Figure> figure;
+};
+
+SolvedRow solve_row(const CaseRow& row, bool with_figure);
+
+// Solves the rows on `jobs` worker threads (1: on the caller's thread, when taken) and hands
+// them out strictly in row order. Workers run at most a bounded number of rows ahead.
+class OrderedRuns {
+ public:
+  OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure);
+  ~OrderedRuns();
+  OrderedRuns(const OrderedRuns&) = delete;
+  OrderedRuns& operator=(const OrderedRuns&) = delete;
+
+  // The row at `index`; rows must be taken in order, each once.
+  SolvedRow take(std::size_t index);
+
+ private:
+  void work();
+
+  const std::vector<CaseRow>& rows_;
+  const bool with_figure_;
+  std::mutex mutex_;
+  std::condition_variable done_, room_;
+  std::vector<std::unique_ptr<SolvedRow>> slots_;
+  std::size_t next_ = 0;   // the next row a worker starts
+  std::size_t taken_ = 0;  // rows handed out
+  std::size_t ahead_ = 0;  // how far past taken_ workers may start
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace velmora::batch

@@ -23,6 +23,7 @@
 #include "cli/cases_csv.hpp"
 #include "cli/design_insight_json.hpp"
 #include "column/app_state.hpp"
+#include "column/completed_run.hpp"
 #include "column/file_name.hpp"
 #include "column/result_files.hpp"
 #include "column/run.hpp"
@@ -361,9 +362,7 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   if (opt.write_files) {
     std::error_code ec;
     const auto base = std::filesystem::absolute(opt.out_dir, ec);
-    std::string base_text = (ec ? std::filesystem::path(opt.out_dir) : base).string();
-    if (!base_text.empty() && base_text.back() != '/') base_text += '/';
-    folder = results_folder(base_text, opt.name);
+    folder = results_folder((ec ? std::filesystem::path(opt.out_dir) : base).string(), opt.name);
     if (const auto busy = lock_results_folder(folder, folder_lock)) {
       err << "velmora-batch: the results folder " << echo_text(folder, kShownPathBytes)
           << " is in use by another session; nothing was written\n";
@@ -415,14 +414,10 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     diag << solved.diagnostics;
     const int run_number = app.run_counter + 1;
     if (!report.failed) {
-      const RunResults tables = build_tables(report, run_number);
-      print_tables(tables, diag);
+      const CompletedRun done = complete_run(report, run_number, diag, solved.figure);
       if (session) {
-        const plot::Figure& figure = *solved.figure;
-        const auto statuses = session->add_run(
-            app.run_counter,
-            [&figure](const std::string& path) { plot::save_png(figure, path, 300); }, tables,
-            report.runtime_s);
+        const auto statuses = session->add_run(app.run_counter, save_figure_png(done.figure),
+                                               done.tables, report.runtime_s);
         for (const Status& st : statuses) {
           if (st.yellow) {
             err << "line " << row.line << ": " << st.text;

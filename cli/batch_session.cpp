@@ -68,19 +68,7 @@ std::vector<Status> ResultsSession::add_run(int run_counter, const SavePicture& 
                                             const RunResults& results, double runtime_s) {
   std::vector<Status> shown;
   const int run = run_counter + 1;
-  std::error_code ec;
-  fs::create_directories(folder_, ec);
-  if (ec || !fs::is_directory(folder_, ec)) {
-    shown.push_back(folder_not_created_status(run));
-    return shown;
-  }
-  try {
-    save_picture(graph_picture_path(folder_, name_, run));
-  } catch (const std::system_error& e) {
-    shown.push_back(picture_not_saved_status(run, e.code().value(), e.what()));
-  } catch (const std::exception& e) {
-    shown.push_back(picture_not_saved_status(run, EIO, e.what()));
-  }
+  if (!save_folder_and_picture(folder_, name_, run, save_picture, shown)) return shown;
   if (!block_fits(run_counter)) {
     shown.push_back(workbook_full_status(run));
     return shown;

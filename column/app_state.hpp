@@ -14,7 +14,7 @@ struct AppState {
   // Settings of the last completed run, as read; what "Restore Settings" brings back.
   std::optional<SimulationSettings> last_run;
 
-  std::string results_base_folder;  // results base folder, ends with a separator
+  std::string results_base_folder;  // where "Results/" goes; empty: beside the program
 
   // The page's bookkeeping of the ranges applied last.
   std::string applied_mode, applied_system;

@@ -125,7 +125,8 @@ fs::path without_separator(const std::string& folder) {
 }  // namespace
 
 std::string results_folder(const std::string& base_folder, const std::string& sim_name) {
-  return ((fs::path(base_folder) / "Results" / ("Velmora_" + sim_name)) / "").string();
+  return ((fs::path(base_folder).lexically_normal() / "Results" / ("Velmora_" + sim_name)) / "")
+      .string();
 }
 
 std::string graph_picture_path(const std::string& folder, const std::string& sim_name,
@@ -215,32 +216,12 @@ std::vector<Status> save_results(const std::string& folder, const std::string& s
                                  const RunResults& results, double runtime_s) {
   std::vector<Status> shown;
   const int run = run_counter + 1;
-
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec || !fs::is_directory(folder, ec)) {
-    shown.push_back({format_text("Results Folder Not Created, Results of Run %d Not Saved!\n"
-                                 "Please Check the Results Location!",
-                                 run),
-                     true, ec ? ec.message() : "not a folder"});
-    return shown;
-  }
-
-  try {
-    save_picture(graph_picture_path(folder, sim_name, run));
-  } catch (const std::system_error& e) {
-    shown.push_back(picture_not_written(run, e.code().value(), e.what()));
-  } catch (const std::exception& e) {
-    shown.push_back(picture_not_written(run, 0, e.what()));
-  }
-
+  if (!save_folder_and_picture(folder, sim_name, run, save_picture, shown)) return shown;
   if (!block_fits(run_counter)) {
-    shown.push_back({format_text("Workbook Full, Numerical Result for Run %d Not Saved!\n"
-                                 "Please Restart With a New Simulation Name!",
-                                 run),
-                     true});
+    shown.push_back(workbook_full_status(run));
     return shown;
   }
+  std::error_code ec;
 
   const std::string book_path = workbook_path(folder, sim_name);
   // A later run whose workbook has gone (removed or moved, or never written) starts a new one
@@ -283,11 +264,29 @@ std::vector<Status> save_results(const std::string& folder, const std::string& s
   return shown;
 }
 
-Status folder_not_created_status(int run) {
+Status folder_not_created_status(int run, const std::string& reason) {
   return {format_text("Results Folder Not Created, Results of Run %d Not Saved!\n"
                       "Please Check the Results Location!",
                       run),
-          true};
+          true, reason};
+}
+
+bool save_folder_and_picture(const std::string& folder, const std::string& sim_name, int run,
+                             const SavePicture& save_picture, std::vector<Status>& shown) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder, ec)) {
+    shown.push_back(folder_not_created_status(run, ec ? ec.message() : "not a folder"));
+    return false;
+  }
+  try {
+    save_picture(graph_picture_path(folder, sim_name, run));
+  } catch (const std::system_error& e) {
+    shown.push_back(picture_not_written(run, e.code().value(), e.what()));
+  } catch (const std::exception& e) {
+    shown.push_back(picture_not_written(run, 0, e.what()));
+  }
+  return true;
 }
 
 Status picture_not_saved_status(int run, int code, const std::string& reason) {

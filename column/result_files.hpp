@@ -38,7 +38,7 @@ struct Status {
   }
 };
 
-// base + "Results/Velmora_{name}/", ending with a separator.
+// base + "Results/Velmora_{name}/", ending with a separator; the base may end with one or not.
 std::string results_folder(const std::string& base_folder, const std::string& sim_name);
 // "{folder}Velmora_{name}_Graph_Run%d.png"
 std::string graph_picture_path(const std::string& folder, const std::string& sim_name,
@@ -91,13 +91,19 @@ constexpr int block_column(int run_counter) {
 bool block_fits(int run_counter);
 
 // The status texts of the save step, for callers that save in steps of their own.
-Status folder_not_created_status(int run);
+Status folder_not_created_status(int run, const std::string& reason = "");
 // code: the system error that stopped the write (EACCES and kin say "Permission Denied").
 Status picture_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
 Status workbook_full_status(int run);
 Status workbook_unreadable_status(int run, const std::string& reason = "");
 Status workbook_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
 Status run_saved_status(int run, double runtime_s);
+
+// The first steps of saving run `run`, shared by the window and the batch: creates the folder,
+// then writes the picture. Adds a status for each failure; false when the folder is missing,
+// so that nothing of the run can be saved.
+bool save_folder_and_picture(const std::string& folder, const std::string& sim_name, int run,
+                             const SavePicture& save_picture, std::vector<Status>& shown);
 
 // Puts the six tables into the sheet "Result" at the block of this run.
 void write_run_block(xlsx::Workbook& workbook, int run_counter, const RunResults& results);

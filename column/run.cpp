@@ -94,7 +94,10 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   const double ratio = (1 - r.xB) / (1 - (1 - st.xD));
   r.NRatio = std::pow(st.B / st.D * (1 - s.zF) / s.zF * (ratio * ratio), 0.206);
   const double feed_stage = std::ceil(r.NRatio * s.stages / (1 + r.NRatio));
-  r.feed_stage = std::isfinite(feed_stage) ? static_cast<long long>(feed_stage) : 0;
+  // The stage lies within 0..stages for any finite ratio; a non-finite one gives 0.
+  r.feed_stage = std::isfinite(feed_stage) && std::fabs(feed_stage) <= s.stages
+                     ? static_cast<int>(feed_stage)
+                     : 0;
 
   r.runtime_s = std::chrono::duration<double>(RunClock::now() - start).count();
   char line[64];
@@ -238,7 +241,8 @@ RunResults build_tables(const RunReport& run, int run_number) {
   t.column_design.column_labels = {"Column Design"};
   t.column_design.row_labels = {"Condenser Duty (kW)", "Reboiler Duty (kW)",
                                 "Optimum Feed Location"};
-  t.column_design.rows = {{round3(run.Qc)}, {round3(run.Qr)}, {run.feed_stage}};
+  t.column_design.rows = {
+      {round3(run.Qc)}, {round3(run.Qr)}, {static_cast<long long>(run.feed_stage)}};
   return t;
 }
 

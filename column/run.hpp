@@ -51,8 +51,8 @@ struct RunReport {
   int ideal_steps = 0;
   double Qc = 0, Qr = 0;  // condenser and reboiler duties, kW
   double NRatio = 0;
-  long long feed_stage = 0;  // optimum feed stage from the top
-  double runtime_s = 0;      // seconds, from reading the settings to the derived results
+  int feed_stage = 0;    // optimum feed stage from the top ("FTray")
+  double runtime_s = 0;  // seconds, from reading the settings to the derived results
 };
 
 using RunClock = std::chrono::steady_clock;

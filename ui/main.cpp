@@ -23,9 +23,7 @@ int main(int /*argc*/, char** argv) {
     velmora::tcl::Interp interp(argv[0]);
     velmora::MainApplication app(interp, settings);
     // Results go beside the executable (or beside its application bundle).
-    std::string base = velmora::results_base_folder();
-    if (!base.empty() && base.back() != '/') base += '/';
-    app.app_state().results_base_folder = base;
+    app.app_state().results_base_folder = velmora::results_base_folder();
     interp.main_loop();
   } catch (const std::exception& e) {
     // Missing assets and a display that cannot be opened stop the program here.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "column/app_state.hpp"
+#include "column/completed_run.hpp"
 #include "column/figure.hpp"
 #include "column/file_name.hpp"
 #include "column/labels.hpp"
@@ -390,25 +391,6 @@ void SimulationPage::draw_picture_labels(const LabelValues& v) {
   }
 }
 
-void SimulationPage::draw_labels(const RunReport& run) {
-  LabelValues v;
-  v.stages = run.settings.stages;
-  v.feed_stage = static_cast<int>(run.feed_stage);
-  v.F = run.feed.F;
-  v.zF = run.settings.zF;
-  v.xD = run.state.xD;
-  v.D = run.state.D;
-  v.xB = run.xB;
-  v.B = run.state.B;
-  v.R = run.settings.R;
-  v.Qc = run.Qc;
-  v.Qr = run.Qr;
-  v.reboiler_power_kW = run.settings.reboiler_power_kW;
-  v.reboiler_efficiency_pct = run.settings.reboiler_efficiency_pct;
-  v.mvc_symbol = std::string(run.sys->mvc_symbol);
-  draw_picture_labels(v);
-}
-
 void SimulationPage::run_simulation() {
   AppState& st = state();
 
@@ -424,12 +406,8 @@ void SimulationPage::run_simulation() {
     name_input_->get();  // the check runs again and clears the error text
   }
   // Start-up sets the base folder; until it has, results go beside the program.
-  std::string base = st.results_base_folder;
-  if (base.empty()) {
-    base = results_base_folder();
-    if (!base.empty() && base.back() != '/') base += '/';
-  }
-  const std::string folder = results_folder(base, name);
+  const std::string folder = results_folder(
+      st.results_base_folder.empty() ? results_base_folder() : st.results_base_folder, name);
 
   // Folder check before the first completed run.
   if (st.run_counter == 0) {
@@ -468,21 +446,15 @@ void SimulationPage::run_simulation() {
     return;
   }
 
-  // Figure and tables.
-  const plot::Figure figure = build_figure(figure_data(run));
-  const RunResults tables = build_tables(run, st.run_counter + 1);
-  print_tables(tables, *out_);
-
-  // Presentation and storage.
+  // Figure, tables and labels; then presentation and storage.
+  const CompletedRun done = complete_run(run, st.run_counter + 1, *out_);
   if (st.run_counter != 0) remove_run_output();
   plot_window_.reset();
-  plot_window_ = std::make_unique<PlotWindow>(interp_, figure, "Distillation Plots", "1200x600",
-                                              controller_.icon_image());
-  draw_labels(run);
-  const auto statuses = save_results(
-      folder, name, st.run_counter,
-      [&figure](const std::string& path) { plot::save_png(figure, path, 300); }, tables,
-      run.runtime_s);
+  plot_window_ = std::make_unique<PlotWindow>(interp_, done.figure, "Distillation Plots",
+                                              "1200x600", controller_.icon_image());
+  draw_picture_labels(done.labels);
+  const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
+                                     done.tables, run.runtime_s);
   for (const Status& status : statuses) show_status(status);
   show_warnings(run.warnings);
 

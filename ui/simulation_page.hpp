@@ -84,7 +84,6 @@ class SimulationPage {
   void show_warnings(const std::vector<std::string>& warnings);
   void show_status(const Status& status);
   void remove_run_output();
-  void draw_labels(const RunReport& run);
   AppState& state();
 
   tcl::Interp& interp_;

@@ -74,7 +74,7 @@ TEST(ReferenceCases, SolvedColumnsAgree) {
 
     const ColumnState& st = r.state;
     EXPECT_EQ(st.xp.size(), 2u * r.settings.stages + 1);
-    EXPECT_EQ(r.feed_stage, c["FTray"].get<long long>());
+    EXPECT_EQ(r.feed_stage, c["FTray"].get<int>());
     if (c["xB_check"].get<double>() > 1e-6) continue;  // unconverged: see the pinch test
 
     expect_close(r.xB, c["xB"], "xB");

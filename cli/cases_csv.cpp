@@ -205,7 +205,7 @@ CasesFile parse_cases(std::string_view text) {
     bool ok = true;
     if (!find_system(s.system)) {
       out.errors.push_back(where + ", column \"system\": unknown system \"" + echo_text(s.system) +
-                           "\" (use \"Ethanol-Water System\" or \"Methanol-Isopropanol System\")");
+                           "\" (use " + system_names_text() + ")");
       ok = false;
     }
     if (s.mode != kLabMode && s.mode != kDesignMode) {

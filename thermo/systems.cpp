@@ -137,8 +137,19 @@ const BinarySystem* find_system(std::string_view name) {
   return nullptr;
 }
 
-std::array<const BinarySystem*, 2> all_systems() {
-  return {&kEthanolWaterSystem, &kMethanolIsopropanolSystem};
+std::span<const BinarySystem* const> all_systems() {
+  static constexpr const BinarySystem* kAll[] = {&kEthanolWaterSystem, &kMethanolIsopropanolSystem};
+  return kAll;
+}
+
+std::string system_names_text() {
+  std::string text;
+  const auto systems = all_systems();
+  for (std::size_t i = 0; i < systems.size(); ++i) {
+    if (i > 0) text += i + 1 == systems.size() ? " or " : ", ";
+    text += '"' + std::string(systems[i]->name) + '"';
+  }
+  return text;
 }
 
 }  // namespace velmora

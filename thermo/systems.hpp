@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "thermo/number.hpp"
@@ -94,7 +96,10 @@ inline constexpr std::string_view kMethanolIsopropanol = "Methanol-Isopropanol S
 // The system of the given name, or nullptr for an unknown name.
 const BinarySystem* find_system(std::string_view name);
 
-// Every system in dropdown order.
-std::array<const BinarySystem*, 2> all_systems();
+// Every system in dropdown order; the first is the one the page starts with.
+std::span<const BinarySystem* const> all_systems();
+
+// The names as a user may type them: "\"Ethanol-Water System\" or \"...\"".
+std::string system_names_text();
 
 }  // namespace velmora

@@ -54,7 +54,7 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
                      restore_last_settings();
                      return std::string();
                    }),
-      run_cmd_(interp, "runsim", [this](tcl::Args) {
+      run_cmd_(interp, "run_simulation", [this](tcl::Args) {
         run_simulation();
         return std::string();
       }) {
@@ -137,11 +137,15 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
 
   // System.
   std::vector<std::string> system_names;
-  for (const BinarySystem* sys : all_systems()) system_names.emplace_back(sys->name);
+  std::size_t longest = 0;  // the menu is as wide as the longest name
+  for (const BinarySystem* sys : all_systems()) {
+    system_names.emplace_back(sys->name);
+    longest = std::max(longest, sys->name.size());
+  }
   state().applied_system = system_names.front();
-  system_select_ =
-      std::make_unique<Dropdown>(interp_, header_frame_, system_names, "Binary Distillation System",
-                                 27, [this](const std::string& system) { change_system(system); });
+  system_select_ = std::make_unique<Dropdown>(
+      interp_, header_frame_, system_names, "Binary Distillation System", static_cast<int>(longest),
+      [this](const std::string& system) { change_system(system); });
   interp_.call({"grid", system_select_->path(), "-row", 0, "-column", 0, "-padx",
                 tcl::list({10, 0}), "-pady", 10, "-sticky", "s"});
 
@@ -231,8 +235,9 @@ void SimulationPage::make_room_for_labels() {
   constexpr int kSlack = 3;  // the canvas draws a text a pixel or two beyond its measure
   int left = 0, top = 0;
   int right = scaled_pixels(390, pic), bottom = scaled_pixels(480, pic);
-  for (const char* mvc : {"EtOH", "MeOH"}) {
-    for (const PictureLabel& l : picture_labels(widest_label_values(mvc), pic)) {
+  for (const BinarySystem* sys : all_systems()) {
+    for (const PictureLabel& l :
+         picture_labels(widest_label_values(std::string(sys->mvc_symbol)), pic)) {
       const int w = std::stoi(interp_.call({"font", "measure", l.font, l.text}));
       const int h = std::stoi(interp_.call({"font", "metrics", l.font, "-linespace"}));
       left = std::min(left, l.x - (w + 1) / 2 - kSlack);

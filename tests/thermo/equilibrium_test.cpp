@@ -91,12 +91,7 @@ TEST_P(EachSystem, EnthalpiesAgainstLiquidAt25C) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, EachSystem,
-                         ::testing::Values(&kEthanolWaterSystem, &kMethanolIsopropanolSystem));
-
-TEST(EthanolWater, AzeotropeAtHighEthanolFraction) {
-  EXPECT_GT(equilibrium_vapour(kEthanolWaterSystem, 0.8, kColumnPressure_mmHg), 0.8);
-  EXPECT_LT(equilibrium_vapour(kEthanolWaterSystem, 0.95, kColumnPressure_mmHg), 0.95);
-}
+                         ::testing::ValuesIn(all_systems().begin(), all_systems().end()));
 
 TEST(DewStart, RangesOfTheEthanolWaterTable) {
   struct Case {

@@ -307,140 +307,169 @@ class JsonFile {
 
 }  // namespace
 
-int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-              std::ostream& err) {
-  if (asks_for_phase_diagram(args)) return run_phase_diagram(args, out, err);
-  Options opt;
-  if (auto status = parse_args(args, opt, out, err)) return *status;
+namespace {
 
+// Reads and checks the cases file; nullopt (with the reasons on `err`) when nothing may run.
+std::optional<CasesFile> checked_cases(const Options& opt, std::istream& in, std::ostream& err) {
   if (!opt.json.empty() && opt.json != "-" && opt.cases != "-" && same_file(opt.json, opt.cases)) {
     err << "velmora-batch: --json " << echo_text(opt.json, kShownPathBytes)
         << " is the cases file; it would be written over\n";
-    return 2;
+    return std::nullopt;
   }
   const std::optional<std::string> text = read_cases(opt.cases, in, err);
-  if (!text) return 2;
-
-  const CasesFile cases = parse_cases(*text);
+  if (!text) return std::nullopt;
+  CasesFile cases = parse_cases(*text);
   const std::string cases_shown = echo_text(opt.cases, kShownPathBytes);
   for (const auto& note : cases.notes) err << cases_shown << ": " << note << "\n";
   for (const auto& e : cases.errors) err << cases_shown << ": " << e << "\n";
-  if (cases.fatal) return 2;
+  if (cases.fatal) return std::nullopt;
   // Every row is checked before anything on disk changes: with no row to run, nothing is.
   if (cases.rows.empty()) {
     err << cases_shown << ": no row can run; nothing was written\n";
-    return 2;
+    return std::nullopt;
   }
+  return cases;
+}
 
-  // The JSON temporary is made before the folder check, so that a name that cannot be written
-  // is refused while the results folder is still as it was.
-  std::optional<JsonFile> json_file;
-  std::ostream* json_out = nullptr;
+// Where the JSON lines go: standard output, a file moved into place at the end, or nowhere.
+struct JsonTarget {
+  std::ostream* stream = nullptr;
+  std::optional<JsonFile> file;
+};
+
+// The JSON temporary is made before the folder check, so that a name that cannot be written
+// is refused while the results folder is still as it was. False when it cannot be made.
+bool open_json(const Options& opt, std::ostream& out, std::ostream& err, JsonTarget& json) {
   if (opt.json == "-") {
-    json_out = &out;
+    json.stream = &out;
   } else if (!opt.json.empty()) {
     std::error_code ec;
     if (std::filesystem::is_directory(std::filesystem::symlink_status(opt.json, ec))) {
       err << "velmora-batch: cannot write " << echo_text(opt.json, kShownPathBytes) << ": "
           << system_reason(EISDIR) << "\n";
-      return 2;
+      return false;
     }
     try {
-      json_file.emplace(opt.json);
+      json.file.emplace(opt.json);
     } catch (const std::system_error& e) {
       err << "velmora-batch: cannot write " << echo_text(opt.json, kShownPathBytes) << ": "
           << e.code().message() << "\n";
-      return 2;
+      return false;
     }
   }
+  return true;
+}
 
-  // The results folder is settled before the first run, as in the window, and stays locked
-  // to this invocation until it ends.
-  std::string folder;
+// The results folder is settled before the first run, as in the window, and stays locked to
+// this invocation until it ends. False (with the reason on `err`) when it cannot be used.
+bool open_results(const Options& opt, std::ostream& err, FileLock& lock,
+                  std::optional<ResultsSession>& session) {
+  std::error_code ec;
+  const auto base = std::filesystem::absolute(opt.out_dir, ec);
+  const std::string folder =
+      results_folder((ec ? std::filesystem::path(opt.out_dir) : base).string(), opt.name);
+  if (const auto busy = lock_results_folder(folder, lock)) {
+    err << "velmora-batch: the results folder " << echo_text(folder, kShownPathBytes)
+        << " is in use by another session; nothing was written\n";
+    return false;
+  }
+  if (!lock.held()) {
+    err << "velmora-batch: cannot lock the results folder " << echo_text(folder, kShownPathBytes)
+        << " (" << echo_text(results_lock_path(folder), kShownPathBytes)
+        << "): " << system_reason(lock.error()) << "\n";
+    return false;
+  }
+  if (!opt.append) {
+    const bool overwrite = opt.overwrite;
+    const FolderCheck check = folder_check(
+        folder, 0, [overwrite](const std::string&, const std::string&) { return overwrite; });
+    if (!check.go) {
+      err << (check.status ? check.status->text : std::string("cannot use ") + folder);
+      if (check.status && !check.status->reason.empty())
+        err << " (" << echo_text(check.status->reason, kShownPathBytes) << ")";
+      err << "\n";
+      return false;
+    }
+  }
+  std::string problem;
+  session = ResultsSession::start(folder, opt.name, opt.append, kWorkbookSaveInterval, problem);
+  if (!session) {
+    err << "velmora-batch: " << echo_text(problem, kShownPathBytes) << "\n";
+    return false;
+  }
+  return true;
+}
+
+// Prints a failed save step's texts (the system's reason in brackets); true when one failed.
+bool report_statuses(const std::vector<Status>& statuses, const std::string& prefix,
+                     std::ostream& err) {
+  bool failed = false;
+  for (const Status& st : statuses) {
+    if (!st.yellow) continue;
+    err << prefix << st.text;
+    if (!st.reason.empty()) err << " (" << echo_text(st.reason, kShownPathBytes) << ")";
+    err << "\n";
+    failed = true;
+  }
+  return failed;
+}
+
+}  // namespace
+
+int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+              std::ostream& err) {
+  if (asks_for_phase_diagram(args)) return run_phase_diagram(args, out, err);
+  Options opt;
+  if (auto status = parse_args(args, opt, out, err)) return *status;
+  const std::optional<CasesFile> cases = checked_cases(opt, in, err);
+  if (!cases) return 2;
+  JsonTarget json;
+  if (!open_json(opt, out, err, json)) return 2;
   FileLock folder_lock;
   std::optional<ResultsSession> session;
-  if (opt.write_files) {
-    std::error_code ec;
-    const auto base = std::filesystem::absolute(opt.out_dir, ec);
-    folder = results_folder((ec ? std::filesystem::path(opt.out_dir) : base).string(), opt.name);
-    if (const auto busy = lock_results_folder(folder, folder_lock)) {
-      err << "velmora-batch: the results folder " << echo_text(folder, kShownPathBytes)
-          << " is in use by another session; nothing was written\n";
-      return 2;
-    }
-    if (!folder_lock.held()) {
-      err << "velmora-batch: cannot lock the results folder " << echo_text(folder, kShownPathBytes)
-          << " (" << echo_text(results_lock_path(folder), kShownPathBytes)
-          << "): " << system_reason(folder_lock.error()) << "\n";
-      return 2;
-    }
-    if (!opt.append) {
-      const bool overwrite = opt.overwrite;
-      const FolderCheck check = folder_check(
-          folder, 0, [overwrite](const std::string&, const std::string&) { return overwrite; });
-      if (!check.go) {
-        err << (check.status ? check.status->text : std::string("cannot use ") + folder);
-        if (check.status && !check.status->reason.empty())
-          err << " (" << echo_text(check.status->reason, kShownPathBytes) << ")";
-        err << "\n";
-        return 2;
-      }
-    }
-    std::string problem;
-    session = ResultsSession::start(folder, opt.name, opt.append, kWorkbookSaveInterval, problem);
-    if (!session) {
-      err << "velmora-batch: " << echo_text(problem, kShownPathBytes) << "\n";
-      return 2;
-    }
-  }
+  if (opt.write_files && !open_results(opt, err, folder_lock, session)) return 2;
+
   bool save_failed = false;
   bool stopped = false;
   bool json_failed = false;
-
   std::ostringstream discard;
   std::ostream& diag = opt.quiet ? discard : out;
   AppState app;
   ColumnLimitsJson limits;
   if (session) app.run_counter = session->first_runcounter();
-  OrderedRuns runs(cases.rows, opt.jobs, session.has_value());
-  for (std::size_t i = 0; i < cases.rows.size(); ++i) {
+  OrderedRuns runs(cases->rows, opt.jobs, session.has_value());
+  for (std::size_t i = 0; i < cases->rows.size(); ++i) {
     if (stop_signal != 0) {
       stopped = true;
       break;
     }
-    const CaseRow& row = cases.rows[i];
+    const CaseRow& row = cases->rows[i];
     const SolvedRow solved = runs.take(i);
     const RunReport& report = solved.report;
     diag << solved.diagnostics;
     const int run_number = app.run_counter + 1;
+    const std::string where = "line " + std::to_string(row.line) + ": ";
     if (!report.failed) {
       const CompletedRun done = complete_run(report, run_number, diag, solved.figure);
       if (session) {
         const auto statuses = session->add_run(app.run_counter, save_figure_png(done.figure),
                                                done.tables, report.runtime_s);
-        for (const Status& st : statuses) {
-          if (st.yellow) {
-            err << "line " << row.line << ": " << st.text;
-            if (!st.reason.empty()) err << " (" << echo_text(st.reason, kShownPathBytes) << ")";
-            err << "\n";
-            save_failed = true;
-          }
-        }
-        if (!statuses.empty()) diag << "line " << row.line << ": " << statuses.back().text << "\n";
+        save_failed |= report_statuses(statuses, where, err);
+        if (!statuses.empty()) diag << where << statuses.back().text << "\n";
       } else {
-        diag << "line " << row.line << ": Run #" << run_number << " done\n";
+        diag << where << "Run #" << run_number << " done\n";
       }
       app.record_completed_run(report.settings);
     } else {
-      diag << "line " << row.line << ": Invalid Settings, Simulation Failed!\n";
+      diag << where << "Invalid Settings, Simulation Failed!\n";
     }
     try {
-      if (json_out || json_file) {
+      if (json.stream || json.file) {
         nlohmann::json j = run_json(report, run_number);
         limits.add(j, report);
         const std::string line = j.dump();
-        if (json_out) *json_out << line << '\n';
-        if (json_file) json_file->add(line);
+        if (json.stream) *json.stream << line << '\n';
+        if (json.file) json.file->add(line);
       }
     } catch (const std::system_error& e) {
       err << "velmora-batch: writing " << echo_text(opt.json, kShownPathBytes)
@@ -451,18 +480,12 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     discard.str("");
     if (session) session->save_if_due();
   }
-  if (session) {
-    for (const Status& st : session->finish()) {
-      err << st.text;
-      if (!st.reason.empty()) err << " (" << echo_text(st.reason, kShownPathBytes) << ")";
-      err << "\n";
-      save_failed = true;
-    }
-  }
+
+  if (session) save_failed |= report_statuses(session->finish(), "", err);
   if (json_failed) return 2;
-  if (json_out) json_out->flush();
+  if (json.stream) json.stream->flush();
   try {
-    if (json_file) json_file->finish();
+    if (json.file) json.file->finish();
   } catch (const std::system_error& e) {
     err << "velmora-batch: writing " << echo_text(opt.json, kShownPathBytes)
         << " failed: " << e.code().message() << "\n";
@@ -472,7 +495,7 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     err << "velmora-batch: stopped by a signal; the runs before it are saved\n";
     return 3;
   }
-  if (!cases.errors.empty()) return 2;
+  if (!cases->errors.empty()) return 2;
   return save_failed ? 1 : 0;
 }
 

@@ -141,25 +141,11 @@ std::string echo_text(std::string_view text, std::size_t shown_bytes) {
   return out;
 }
 
-CasesFile parse_cases(std::string_view text) {
-  CasesFile out;
-  std::string error;
-  auto records = split_records(text, error);
-  if (!records) {
-    out.errors.push_back(error);
-    out.fatal = true;
-    return out;
-  }
-  std::size_t first = 0;
-  while (first < records->size() && blank((*records)[first])) ++first;
-  if (first == records->size()) {
-    out.errors.push_back("the file is empty: expected a header row naming the columns");
-    out.fatal = true;
-    return out;
-  }
+namespace {
 
-  // Header: the columns in any order, each once.
-  const Record& header = (*records)[first];
+// Maps each setting's column name to its place in the header; notes unknown columns and
+// records duplicated or missing ones as fatal errors.
+std::map<std::string, std::size_t> read_header(const Record& header, CasesFile& out) {
   std::map<std::string, std::size_t> index;
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     const std::string& name = header.fields[i];
@@ -183,6 +169,93 @@ CasesFile parse_cases(std::string_view text) {
                          ": the header lacks the column(s) " + missing);
     out.fatal = true;
   }
+  return index;
+}
+
+// One row's settings checked against the ranges of its mode and system; nullopt (with every
+// problem of the row in out.errors) when the row cannot run.
+std::optional<CaseRow> read_row(const Record& rec, std::size_t columns,
+                                const std::map<std::string, std::size_t>& index, CasesFile& out) {
+  const std::string where = "line " + std::to_string(rec.line);
+  if (rec.fields.size() != columns) {
+    out.errors.push_back(where + ": " + std::to_string(rec.fields.size()) + " values for " +
+                         std::to_string(columns) + " columns; row not run");
+    return std::nullopt;
+  }
+  auto field = [&](const char* col) -> const std::string& { return rec.fields[index.at(col)]; };
+  CaseRow row;
+  row.line = rec.line;
+  SimulationSettings& s = row.settings;
+  s.system = field("system");
+  s.mode = field("mode");
+  bool ok = true;
+  if (!find_system(s.system)) {
+    out.errors.push_back(where + ", column \"system\": unknown system \"" + echo_text(s.system) +
+                         "\" (use " + system_names_text() + ")");
+    ok = false;
+  }
+  if (s.mode != kLabMode && s.mode != kDesignMode) {
+    out.errors.push_back(where + ", column \"mode\": unknown mode \"" + echo_text(s.mode) +
+                         "\" (use \"Lab Simulation\" or \"Design Simulation\")");
+    ok = false;
+  }
+  const auto ranges = input_ranges(s.mode, s.system);
+
+  auto number = [&](const char* col, const Range InputRanges::*range, double& target) {
+    const std::string& text = field(col);
+    const auto value = read_real(text);
+    const std::string allowed =
+        ranges ? " (allowed " + range_text((*ranges).*range) + ")" : std::string();
+    if (!value) {
+      out.errors.push_back(where + ", column \"" + col + "\": \"" + echo_text(text) +
+                           "\" is not a number" + allowed);
+      ok = false;
+    } else if (ranges && !((*ranges).*range).contains(*value)) {
+      out.errors.push_back(where + ", column \"" + col + "\": " + echo_text(text) +
+                           " is outside the allowed range " + range_text((*ranges).*range) +
+                           " for " + s.mode + ", " + s.system);
+      ok = false;
+    } else {
+      target = *value;
+    }
+  };
+  number("F_Lh", &InputRanges::F_Lh, s.F_Lh);
+  number("zF", &InputRanges::zF, s.zF);
+  number("TF", &InputRanges::TF_C, s.TF_C);
+  number("R", &InputRanges::R, s.R);
+  number("Na", &InputRanges::stages, row.Na_read);
+  number("RP", &InputRanges::reboiler_power_kW, s.reboiler_power_kW);
+  number("Qreb_eff_set", &InputRanges::reboiler_efficiency_pct, s.reboiler_efficiency_pct);
+  if (!ok) {
+    out.errors.back() += "; row not run";
+    return std::nullopt;
+  }
+  s.stages = static_cast<int>(std::trunc(row.Na_read));
+  return row;
+}
+
+}  // namespace
+
+CasesFile parse_cases(std::string_view text) {
+  CasesFile out;
+  std::string error;
+  auto records = split_records(text, error);
+  if (!records) {
+    out.errors.push_back(error);
+    out.fatal = true;
+    return out;
+  }
+  std::size_t first = 0;
+  while (first < records->size() && blank((*records)[first])) ++first;
+  if (first == records->size()) {
+    out.errors.push_back("the file is empty: expected a header row naming the columns");
+    out.fatal = true;
+    return out;
+  }
+
+  // Header: the columns in any order, each once.
+  const Record& header = (*records)[first];
+  const auto index = read_header(header, out);
   if (out.fatal) return out;
 
   bool any_row = false;
@@ -190,62 +263,8 @@ CasesFile parse_cases(std::string_view text) {
     const Record& rec = (*records)[r];
     if (blank(rec)) continue;
     any_row = true;
-    const std::string where = "line " + std::to_string(rec.line);
-    if (rec.fields.size() != header.fields.size()) {
-      out.errors.push_back(where + ": " + std::to_string(rec.fields.size()) + " values for " +
-                           std::to_string(header.fields.size()) + " columns; row not run");
-      continue;
-    }
-    auto field = [&](const char* col) -> const std::string& { return rec.fields[index.at(col)]; };
-    CaseRow row;
-    row.line = rec.line;
-    SimulationSettings& s = row.settings;
-    s.system = field("system");
-    s.mode = field("mode");
-    bool ok = true;
-    if (!find_system(s.system)) {
-      out.errors.push_back(where + ", column \"system\": unknown system \"" + echo_text(s.system) +
-                           "\" (use " + system_names_text() + ")");
-      ok = false;
-    }
-    if (s.mode != kLabMode && s.mode != kDesignMode) {
-      out.errors.push_back(where + ", column \"mode\": unknown mode \"" + echo_text(s.mode) +
-                           "\" (use \"Lab Simulation\" or \"Design Simulation\")");
-      ok = false;
-    }
-    const auto ranges = input_ranges(s.mode, s.system);
-
-    auto number = [&](const char* col, const Range InputRanges::*range, double& target) {
-      const std::string& text = field(col);
-      const auto value = read_real(text);
-      const std::string allowed =
-          ranges ? " (allowed " + range_text((*ranges).*range) + ")" : std::string();
-      if (!value) {
-        out.errors.push_back(where + ", column \"" + col + "\": \"" + echo_text(text) +
-                             "\" is not a number" + allowed);
-        ok = false;
-      } else if (ranges && !((*ranges).*range).contains(*value)) {
-        out.errors.push_back(where + ", column \"" + col + "\": " + echo_text(text) +
-                             " is outside the allowed range " + range_text((*ranges).*range) +
-                             " for " + s.mode + ", " + s.system);
-        ok = false;
-      } else {
-        target = *value;
-      }
-    };
-    number("F_Lh", &InputRanges::F_Lh, s.F_Lh);
-    number("zF", &InputRanges::zF, s.zF);
-    number("TF", &InputRanges::TF_C, s.TF_C);
-    number("R", &InputRanges::R, s.R);
-    number("Na", &InputRanges::stages, row.Na_read);
-    number("RP", &InputRanges::reboiler_power_kW, s.reboiler_power_kW);
-    number("Qreb_eff_set", &InputRanges::reboiler_efficiency_pct, s.reboiler_efficiency_pct);
-    if (!ok) {
-      out.errors.back() += "; row not run";
-      continue;
-    }
-    s.stages = static_cast<int>(std::trunc(row.Na_read));
-    out.rows.push_back(std::move(row));
+    if (auto row = read_row(rec, header.fields.size(), index, out))
+      out.rows.push_back(std::move(*row));
   }
   if (!any_row) {
     out.errors.push_back("the file holds a header but no rows to run");

@@ -64,9 +64,19 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
                          warning ? "warning" : "question", "-title", title, "-message", text,
                          "-parent", interp_.call({"winfo", "toplevel", path()})}) == "yes";
   };
+  // In the order the page is read: the picture, mode and status line, the settings' frames,
+  // system and restore, the inputs, then the name and the run button (also the Tab order).
+  build_picture();
+  build_mode_and_status();
+  build_frames();
+  build_system_and_restore();
+  build_inputs();
+  build_run_controls();
+}
+
+void SimulationPage::build_picture() {
   const std::string& page = path();
   const double pic = controller_.settings().picture_scaling_factor;
-
   // The canvas, placed at once, on a white page.
   canvas_ = interp_.child_path(page, "d_canvas");
   interp_.call({"canvas", canvas_, "-width", scaled_pixels(390, pic), "-height",
@@ -80,7 +90,10 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   // The column picture, on a canvas wide enough for the longest labels at this scaling.
   draw_column_picture();
   make_room_for_labels();
+}
 
+void SimulationPage::build_mode_and_status() {
+  const std::string& page = path();
   // Mode.
   state().applied_mode = kLab;
   mode_select_ = std::make_unique<Dropdown>(interp_, page, std::vector<std::string>{kLab, kDesign},
@@ -97,7 +110,10 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   interp_.call({"label", run_warning_, "-text", "", "-foreground", kWarningColour, "-background",
                 "white", "-justify", "left", "-font", "TkDefaultFont"});
   interp_.call({"grid", run_warning_, "-row", 1, "-column", 1, "-columnspan", 2});
+}
 
+void SimulationPage::build_frames() {
+  const std::string& page = path();
   // Frames of the settings.
   auto bordered_frame = [this](const std::string& parent, std::string_view stem) {
     const std::string f = interp_.child_path(parent, stem);
@@ -134,7 +150,9 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   notice_ = interp_.child_path(page, "notice");
   interp_.call({"label", notice_, "-text", kNotice, "-background", "white"});
   interp_.call({"grid", notice_, "-row", 4, "-column", 0, "-columnspan", 3, "-sticky", "ws"});
+}
 
+void SimulationPage::build_system_and_restore() {
   // System.
   std::vector<std::string> system_names;
   std::size_t longest = 0;  // the menu is as wide as the longest name
@@ -158,7 +176,9 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
   // Return presses the focused button, so a disabled one stays silent.
   interp_.call({"bind", restore_button_, "<Return>", tcl::list({restore_button_, "invoke"})});
   interp_.call({restore_button_, "state", "disabled"});
+}
 
+void SimulationPage::build_inputs() {
   // The inputs in traversal order, then the name and the run button.
   auto place = [this](const NumberInput& input, int row, int column) {
     interp_.call({"grid", input.path(), "-row", row, "-column", column, "-padx",
@@ -195,7 +215,9 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
                                      "Reboiler Efficiency", "%", 1, 0);
   stages_input_ = input(column_frame_, N::integer(7), N::integer(5), N::integer(10),
                         "Number of Stages", "", 1, 1);
+}
 
+void SimulationPage::build_run_controls() {
   name_input_ = std::make_unique<FilenameInput>(interp_, name_frame_, "Enter Simulation File Name",
                                                 kDefaultName, kFileNameLimit, 30);
   interp_.call({"grid", name_input_->path(), "-row", 1, "-column", 0, "-padx", 10});

@@ -78,6 +78,12 @@ class SimulationPage {
   static constexpr const char* kNotice = "\u00a9 The Velmora contributors \u00b7 GPL-3.0-or-later";
 
  private:
+  void build_picture();
+  void build_mode_and_status();
+  void build_frames();
+  void build_system_and_restore();
+  void build_inputs();
+  void build_run_controls();
   void apply_ranges(const std::string& mode);
   void draw_column_picture();
   void make_room_for_labels();

@@ -30,10 +30,10 @@ namespace {
 // Dash pattern of a dashed line, in line widths (on, off).
 constexpr double kDashOn = 3.7, kDashOff = 1.6;
 // Legend and note box spacing, in font sizes.
-constexpr double box_pad = 0.4, box_to_axes = 0.5, entry_gap = 0.5, handle_length = 2.0,
-                 handle_to_text = 0.8, box_round = 0.2;
-constexpr double title_pad_pt = 6.0, tick_pad_pt = 3.5, label_pad_pt = 4.0;
-constexpr double spine_pt = 1.0, marker_edge_pt = 1.0, box_edge_pt = 0.5, box_alpha = 0.8;
+constexpr double kBoxPad = 0.4, kBoxToAxes = 0.5, kEntryGap = 0.5, kHandleLength = 2.0,
+                 kHandleToText = 0.8, kBoxRound = 0.2;
+constexpr double kTitlePadPt = 6.0, kTickPadPt = 3.5, kLabelPadPt = 4.0;
+constexpr double kSpinePt = 1.0, kMarkerEdgePt = 1.0, kBoxEdgePt = 0.5, kBoxAlpha = 0.8;
 constexpr int kMaxTickIntervals = 9;
 
 const Style& ggplot() {
@@ -260,7 +260,7 @@ void draw_markers(Painter& p, Marker m, const Rgb& c, const std::vector<double>&
   }
   p.set_colour(c);
   cairo_fill_preserve(cr);
-  p.stroke_style(marker_edge_pt, LineStyle::solid);
+  p.stroke_style(kMarkerEdgePt, LineStyle::solid);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
   cairo_stroke(cr);
 }
@@ -345,11 +345,11 @@ std::pair<double, double> corner_place(const Frame& f, Corner c, double w, doubl
 void draw_box(Painter& p, double x, double y, double w, double h, const Rgb& face) {
   cairo_t* cr = p.cr();
   const double em = p.pt(p.style().font_pt);
-  rounded_box(cr, x, y, w, h, box_round * em);
-  p.set_colour(face, box_alpha);
+  rounded_box(cr, x, y, w, h, kBoxRound * em);
+  p.set_colour(face, kBoxAlpha);
   cairo_fill_preserve(cr);
-  p.set_colour(Rgb{0.8, 0.8, 0.8}, box_alpha);
-  p.stroke_style(box_edge_pt, LineStyle::solid);
+  p.set_colour(Rgb{0.8, 0.8, 0.8}, kBoxAlpha);
+  p.stroke_style(kBoxEdgePt, LineStyle::solid);
   cairo_stroke(cr);
 }
 
@@ -368,17 +368,17 @@ void draw_legend(Painter& p, const std::vector<Series>& series, const std::vecto
   }
   if (entries.empty()) return;
   const double n = static_cast<double>(entries.size());
-  const double w = 2 * box_pad * em + (handle_length + handle_to_text) * em + text_w;
-  const double h = 2 * box_pad * em + n * row_h + (n - 1) * entry_gap * em;
-  const auto [x, y] = corner_place(f, corner, w, h, box_to_axes * em);
+  const double w = 2 * kBoxPad * em + (kHandleLength + kHandleToText) * em + text_w;
+  const double h = 2 * kBoxPad * em + n * row_h + (n - 1) * kEntryGap * em;
+  const auto [x, y] = corner_place(f, corner, w, h, kBoxToAxes * em);
   draw_box(p, x, y, w, h, colour_or_throw(st.panel_background));
 
   const Rgb text_colour = colour_or_throw(st.text_colour);
-  double row_top = y + box_pad * em;
+  double row_top = y + kBoxPad * em;
   for (std::size_t i : entries) {
     const Series& s = series[i];
     const double cy = row_top + row_h / 2;
-    const double hx0 = x + box_pad * em, hx1 = hx0 + handle_length * em;
+    const double hx0 = x + kBoxPad * em, hx1 = hx0 + kHandleLength * em;
     if (s.line != LineStyle::none) {
       cairo_move_to(p.cr(), hx0, cy);
       cairo_line_to(p.cr(), hx1, cy);
@@ -388,9 +388,9 @@ void draw_legend(Painter& p, const std::vector<Series>& series, const std::vecto
       cairo_stroke(p.cr());
     }
     draw_markers(p, s.marker, colours[i], {(hx0 + hx1) / 2}, {cy});
-    p.text(s.label, st.font_pt, text_colour, hx1 + handle_to_text * em, cy, HAlign::left,
+    p.text(s.label, st.font_pt, text_colour, hx1 + kHandleToText * em, cy, HAlign::left,
            VAlign::center);
-    row_top += row_h + entry_gap * em;
+    row_top += row_h + kEntryGap * em;
   }
 }
 
@@ -398,10 +398,10 @@ void draw_note(Painter& p, const std::string& note, Corner corner, const Frame& 
   const Style& st = p.style();
   const double em = p.pt(st.font_pt);
   const TextBox tb = p.measure(note, st.font_pt);
-  const double w = tb.w + 2 * box_pad * em, h = tb.h + 2 * box_pad * em;
-  const auto [x, y] = corner_place(f, corner, w, h, box_to_axes * em);
+  const double w = tb.w + 2 * kBoxPad * em, h = tb.h + 2 * kBoxPad * em;
+  const auto [x, y] = corner_place(f, corner, w, h, kBoxToAxes * em);
   draw_box(p, x, y, w, h, colour_or_throw("#FFFFFF"));
-  p.text(note, st.font_pt, colour_or_throw(st.text_colour), x + box_pad * em, y + box_pad * em,
+  p.text(note, st.font_pt, colour_or_throw(st.text_colour), x + kBoxPad * em, y + kBoxPad * em,
          HAlign::left, VAlign::top);
 }
 
@@ -458,7 +458,7 @@ double tick_labels(Painter& p, const std::vector<Tick>& ticks, const Mapping& m,
                    bool inward) {
   const Style& st = p.style();
   const Rgb c = colour_or_throw(st.label_colour);
-  const double pad = p.pt(tick_pad_pt + (inward ? 0.0 : st.tick_length_pt));
+  const double pad = p.pt(kTickPadPt + (inward ? 0.0 : st.tick_length_pt));
   double reach = pad;
   for (const Tick& t : ticks) {
     TextBox tb{};
@@ -518,7 +518,7 @@ void draw_panel(Painter& p, const Panel& panel, const Frame& f) {
   // Spines in the style's colour; white ones hide the grid and tick marks along the edges.
   cairo_rectangle(cr, f.x0, f.y0, f.w, f.h);
   p.set_colour(colour_or_throw(st.spine_colour));
-  p.stroke_style(spine_pt, LineStyle::solid);
+  p.stroke_style(kSpinePt, LineStyle::solid);
   cairo_stroke(cr);
   if (panel.legend) draw_legend(p, panel.series, colours, *panel.legend, f);
   if (sec && sec->legend) draw_legend(p, sec->series, sec_colours, *sec->legend, f);
@@ -527,7 +527,7 @@ void draw_panel(Painter& p, const Panel& panel, const Frame& f) {
   const Rgb label_colour = colour_or_throw(st.label_colour);
   const double below = tick_labels(p, xticks, main, Edge::bottom, panel.ticks_inward);
   const double left = tick_labels(p, yticks, main, Edge::left, panel.ticks_inward);
-  const double pad = p.pt(label_pad_pt);
+  const double pad = p.pt(kLabelPadPt);
   if (!panel.xlabel.empty()) {
     p.text(panel.xlabel, st.label_pt, label_colour, f.x0 + f.w / 2, f.bottom() + below + pad,
            HAlign::center, VAlign::top);
@@ -545,7 +545,7 @@ void draw_panel(Painter& p, const Panel& panel, const Frame& f) {
   }
   if (!panel.title.empty()) {
     p.text(panel.title, panel.title_size.value_or(st.title_pt), colour_or_throw(st.text_colour),
-           f.x0 + f.w / 2, f.top() - p.pt(title_pad_pt), HAlign::center, VAlign::baseline);
+           f.x0 + f.w / 2, f.top() - p.pt(kTitlePadPt), HAlign::center, VAlign::baseline);
   }
 }
 

@@ -30,7 +30,7 @@ constexpr int kMaxIconSide = 128;
 
 constexpr int kShowSimulation = 0;
 constexpr int kShowLegal = 1;
-constexpr int show_insight = 2;
+constexpr int kShowInsight = 2;
 
 }  // namespace
 
@@ -90,7 +90,7 @@ MainApplication::MainApplication(tcl::Interp& interp, ShellSettings settings)
         if (args.size() != 1 || Tcl_GetIntFromObj(interp_.get(), args[0], &page) != TCL_OK)
           throw tcl::Error("show_frame needs a page number");
         show_frame(page == kShowLegal     ? PageKind::LegalInformation
-                   : page == show_insight ? PageKind::DesignInsight
+                   : page == kShowInsight ? PageKind::DesignInsight
                                           : PageKind::Simulation);
         return std::string();
       }) {
@@ -188,7 +188,7 @@ void MainApplication::build_menu() {
   };
   const Cascade cascades[] = {{"Simulator", "F1", kShowSimulation},
                               {"Legal Information", "F2", kShowLegal},
-                              {"Design Insight", "F3", show_insight}};
+                              {"Design Insight", "F3", kShowInsight}};
   int n = 0;
   for (const auto& c : cascades) {
     const std::string menu = menubar_ + ".cascade" + std::to_string(++n);

@@ -2,7 +2,6 @@
 // rendering it at window and picture size, and saving the 3600 x 1800 PNG.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +9,7 @@
 #include "bench_cases.hpp"
 #include "column/figure.hpp"
 #include "column/run.hpp"
+#include "support/files.hpp"
 
 namespace velmora {
 namespace {
@@ -35,13 +35,10 @@ BENCHMARK(BM_FigureRender)->Arg(1200)->Arg(3600)->Unit(benchmark::kMillisecond);
 // The save step's picture: render at 300 dpi and write the PNG.
 void BM_FigureSavePng(benchmark::State& state) {
   const plot::Figure fig = build_figure(default_run());
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("velmora_figure_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "graph.png").string();
+  const testing::TempDir dir{"velmora_figure_bench"};
+  const std::string path = (dir.path() / "graph.png").string();
   for (auto _ : state) plot::save_png(fig, path, 300);
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
-  std::filesystem::remove_all(dir);
 }
 // Real time: the encoder packs the two halves of the picture on two threads.
 BENCHMARK(BM_FigureSavePng)->UseRealTime()->Unit(benchmark::kMillisecond);

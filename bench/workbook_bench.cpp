@@ -2,7 +2,6 @@
 // window's (reopen the file, add the block, save) and the batch session's (add the block to
 // the workbook it holds; the file is written every two seconds), and one whole save.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,20 +12,12 @@
 #include "column/result_files.hpp"
 #include "column/run.hpp"
 #include "platform/workbook.hpp"
+#include "support/files.hpp"
 
 namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Folder {
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "velmora_bench_XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~Folder() { fs::remove_all(path); }
-  fs::path path;
-};
 
 // A workbook of `blocks` runs of the ethanol-water defaults, saved at `path`.
 void write_blocks(const fs::path& path, int blocks, const RunReport& run) {
@@ -40,8 +31,8 @@ void write_blocks(const fs::path& path, int blocks, const RunReport& run) {
 void BM_WorkbookStepReopen(benchmark::State& state) {
   const int blocks = static_cast<int>(state.range(0));
   const RunReport run = bench::solved(bench::ethanol_defaults());
-  const Folder dir;
-  const fs::path start = dir.path / "start.xlsx", book = dir.path / "book.xlsx";
+  const testing::TempDir dir{"velmora_bench"};
+  const fs::path start = dir.path() / "start.xlsx", book = dir.path() / "book.xlsx";
   write_blocks(start, blocks, run);
   const RunResults next = build_tables(run, blocks + 1);
   for (auto _ : state) {
@@ -61,8 +52,8 @@ BENCHMARK(BM_WorkbookStepReopen)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::k
 void BM_WorkbookStepSession(benchmark::State& state) {
   const int blocks = static_cast<int>(state.range(0));
   const RunReport run = bench::solved(bench::ethanol_defaults());
-  const Folder dir;
-  const std::string folder = (dir.path / "").string();
+  const testing::TempDir dir{"velmora_bench"};
+  const std::string folder = (dir.path() / "").string();
   std::string problem;
   int run_counter = 0;
   std::optional<batch::ResultsSession> session;
@@ -89,11 +80,11 @@ BENCHMARK(BM_WorkbookStepSession)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::
 void BM_WorkbookSave(benchmark::State& state) {
   const int blocks = static_cast<int>(state.range(0));
   const RunReport run = bench::solved(bench::ethanol_defaults());
-  const Folder dir;
+  const testing::TempDir dir{"velmora_bench"};
   auto wb = xlsx::Workbook::create(kResultsSheet);
   for (int run_counter = 0; run_counter < blocks; ++run_counter)
     write_run_block(wb, run_counter, build_tables(run, run_counter + 1));
-  for (auto _ : state) wb.save(dir.path / "book.xlsx");
+  for (auto _ : state) wb.save(dir.path() / "book.xlsx");
 }
 BENCHMARK(BM_WorkbookSave)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 

@@ -1,26 +1,23 @@
-// Tests of the result figure: what each panel holds, as data, for the ethanol-water defaults
-// and for a pinched column, and the saved picture's size and background.
+// Tests of the result figure as a reader sees it: the panels' texts, every series drawn where its
+// data lie and told apart from its neighbours, a pinched column, and the saved picture.
 
 #include "column/figure.hpp"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
+
 namespace velmora {
 namespace {
-
-using plot::Corner;
-using plot::Grid;
-using plot::LineStyle;
-using plot::Marker;
 
 // Results of the ethanol-water run with the page's defaults (7 stages).
 FigureData ethanol_water_defaults() {
@@ -59,116 +56,175 @@ FigureData ethanol_water_defaults() {
   return d;
 }
 
-struct Expected {
-  std::vector<double> x, y;
-  const char* colour;
-  LineStyle line;
+// The figure as a reader sees it in the window, at 100 dpi.
+constexpr int kWidth = 1200, kHeight = 600;
+
+struct Box {
+  int left, top, right, bottom;  // pixels, inclusive
 };
 
-void expect_series(const plot::Series& s, const Expected& e) {
-  EXPECT_EQ(s.x, e.x);
-  EXPECT_EQ(s.y, e.y);
-  EXPECT_EQ(s.colour, e.colour);
-  EXPECT_EQ(s.line, e.line);
-  EXPECT_EQ(s.marker, Marker::none);
-}
-
-TEST(BuildFigure, ThreePanelsOfTwelveBySixInches) {
-  const plot::Figure fig = build_figure(ethanol_water_defaults());
-  EXPECT_EQ(fig.width_in, 12);
-  EXPECT_EQ(fig.height_in, 6);
-  EXPECT_EQ(fig.dpi, 100);
-  EXPECT_EQ(fig.wspace, 0.6);
-  EXPECT_EQ(fig.style, "ggplot");
-  ASSERT_EQ(fig.panels.size(), 3u);
-  const char* titles[] = {"Iterative McCabe-Thiele Diagram", "Tray Composition and Temperature",
-                          "Experimental McCabe-Thiele Diagram"};
-  for (int i = 0; i < 3; ++i) {
-    const plot::Panel& p = fig.panels[i];
-    EXPECT_EQ(p.title, titles[i]);
-    EXPECT_EQ(p.title_size, 10.0);
-    EXPECT_EQ(p.grid, Grid::dashed);
-    EXPECT_TRUE(p.ticks_inward);
-    EXPECT_EQ(p.ylim.lo, 0);
-    EXPECT_EQ(p.ylim.hi, 1);
-    EXPECT_TRUE(p.note.empty());
+// The panels' plotting areas, found in the pixels: the runs of panel background across the
+// middle row and down a column a third of the way in, of the figure without its series.
+std::vector<Box> panel_boxes(plot::Figure fig) {
+  for (plot::Panel& p : fig.panels) {
+    p.series.clear();
+    p.legend.reset();
+    p.note.clear();
+    if (p.secondary) {
+      p.secondary->series.clear();
+      p.secondary->legend.reset();
+    }
   }
+  const plot::Image img = plot::render(fig, kWidth, kHeight);
+  const std::uint32_t grey = 0xFFE5E5E5;
+  // Runs of grey, bridging the white grid lines (a few pixels) but not the gaps between panels.
+  const auto runs = [&](int n, auto at) {
+    std::vector<std::pair<int, int>> out;
+    for (int i = 0; i < n; ++i) {
+      if (at(i) != grey) continue;
+      if (!out.empty() && i - out.back().second <= 6)
+        out.back().second = i;
+      else
+        out.push_back({i, i});
+    }
+    return out;
+  };
+  std::vector<Box> boxes;
+  for (const auto& [l, r] : runs(kWidth, [&](int x) { return img.pixel(x, kHeight / 2); })) {
+    const int x = l + (r - l) / 3;
+    const auto rows = runs(kHeight, [&](int y) { return img.pixel(x, y); });
+    if (rows.size() != 1) return {};
+    boxes.push_back({l, rows[0].first, r, rows[0].second});
+  }
+  return boxes;
 }
 
-TEST(BuildFigure, McCabeThielePanelsDrawSixLinesInOrder) {
+// Where the pixels of two renders differ, within `box` widened by `margin`.
+std::optional<Box> changed(const plot::Image& a, const plot::Image& b, Box box, int margin) {
+  std::optional<Box> out;
+  for (int y = std::max(0, box.top - margin); y <= std::min(kHeight - 1, box.bottom + margin); ++y)
+    for (int x = std::max(0, box.left - margin); x <= std::min(kWidth - 1, box.right + margin);
+         ++x) {
+      if (a.pixel(x, y) == b.pixel(x, y)) continue;
+      if (!out) out = Box{x, y, x, y};
+      out->left = std::min(out->left, x), out->right = std::max(out->right, x);
+      out->top = std::min(out->top, y), out->bottom = std::max(out->bottom, y);
+    }
+  return out;
+}
+
+// The extent of the data on axes of the given ranges, in the panel's pixels, cut at its edges.
+Box data_extent(const Box& panel, const std::vector<double>& xs, const std::vector<double>& ys,
+                plot::Range xr, plot::Range yr) {
+  const auto [xlo, xhi] = std::minmax_element(xs.begin(), xs.end());
+  const auto [ylo, yhi] = std::minmax_element(ys.begin(), ys.end());
+  const auto px = [&](double x) {
+    x = std::clamp((x - xr.lo) / (xr.hi - xr.lo), 0.0, 1.0);
+    return static_cast<int>(std::lround(panel.left + x * (panel.right - panel.left)));
+  };
+  const auto py = [&](double y) {
+    y = std::clamp((y - yr.lo) / (yr.hi - yr.lo), 0.0, 1.0);
+    return static_cast<int>(std::lround(panel.bottom - y * (panel.bottom - panel.top)));
+  };
+  return {px(*xlo), py(*yhi), px(*xhi), py(*ylo)};
+}
+
+TEST(BuildFigure, PanelsReadTheirTitlesAndAxisTexts) {
   const FigureData d = ethanol_water_defaults();
   const plot::Figure fig = build_figure(d);
-  const std::vector<double> x_int{d.xint[0]}, y_int{d.xint[1]};
-  struct Side {
-    const plot::Panel& panel;
-    const std::vector<double>&xs, &ys;
-  };
-  for (const Side& side : {Side{fig.panels[0], d.xp, d.yp}, Side{fig.panels[2], d.xpe, d.ype}}) {
-    SCOPED_TRACE(side.panel.title);
-    const plot::Panel& p = side.panel;
-    EXPECT_EQ(p.xlabel, "x (EtOH)");
-    EXPECT_EQ(p.ylabel, "y (EtOH)");
-    EXPECT_EQ(p.xlim.lo, 0);
-    EXPECT_EQ(p.xlim.hi, 1);
-    EXPECT_FALSE(p.legend);
-    EXPECT_FALSE(p.secondary);
-    ASSERT_EQ(p.series.size(), 6u);
-    expect_series(p.series[0], {side.xs, side.ys, "#E69F00", LineStyle::dashed});
-    expect_series(p.series[1], {{d.zF, d.xint[0]}, {d.zF, d.xint[1]}, "#000000", LineStyle::solid});
-    expect_series(p.series[2], {{0, 0.5, 1}, {0, 0.5, 1}, "#D55E00", LineStyle::solid});
-    expect_series(p.series[3], {d.eq_x, d.eq_y, "#0072B2", LineStyle::solid});
-    expect_series(p.series[4], {{d.xB, d.xint[0]}, {d.xB, d.xint[1]}, "#CC79A7", LineStyle::solid});
-    expect_series(p.series[5], {{d.xD, d.xint[0]}, {d.xD, d.xint[1]}, "#009E73", LineStyle::solid});
+  ASSERT_EQ(fig.panels.size(), 3u);
+  const plot::Panel &left = fig.panels[0], &middle = fig.panels[1], &right = fig.panels[2];
+  EXPECT_EQ(left.title, "Iterative McCabe-Thiele Diagram");
+  EXPECT_EQ(middle.title, "Tray Composition and Temperature");
+  EXPECT_EQ(right.title, "Experimental McCabe-Thiele Diagram");
+  for (const plot::Panel* p : {&left, &right}) {
+    EXPECT_EQ(p->xlabel, "x (EtOH)");
+    EXPECT_EQ(p->ylabel, "y (EtOH)");
+    EXPECT_FALSE(p->legend) << "the lines of a McCabe-Thiele diagram are read without a key";
   }
-  EXPECT_EQ(fig.panels[0].series[0].x.size(), 15u);  // 2 * 7 + 1 corners
-  EXPECT_EQ(fig.panels[2].series[0].x.size(), 11u);
+  EXPECT_EQ(middle.xlabel, "Tray");
+  EXPECT_EQ(middle.ylabel, "x or y (EtOH)");
+  EXPECT_TRUE(middle.xticks_whole) << "trays are counted: whole ticks only";
+  ASSERT_EQ(middle.series.size(), 2u);
+  EXPECT_EQ(middle.series[0].label, "xEtOH");
+  EXPECT_EQ(middle.series[1].label, "yEtOH");
+  ASSERT_TRUE(middle.secondary);
+  EXPECT_EQ(middle.secondary->ylabel, "Temperature (\u00B0C)");
+  ASSERT_EQ(middle.secondary->series.size(), 1u);
+  EXPECT_EQ(middle.secondary->series[0].label, "Tray Temp");
+  // Both keys are shown, and not in the same corner.
+  ASSERT_TRUE(middle.legend && middle.secondary->legend);
+  EXPECT_NE(*middle.legend, *middle.secondary->legend);
+  // One staircase corner per stage and one to start from: seven steps.
+  EXPECT_EQ(left.series[0].x.size(), 2 * d.xT.size() + 1);
 }
 
-TEST(BuildFigure, TrayPanelWithTemperatureOnASecondAxis) {
+// Every series, hidden on its own, takes away pixels exactly where its data lie on the axes a
+// reader sees: 0 to 1 for fractions, 0 to stages + 1 for trays, 0 to 2 degC above the hottest
+// tray for the temperature.
+TEST(BuildFigure, EverySeriesIsDrawnWhereItsDataLie) {
   const FigureData d = ethanol_water_defaults();
-  const plot::Panel p = build_figure(d).panels[1];
-  const auto& cycle = plot::style_by_name("ggplot").cycle;
-  const std::vector<double> trays{1, 2, 3, 4, 5, 6, 7};
+  const plot::Figure fig = build_figure(d);
+  const std::vector<Box> panels = panel_boxes(fig);
+  ASSERT_EQ(panels.size(), 3u) << "three panels side by side";
+  for (std::size_t i = 1; i < 3; ++i) EXPECT_GT(panels[i].left, panels[i - 1].right + 50);
+  const plot::Image shown = plot::render(fig, kWidth, kHeight);
 
-  EXPECT_EQ(p.xlabel, "Tray");
-  EXPECT_EQ(p.ylabel, "x or y (EtOH)");
-  EXPECT_EQ(p.xlim.lo, 0);
-  EXPECT_EQ(p.xlim.hi, 8);
-  EXPECT_TRUE(p.xticks_whole) << "trays are counted: whole ticks only";
-  EXPECT_EQ(p.legend, Corner::upper_left);
-  ASSERT_EQ(p.series.size(), 2u);
-  struct Want {
-    const std::vector<double>& y;
-    Marker marker;
-    std::string colour, label;
+  const plot::Range unit{0, 1}, trays{0, 8}, temperature{0, 87.27918056061755 + 2};
+  struct Look {
+    std::size_t panel;
+    bool secondary;
+    std::size_t series;
+    plot::Range xr, yr;
   };
-  const Want want[] = {{d.xT, Marker::circle, cycle[0], "xEtOH"},
-                       {d.yT, Marker::thin_diamond, cycle[1], "yEtOH"}};
-  for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(p.series[i].x, trays);
-    EXPECT_EQ(p.series[i].y, want[i].y);
-    EXPECT_EQ(p.series[i].line, LineStyle::dashed);
-    EXPECT_EQ(p.series[i].marker, want[i].marker);
-    EXPECT_EQ(p.series[i].colour, want[i].colour);
-    EXPECT_EQ(p.series[i].label, want[i].label);
-  }
+  std::vector<Look> looks;
+  for (std::size_t panel : {0u, 2u})
+    for (std::size_t k = 0; k < fig.panels[panel].series.size(); ++k)
+      looks.push_back({panel, false, k, unit, unit});
+  for (std::size_t k = 0; k < fig.panels[1].series.size(); ++k)
+    looks.push_back({1, false, k, trays, unit});
+  looks.push_back({1, true, 0, trays, temperature});
+  ASSERT_EQ(looks.size(), 15u);
 
-  ASSERT_TRUE(p.secondary);
-  const plot::SecondaryAxis& t = *p.secondary;
-  EXPECT_EQ(t.ylabel, "Temperature (\u00B0C)");
-  EXPECT_EQ(t.ylim.lo, 0);
-  EXPECT_DOUBLE_EQ(t.ylim.hi, 87.27918056061755 + 2);
-  EXPECT_EQ(t.legend, Corner::lower_right);
-  // No tick or grid setting of its own: the style's solid grid and outward ticks.
-  EXPECT_EQ(t.grid, Grid::solid);
-  EXPECT_FALSE(t.ticks_inward);
-  ASSERT_EQ(t.series.size(), 1u);
-  EXPECT_EQ(t.series[0].x, trays);
-  EXPECT_EQ(t.series[0].y, d.TT);
-  EXPECT_EQ(t.series[0].line, LineStyle::dashed);
-  EXPECT_EQ(t.series[0].marker, Marker::square);
-  EXPECT_EQ(t.series[0].colour, "orange");
-  EXPECT_EQ(t.series[0].label, "Tray Temp");
+  for (const Look& look : looks) {
+    plot::Figure without = fig;
+    plot::Panel& p = without.panels[look.panel];
+    plot::Series& s = look.secondary ? p.secondary->series[look.series] : p.series[look.series];
+    SCOPED_TRACE(p.title + (look.secondary ? ", temperature" : ", series ") +
+                 std::to_string(look.series));
+    const Box want = data_extent(panels[look.panel], s.x, s.y, look.xr, look.yr);
+    std::fill(s.y.begin(), s.y.end(), std::nan(""));
+    const auto got = changed(shown, plot::render(without, kWidth, kHeight), panels[look.panel], 20);
+    ASSERT_TRUE(got) << "the series cannot be seen";
+    // Line ends and markers reach a few pixels past the data; dashes may stop short of it.
+    const int tolerance = s.marker == plot::Marker::none ? 7 : 10;
+    EXPECT_NEAR(got->left, want.left, tolerance);
+    EXPECT_NEAR(got->right, want.right, tolerance);
+    EXPECT_NEAR(got->top, want.top, tolerance);
+    EXPECT_NEAR(got->bottom, want.bottom, tolerance);
+  }
+}
+
+// Lines that share a panel differ clearly in colour from each other and from the background.
+TEST(BuildFigure, SeriesOfAPanelAreToldApart) {
+  const plot::Figure fig = build_figure(ethanol_water_defaults());
+  const plot::Rgb background = *plot::parse_colour(plot::style_by_name(fig.style).panel_background);
+  const auto distance = [](const plot::Rgb& a, const plot::Rgb& b) {
+    return std::hypot(a.r - b.r, a.g - b.g, a.b - b.b);
+  };
+  for (const plot::Panel& p : fig.panels) {
+    SCOPED_TRACE(p.title);
+    std::vector<plot::Rgb> colours;
+    for (const plot::Series& s : p.series) colours.push_back(*plot::parse_colour(s.colour));
+    if (p.secondary)
+      for (const plot::Series& s : p.secondary->series)
+        colours.push_back(*plot::parse_colour(s.colour));
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      EXPECT_GT(distance(colours[i], background), 0.3) << i;
+      for (std::size_t j = 0; j < i; ++j)
+        EXPECT_GT(distance(colours[i], colours[j]), 0.15) << i << j;
+    }
+  }
 }
 
 TEST(BuildFigure, LabelsAndRangesFollowTheSystemAndTheColumn) {
@@ -217,10 +273,8 @@ TEST(BuildFigure, PinchShowsTheStepsTakenAndSaysSo) {
 }
 
 TEST(BuildFigure, SavedPictureIs3600By1800) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("velmora_figure_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "graph.png").string();
+  const testing::TempDir dir{"velmora_figure"};
+  const std::string path = (dir.path() / "graph.png").string();
   plot::save_png(build_figure(ethanol_water_defaults()), path, 300);
 
   cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
@@ -240,7 +294,6 @@ TEST(BuildFigure, SavedPictureIs3600By1800) {
   const double panel_w = 0.775 / 4.2;
   EXPECT_EQ(pixel(0.125 + 0.9 * panel_w, 0.89 - 0.1 * 0.77), 0xFFE5E5E5u);
   cairo_surface_destroy(s);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The run's labels on the column picture: texts and number formats, drawing order, tags,
-// colours and fonts, scaling, and places that the shipped picture leaves clear.
+// colours that follow the key, scaling, and places that stay clear of each other and of the
+// shipped picture's lines.
 #include "column/labels.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -35,36 +37,72 @@ LabelValues ethanol_water_defaults() {
   return v;
 }
 
-TEST(PictureLabels, DefaultRunGivesTheSeventeenLabelsInDrawingOrder) {
-  const PictureLabel expected[] = {
-      {"Inp", 49, 450, "Blue: Input", "blue", "Arial 10"},
-      {"Outp", 60, 465, "Purple: Output", "purple", "Arial 10 italic"},
-      {"NS", 250, 180, "Number of Stages: 7", "blue", "Arial 10"},
-      {"FT", 250, 196, "Optimum Feed Location: 4", "purple", "Arial 10 italic"},
-      {"F", 250, 211, "Feed Flow: 0.033 mol/s", "blue", "Arial 10"},
-      {"feed", 250, 226, "EtOH Frac: 0.15", "blue", "Arial 10"},
-      {"dist", 325, 65, "EtOH Frac: 0.615", "purple", "Arial 10 italic"},
-      {"D", 325, 77, "Dist. Flow: 0.006 mol/s", "purple", "Arial 10 italic"},
-      {"bot", 292, 455, "EtOH Frac: 0.021", "purple", "Arial 10 italic"},
-      {"B", 292, 467, "Bot. Flow: 0.026 mol/s", "purple", "Arial 10 italic"},
-      {"RR", 205, 120, "Reflux Ratio: 2.87", "blue", "Arial 10"},
-      {"CD", 80, 17, "Condenser Duty: -8.8 kW", "purple", "Arial 10 italic"},
-      {"RD", 300, 335, "Reboiler Duty: 11.6 kW", "purple", "Arial 10 italic"},
-      {"RPL", 310, 390, "Reboiler Power: 21.1 kW", "blue", "Arial 10"},
-      {"RPEFF", 310, 405, "Reboiler Efficiency: 55%", "blue", "Arial 10"},
-      {"NS", 27, 330, "Tray 6", "blue", "Arial 10"},
-      {"NS", 190, 358, "7", "blue", "Arial 10"},
+TEST(PictureLabels, DefaultRunGivesTheSeventeenTextsInDrawingOrder) {
+  const char* expected[] = {
+      "Blue: Input",
+      "Purple: Output",
+      "Number of Stages: 7",
+      "Optimum Feed Location: 4",
+      "Feed Flow: 0.033 mol/s",
+      "EtOH Frac: 0.15",
+      "EtOH Frac: 0.615",
+      "Dist. Flow: 0.006 mol/s",
+      "EtOH Frac: 0.021",
+      "Bot. Flow: 0.026 mol/s",
+      "Reflux Ratio: 2.87",
+      "Condenser Duty: -8.8 kW",
+      "Reboiler Duty: 11.6 kW",
+      "Reboiler Power: 21.1 kW",
+      "Reboiler Efficiency: 55%",
+      "Tray 6",
+      "7",
   };
   const auto labels = picture_labels(ethanol_water_defaults(), 1.0);
   ASSERT_EQ(labels.size(), std::size(expected));
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    SCOPED_TRACE("label " + std::to_string(i + 1));
-    EXPECT_EQ(labels[i].tag, expected[i].tag);
-    EXPECT_EQ(labels[i].x, expected[i].x);
-    EXPECT_EQ(labels[i].y, expected[i].y);
-    EXPECT_EQ(labels[i].text, expected[i].text);
-    EXPECT_EQ(labels[i].colour, expected[i].colour);
-    EXPECT_EQ(labels[i].font, expected[i].font);
+  for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(labels[i].text, expected[i]) << i + 1;
+}
+
+// The key says what the colours mean: what the user sets is blue, what the run works out is
+// purple, in the key's own colour and font. The column's size, the feed, the reflux ratio and
+// the reboiler are set; the feed stage, the products and the duties are worked out.
+TEST(PictureLabels, EveryLabelIsColouredAsTheKeySays) {
+  const auto labels = picture_labels(ethanol_water_defaults(), 1.0);
+  ASSERT_EQ(labels.size(), 17u);
+  const PictureLabel& input_key = labels[0];
+  const PictureLabel& output_key = labels[1];
+  ASSERT_EQ(input_key.text, "Blue: Input");
+  ASSERT_EQ(output_key.text, "Purple: Output");
+  EXPECT_EQ(input_key.colour, "blue");
+  EXPECT_EQ(output_key.colour, "purple");
+  EXPECT_NE(input_key.font, output_key.font) << "told apart without colour, too";
+
+  const std::set<std::string_view> set_by_user{"NS", "F", "feed", "RR", "RPL", "RPEFF"};
+  const std::set<std::string_view> worked_out{"FT", "dist", "D", "bot", "B", "CD", "RD"};
+  for (std::size_t i = 2; i < labels.size(); ++i) {
+    const PictureLabel& l = labels[i];
+    SCOPED_TRACE(l.text);
+    ASSERT_TRUE(set_by_user.count(l.tag) + worked_out.count(l.tag) == 1) << l.tag;
+    const PictureLabel& key = set_by_user.count(l.tag) ? input_key : output_key;
+    EXPECT_EQ(l.colour, key.colour);
+    EXPECT_EQ(l.font, key.font);
+  }
+}
+
+// No two labels cover each other: boxes a line of text high and about 5.5 px a character wide
+// (Arial at 10 pt) around their centres stay apart.
+TEST(PictureLabels, LabelsDoNotOverlap) {
+  for (const int stages : {7, 50}) {
+    LabelValues v = ethanol_water_defaults();
+    v.stages = stages;
+    const auto labels = picture_labels(v, 1.0);
+    const auto half_width = [](const PictureLabel& l) { return 2.75 * l.text.size(); };
+    for (std::size_t i = 0; i < labels.size(); ++i)
+      for (std::size_t j = 0; j < i; ++j) {
+        const PictureLabel &a = labels[i], &b = labels[j];
+        const bool apart_x = std::abs(a.x - b.x) >= half_width(a) + half_width(b);
+        const bool apart_y = std::abs(a.y - b.y) >= 10;
+        EXPECT_TRUE(apart_x || apart_y) << "\"" << a.text << "\" covers \"" << b.text << "\"";
+      }
   }
 }
 

@@ -45,12 +45,14 @@ TEST(StageModel, StaircaseLayoutAndOneEfficiencyLinePerStage) {
   for (int k = 1; k < 5; ++k) EXPECT_EQ(st.yp[2 * k], st.yp[2 * k + 1]) << k;
   EXPECT_DOUBLE_EQ(residual, 0.08 - st.xp.back());
 
-  // Each vertical step lands on the operating line of its section.
+  // Each vertical step lands on the operating line of its section: above the intersection
+  // y = R/(R+1) x + xD/(R+1), below it the line from (xB, xB) through the intersection.
   for (int k = 1; k <= 5; ++k) {
     const double x = st.xp[2 * k];
-    const double expect =
-        x > st.xint[0] ? rectifying_line(s.R, st.xD, x) : stripping_line(st.xint, 0.08, x);
-    EXPECT_DOUBLE_EQ(st.yp[2 * k], expect) << k;
+    const double expect = x > st.xint[0]
+                              ? s.R / (s.R + 1) * x + st.xD / (s.R + 1)
+                              : 0.08 + (st.xint[1] - 0.08) / (st.xint[0] - 0.08) * (x - 0.08);
+    EXPECT_NEAR(st.yp[2 * k], expect, 1e-12) << k;
   }
 }
 

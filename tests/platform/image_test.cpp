@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
+
 namespace velmora {
 namespace {
 
@@ -46,14 +48,8 @@ RgbaImage two_halves(int width, int height) {
 
 class ImageFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("velmora_image_test_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  velmora::testing::TempDir tmp_{"velmora_image_test"};
+  const fs::path& dir_ = tmp_.path();
 };
 
 TEST(ColumnPicture, ShippedPictureResizesToThePageSize) {

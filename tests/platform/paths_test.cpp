@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/files.hpp"
+
 namespace velmora {
 namespace {
 
@@ -37,8 +39,8 @@ TEST(Paths, ExecutableIsThisTestProgram) {
 }
 
 TEST(Paths, LinksAreResolvedBeforeTheBundleIsCut) {
-  std::string pattern = (fs::temp_directory_path() / "velmora_paths_XXXXXX").string();
-  const fs::path root = fs::canonical(::mkdtemp(pattern.data()));
+  const velmora::testing::TempDir tmp{"velmora_paths"};
+  const fs::path root = fs::canonical(tmp.path());
   // A real bundle reached through a link, and a plain folder reached through a link that is
   // named like a bundle.
   fs::create_directories(root / "apps/Velmora.app/Contents/MacOS");
@@ -52,7 +54,6 @@ TEST(Paths, LinksAreResolvedBeforeTheBundleIsCut) {
             (root / "apps").string() + "/");
   EXPECT_EQ(results_base_folder(root / "Velmora.app/Contents/MacOS/velmora"),
             (root / "plain/Contents/MacOS").string());
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <system_error>
 #include <vector>
 
+#include "support/files.hpp"
+
 namespace velmora::plot {
 namespace {
 
@@ -42,7 +44,7 @@ TEST(AutoTicks, RoundStepsAndLabels) {
       {0.3, 0.7, 2, {"0.4", "0.6"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi << " in " << c.intervals);
+    SCOPED_TRACE(::testing::Message() << c.lo << ".." << c.hi << " in " << c.intervals);
     std::vector<std::string> labels;
     for (const Tick& t : auto_ticks(c.lo, c.hi, c.intervals)) {
       labels.push_back(t.label);
@@ -66,7 +68,7 @@ TEST(AutoTicks, WholeStepsForCountedAxes) {
       {0, 51, 5, {"0", "20", "40"}},   {0, 100, 4, {"0", "25", "50", "75", "100"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi << " in " << c.intervals);
+    SCOPED_TRACE(::testing::Message() << c.lo << ".." << c.hi << " in " << c.intervals);
     std::vector<std::string> labels;
     for (const Tick& t : auto_ticks(c.lo, c.hi, c.intervals, true)) labels.push_back(t.label);
     EXPECT_EQ(labels, c.labels);
@@ -92,12 +94,23 @@ TEST(ParseColour, HexCodesAndNames) {
   }
 }
 
-TEST(Style, GgplotCycleAndUnknownName) {
+// Series without a colour of their own take the style's colours in turn: on the panel they
+// must stand out from its background and from each other.
+TEST(Style, CycleColoursStandOutAndUnknownNameIsRefused) {
   const Style& s = style_by_name("ggplot");
   ASSERT_GE(s.cycle.size(), 2u);
-  EXPECT_EQ(s.cycle[0], "#E24A33");
-  EXPECT_EQ(s.cycle[1], "#348ABD");
-  EXPECT_EQ(s.panel_background, "#E5E5E5");
+  const auto background = parse_colour(s.panel_background);
+  ASSERT_TRUE(background);
+  const auto distance = [](const Rgb& a, const Rgb& b) {
+    return std::hypot(a.r - b.r, a.g - b.g, a.b - b.b);
+  };
+  for (std::size_t i = 0; i < s.cycle.size(); ++i) {
+    const auto c = parse_colour(s.cycle[i]);
+    ASSERT_TRUE(c) << s.cycle[i];
+    EXPECT_GT(distance(*c, *background), 0.2) << s.cycle[i];
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_GT(distance(*c, *parse_colour(s.cycle[j])), 0.15) << s.cycle[i] << " " << s.cycle[j];
+  }
   EXPECT_THROW(style_by_name("seaborn"), std::invalid_argument);
 }
 
@@ -128,7 +141,7 @@ Figure two_lines() {
 TEST(Render, LayoutFollowsThePixelSize) {
   const Style& st = style_by_name("ggplot");
   for (const auto& [w, h] : {std::pair{400, 300}, std::pair{1200, 900}, std::pair{800, 300}}) {
-    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    SCOPED_TRACE(::testing::Message() << w << "x" << h);
     const Image img = render(two_lines(), w, h);
     ASSERT_EQ(img.width, w);
     ASSERT_EQ(img.height, h);
@@ -147,6 +160,23 @@ TEST(Render, LayoutFollowsThePixelSize) {
     EXPECT_EQ(img.pixel(xin, row(0.25)), argb("#FF0000"));
     EXPECT_EQ(img.pixel(xin, row(0.75)), argb("#0000FF"));
   }
+}
+
+TEST(Render, SeriesWithoutAColourTakeDifferentOnesThatShow) {
+  const Style& st = style_by_name("ggplot");
+  const int w = 800, h = 600;
+  Figure fig = two_lines();
+  fig.panels[0].secondary.reset();
+  fig.panels[0].series = {{{0, 1}, {0.25, 0.25}, LineStyle::solid, Marker::none, "", "a"},
+                          {{0, 1}, {0.75, 0.75}, LineStyle::solid, Marker::none, "", "b"}};
+  const Image img = render(fig, w, h);
+  const double ytop = (1 - st.top) * h, ybot = (1 - st.bottom) * h;
+  const int x = static_cast<int>((st.left + 0.3 * (st.right - st.left)) * w);
+  const std::uint32_t first = img.pixel(x, static_cast<int>(ybot - 0.25 * (ybot - ytop)));
+  const std::uint32_t second = img.pixel(x, static_cast<int>(ybot - 0.75 * (ybot - ytop)));
+  EXPECT_NE(first, panel_grey);
+  EXPECT_NE(second, panel_grey);
+  EXPECT_NE(first, second);
 }
 
 // Counts pixels in a box that differ from the panel background and from the series colours.
@@ -232,16 +262,10 @@ TEST(Render, UnknownColourIsRejected) {
   EXPECT_THROW(render(fig, 100, 80), std::invalid_argument);
 }
 
-class SavePng : public testing::Test {
+class SavePng : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() / ("velmora_plot_" + std::to_string(::getpid()) + "_" +
-                                     testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  velmora::testing::TempDir tmp_{"velmora_plot"};
+  const fs::path& dir_ = tmp_.path();
 };
 
 TEST_F(SavePng, SizeFromInchesAndDpi) {

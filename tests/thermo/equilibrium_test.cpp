@@ -93,20 +93,28 @@ TEST_P(EachSystem, EnthalpiesAgainstLiquidAt25C) {
 INSTANTIATE_TEST_SUITE_P(Systems, EachSystem,
                          ::testing::ValuesIn(all_systems().begin(), all_systems().end()));
 
-TEST(DewStart, RangesOfTheEthanolWaterTable) {
-  struct Case {
-    double y, xo;
-  } cases[] = {{0.75, 0.75}, {1.0, 1.0},   {0.9, 0.9},          {0.6, 0.55},
-               {0.7, 0.55},  {0.5, 0.3},   {0.35, 0.1},         {0.3499999, 0.01},
-               {1.01, 0.01}, {-0.2, 0.01}, {std::nan(""), 0.01}};
-  for (const Case& c : cases) {
-    const auto start = dew_start(kEthanolWaterSystem, c.y);
-    EXPECT_EQ(start[0], 78) << c.y;
-    EXPECT_EQ(start[1], c.xo) << c.y;
+// Whatever vapour it is asked about, the dew solve starts close enough to reach the point where
+// that vapour is in equilibrium with its liquid, between the two boiling points; odd vapour
+// fractions still get a finite start.
+TEST_P(EachSystem, DewSolveReachesEquilibriumForEveryVapour) {
+  const BinarySystem& sys = *GetParam();
+  // An azeotrope may boil a little below the lighter component.
+  const double T_lo = normal_boiling_point(sys.more_volatile) - 1;
+  const double T_hi = normal_boiling_point(sys.less_volatile) + 1e-6;
+  for (int j = 1; j < 200; ++j) {
+    const double y = j * 0.005;
+    const auto [T, x] = dew_point(sys, y, kColumnPressure_mmHg);
+    ASSERT_GE(x, 0.0) << "y = " << y;
+    ASSERT_LE(x, 1.0) << "y = " << y;
+    EXPECT_NEAR(equilibrium_vapour(sys, x, kColumnPressure_mmHg), y, 1e-6) << "y = " << y;
+    EXPECT_NEAR(bubble_point_temperature(sys, x, kColumnPressure_mmHg), T, 1e-5) << "y = " << y;
+    EXPECT_GT(T, T_lo) << "y = " << y;
+    EXPECT_LT(T, T_hi) << "y = " << y;
   }
-  const auto mi = dew_start(kMethanolIsopropanolSystem, 0.9);
-  EXPECT_EQ(mi[0], 72);
-  EXPECT_EQ(mi[1], 0.5);
+  for (double odd : {-0.2, 1.01, std::nan("")}) {
+    const auto start = dew_start(sys, odd);
+    EXPECT_TRUE(std::isfinite(start[0]) && std::isfinite(start[1])) << odd;
+  }
 }
 
 TEST(Equilibrium, NanCompositionGivesNan) {

@@ -8,16 +8,42 @@
 namespace velmora {
 namespace {
 
-TEST(ActivityCoefficients, PureComponentEndsAreFinite) {
+// Checked against thermodynamics rather than the Wilson form itself: a pure liquid is ideal
+// (gamma = 1) and the coefficients obey the Gibbs-Duhem relation x1 dln(g1) + x2 dln(g2) = 0 at
+// every composition. Ethanol-water deviates strongly and positively from Raoult's law (which
+// gives it its azeotrope); methanol-isopropanol, two alcohols, is close to ideal.
+TEST(ActivityCoefficients, PureEndsIdealAndGibbsDuhemHolds) {
   for (const BinarySystem* sys : all_systems()) {
-    const double G12 = sys->wilson_parameters[0], G21 = sys->wilson_parameters[1];
+    SCOPED_TRACE(sys->name);
     const PureComponentProperties p(*sys, 80);
-    const auto [g1_at0, g2_at0] = p.activity_coefficients(0);
-    EXPECT_DOUBLE_EQ(g2_at0, 1.0);
-    EXPECT_NEAR(g1_at0, std::exp(1 - std::log(G12) - G21), 1e-12);
-    const auto [g1_at1, g2_at1] = p.activity_coefficients(1);
-    EXPECT_DOUBLE_EQ(g1_at1, 1.0);
-    EXPECT_NEAR(g2_at1, std::exp(1 - std::log(G21) - G12), 1e-12);
+    EXPECT_DOUBLE_EQ(p.activity_coefficients(0).second, 1.0);
+    EXPECT_DOUBLE_EQ(p.activity_coefficients(1).first, 1.0);
+    const bool nearly_ideal = sys == &kMethanolIsopropanolSystem;
+    const auto expect_deviation = [&](double gamma) {
+      if (nearly_ideal)
+        EXPECT_NEAR(gamma, 1.0, 0.15);
+      else
+        EXPECT_GT(gamma, 1.5);
+    };
+    expect_deviation(p.activity_coefficients(0).first);
+    expect_deviation(p.activity_coefficients(1).second);
+    const double h = 1e-5;
+    for (int j = 1; j < 20; ++j) {
+      const double x = j * 0.05;
+      const auto [g1_hi, g2_hi] = p.activity_coefficients(x + h);
+      const auto [g1_lo, g2_lo] = p.activity_coefficients(x - h);
+      const double d1 = (std::log(g1_hi) - std::log(g1_lo)) / (2 * h);
+      const double d2 = (std::log(g2_hi) - std::log(g2_lo)) / (2 * h);
+      EXPECT_NEAR(x * d1 + (1 - x) * d2, 0.0, 1e-6 * (std::fabs(d1) + std::fabs(d2)) + 1e-9)
+          << "x = " << x;
+      if (nearly_ideal) {
+        EXPECT_NEAR(g1_hi, 1.0, 0.15);
+        EXPECT_NEAR(g2_hi, 1.0, 0.15);
+      } else {
+        EXPECT_GE(g1_hi, 1.0);
+        EXPECT_GE(g2_hi, 1.0);
+      }
+    }
     // The slope's central difference reaches just outside [0, 1].
     EXPECT_TRUE(std::isfinite(p.activity_coefficients(-1e-4).first));
     EXPECT_TRUE(std::isfinite(p.activity_coefficients(1 + 1e-4).second));

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app_env.hpp"
+#include "support/files.hpp"
 
 // Xlib's macros (None, Bool, Status) would clash with names inside GoogleTest: it comes last.
 #include <X11/Xatom.h>
@@ -188,13 +189,6 @@ TEST_F(MainApplicationTest, HiddenPageKeepsWhatItShows) {
 
 class AssetFailureTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("velmora_assets_" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string start_error() {
     ShellSettings s;
     s.asset_dir = dir_;
@@ -205,7 +199,8 @@ class AssetFailureTest : public ::testing::Test {
     }
     return "";
   }
-  std::filesystem::path dir_;
+  velmora::testing::TempDir tmp_{"velmora_assets"};
+  const std::filesystem::path& dir_ = tmp_.path();
 };
 
 TEST_F(AssetFailureTest, MissingAssetsStopStartUpWithTheLoadersMessage) {

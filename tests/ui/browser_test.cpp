@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "support/files.hpp"
+
 namespace velmora {
 namespace {
 
@@ -32,10 +34,8 @@ std::set<std::string> children() {
 }
 
 TEST(Browser, LaunchesFromAnArgumentVectorWithoutAShell) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("velmora_launch_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const velmora::testing::TempDir tmp{"velmora_launch"};
+  const auto& dir = tmp.path();
   // A shell would split this name at the blank and run the command after the semicolon.
   const auto odd = dir / "a b;touch injected";
   const auto before = children();
@@ -44,7 +44,6 @@ TEST(Browser, LaunchesFromAnArgumentVectorWithoutAShell) {
   EXPECT_FALSE(std::filesystem::exists(dir / "injected"));
   EXPECT_FALSE(std::filesystem::exists("injected"));
   EXPECT_EQ(children(), before);  // the intermediate was reaped, the program is not ours
-  std::filesystem::remove_all(dir);
 }
 
 TEST(Browser, MissingProgramIsIgnoredAndLeavesNoZombie) {

@@ -9,11 +9,13 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app_env.hpp"
 #include "column/labels.hpp"
 #include "platform/folder_lock.hpp"
+#include "support/files.hpp"
 
 namespace velmora {
 namespace {
@@ -42,11 +44,8 @@ class SimulationPageTest : public test::AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    static int n = 0;
-    base_ = fs::temp_directory_path() /
-            ("velmora_page_test_" + std::to_string(getpid()) + "_" + std::to_string(++n));
-    fs::remove_all(base_);
-    fs::create_directories(base_);
+    tmp_.emplace("velmora_page_test");
+    base_ = tmp_->path();
     app().app_state().results_base_folder = base_.string() + "/";
     page().set_output(out_);
     page().set_ask([this](const std::string& title, const std::string& text) {
@@ -59,7 +58,7 @@ class SimulationPageTest : public test::AppTest {
   }
   void TearDown() override {
     AppTest::TearDown();
-    fs::remove_all(base_);
+    tmp_.reset();
   }
 
   SimulationPage& page() { return app().simulation_page(); }
@@ -142,6 +141,7 @@ class SimulationPageTest : public test::AppTest {
     enter(page().reboiler_efficiency_input(), "55");
   }
 
+  std::optional<velmora::testing::TempDir> tmp_;
   fs::path base_;
   std::ostringstream out_;
   std::deque<bool> answers_;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "tk_env.hpp"
 
 namespace velmora {
@@ -401,9 +402,8 @@ TEST_F(DropdownTest, ReturnOnTheFocusedMenuOpensItsList) {
 // ----- Typed text is data, never a script ----------------------------------------------------
 
 TEST_F(NumberInputTest, TypedTclCommandsAreNeverRun) {
-  const std::filesystem::path marker =
-      std::filesystem::temp_directory_path() / ("velmora_typed_" + std::to_string(getpid()));
-  std::filesystem::remove(marker);
+  const velmora::testing::TempDir tmp{"velmora_typed"};
+  const std::filesystem::path marker = tmp.path() / "ran";
   const std::string attack = "[exec touch " + marker.string() + "]";
 
   NumberInput number(tk(), parent(), I(45), I(15), I(100), "Feed Rate");

@@ -223,14 +223,14 @@ std::optional<CaseRow> read_row(const Record& rec, std::size_t columns,
   number("zF", &InputRanges::zF, s.zF);
   number("TF", &InputRanges::TF_C, s.TF_C);
   number("R", &InputRanges::R, s.R);
-  number("Na", &InputRanges::stages, row.Na_read);
+  number("Na", &InputRanges::stages, row.stages_as_read);
   number("RP", &InputRanges::reboiler_power_kW, s.reboiler_power_kW);
   number("Qreb_eff_set", &InputRanges::reboiler_efficiency_pct, s.reboiler_efficiency_pct);
   if (!ok) {
     out.errors.back() += "; row not run";
     return std::nullopt;
   }
-  s.stages = static_cast<int>(std::trunc(row.Na_read));
+  s.stages = static_cast<int>(std::trunc(row.stages_as_read));
   return row;
 }
 

@@ -435,9 +435,11 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   std::ostringstream discard;
   std::ostream& diag = opt.quiet ? discard : out;
   AppState app;
-  ColumnLimitsJson limits;
   if (session) app.run_counter = session->first_runcounter();
-  OrderedRuns runs(cases->rows, opt.jobs, session.has_value());
+  // Column limits go into the JSON only; they are worked out beside the solves.
+  std::optional<SystemCurves> curves;
+  if (json.stream || json.file) curves.emplace(cases->rows);
+  OrderedRuns runs(cases->rows, opt.jobs, session.has_value(), curves ? &*curves : nullptr);
   for (std::size_t i = 0; i < cases->rows.size(); ++i) {
     if (stop_signal != 0) {
       stopped = true;
@@ -466,7 +468,7 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     try {
       if (json.stream || json.file) {
         nlohmann::json j = run_json(report, run_number);
-        limits.add(j, report);
+        if (solved.limits) add_column_limits(j, *solved.limits);
         const std::string line = j.dump();
         if (json.stream) *json.stream << line << '\n';
         if (json.file) json.file->add(line);

@@ -115,7 +115,7 @@ std::vector<Status> ResultsSession::finish() {
   return lost;
 }
 
-SolvedRow solve_row(const CaseRow& row, bool with_figure) {
+SolvedRow solve_row(const CaseRow& row, bool with_figure, const SystemCurves* curves) {
   const auto start = RunClock::now();
   SolvedRow solved;
   std::ostringstream diagnostics;  // this run's own stream: nothing below writes elsewhere
@@ -123,11 +123,16 @@ SolvedRow solve_row(const CaseRow& row, bool with_figure) {
   solved.diagnostics = std::move(diagnostics).str();
   if (with_figure && !solved.report.failed)
     solved.figure = build_figure(figure_data(solved.report));
+  if (curves && !solved.report.failed) {
+    if (const EquilibriumCurve* curve = curves->find(solved.report.sys))
+      solved.limits = column_limits(solved.report, *curve);
+  }
   return solved;
 }
 
-OrderedRuns::OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure)
-    : rows_(rows), with_figure_(with_figure), slots_(rows.size()) {
+OrderedRuns::OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure,
+                         const SystemCurves* curves)
+    : rows_(rows), with_figure_(with_figure), curves_(curves), slots_(rows.size()) {
   if (jobs <= 1) return;
   ahead_ = 8 * static_cast<std::size_t>(jobs);
   for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { work(); });
@@ -151,7 +156,7 @@ void OrderedRuns::work() {
       if (stop_ || next_ >= rows_.size()) return;
       index = next_++;
     }
-    auto solved = std::make_unique<SolvedRow>(solve_row(rows_[index], with_figure_));
+    auto solved = std::make_unique<SolvedRow>(solve_row(rows_[index], with_figure_, curves_));
     {
       std::lock_guard lock(mutex_);
       slots_[index] = std::move(solved);
@@ -161,7 +166,7 @@ void OrderedRuns::work() {
 }
 
 SolvedRow OrderedRuns::take(std::size_t index) {
-  if (workers_.empty()) return solve_row(rows_[index], with_figure_);
+  if (workers_.empty()) return solve_row(rows_[index], with_figure_, curves_);
   std::unique_ptr<SolvedRow> solved;
   {
     std::unique_lock lock(mutex_);

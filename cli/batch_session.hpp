@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/cases_csv.hpp"
+#include "cli/design_insight_json.hpp"
 #include "column/figure.hpp"
 #include "column/result_files.hpp"
 #include "column/run.hpp"
@@ -74,15 +75,18 @@ struct SolvedRow {
   RunReport report;
   std::string diagnostics;
   std::optional<plot::Figure> figure;
+  std::optional<ColumnLimits> limits;  // of a usable run, when curves were given
 };
 
-SolvedRow solve_row(const CaseRow& row, bool with_figure);
+// Solves a row; builds the figure when asked and the column limits when given the curves.
+SolvedRow solve_row(const CaseRow& row, bool with_figure, const SystemCurves* curves);
 
 // Solves the rows on `jobs` worker threads (1: on the caller's thread, when taken) and hands
 // them out strictly in row order. Workers run at most a bounded number of rows ahead.
 class OrderedRuns {
  public:
-  OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure);
+  OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure,
+              const SystemCurves* curves);
   ~OrderedRuns();
   OrderedRuns(const OrderedRuns&) = delete;
   OrderedRuns& operator=(const OrderedRuns&) = delete;
@@ -95,6 +99,7 @@ class OrderedRuns {
 
   const std::vector<CaseRow>& rows_;
   const bool with_figure_;
+  const SystemCurves* curves_;
   std::mutex mutex_;
   std::condition_variable done_, room_;
   std::vector<std::unique_ptr<SolvedRow>> slots_;

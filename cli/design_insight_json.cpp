@@ -34,11 +34,20 @@ constexpr const char* kPhaseDiagramUsage =
 
 }  // namespace
 
-void ColumnLimitsJson::add(nlohmann::json& j, const RunReport& run) {
-  if (run.failed || !run.sys) return;
-  auto& curve = curves_[run.sys];
-  if (!curve) curve = std::make_unique<EquilibriumCurve>(*run.sys);
-  const ColumnLimits l = column_limits(run, *curve);
+SystemCurves::SystemCurves(const std::vector<CaseRow>& rows) {
+  for (const CaseRow& row : rows) {
+    const BinarySystem* sys = find_system(row.settings.system);
+    auto& curve = curves_[sys];
+    if (sys && !curve) curve = std::make_unique<EquilibriumCurve>(*sys);
+  }
+}
+
+const EquilibriumCurve* SystemCurves::find(const BinarySystem* sys) const {
+  const auto it = curves_.find(sys);
+  return it == curves_.end() ? nullptr : it->second.get();
+}
+
+void add_column_limits(nlohmann::json& j, const ColumnLimits& l) {
   j["R_min"] = number_or_null(l.reflux.R_min);
   j["pinch_x"] = number_or_null(l.reflux.pinch_x);
   j["pinch_kind"] = l.reflux.kind == PinchKind::none

@@ -9,19 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "cli/cases_csv.hpp"
 #include "column/column_limits.hpp"
 
 namespace velmora::batch {
 
-// Adds R_min, pinch_x, pinch_kind, N_min, ideal_stages and overall_efficiency (null where there
-// is none) to the JSON object of a usable run. Keeps each system's equilibrium curve.
-class ColumnLimitsJson {
+// The equilibrium curves that column limits need, one per system the rows name, built before
+// the runs and only read after, so that worker threads may share them.
+class SystemCurves {
  public:
-  void add(nlohmann::json& run_object, const RunReport& run);
+  explicit SystemCurves(const std::vector<CaseRow>& rows);
+  // The curve of a system the rows name, or null.
+  const EquilibriumCurve* find(const BinarySystem* sys) const;
 
  private:
   std::map<const BinarySystem*, std::unique_ptr<EquilibriumCurve>> curves_;
 };
+
+// Adds R_min, pinch_x, pinch_kind, N_min, ideal_stages and overall_efficiency (null where there
+// is none) to the JSON object of a usable run.
+void add_column_limits(nlohmann::json& run_object, const ColumnLimits& limits);
 
 // True when the arguments ask for a phase diagram rather than runs.
 bool asks_for_phase_diagram(const std::vector<std::string>& args);

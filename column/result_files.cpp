@@ -81,7 +81,9 @@ Trouble trouble_of(int code) {
   }
 }
 
-Status picture_not_written(int run, int code, const std::string& reason) {
+}  // namespace
+
+Status picture_not_saved_status(int run, int code, const std::string& reason) {
   const char* format = "Permission Denied, Graphical Result for Run %d Not Saved!";
   if (trouble_of(code) == Trouble::disk_full) {
     format = "Disk Full, Graphical Result for Run %d Not Saved!";
@@ -91,7 +93,7 @@ Status picture_not_written(int run, int code, const std::string& reason) {
   return {format_text(format, run), true, reason};
 }
 
-Status workbook_not_written(int run, int code, const std::string& reason) {
+Status workbook_not_saved_status(int run, int code, const std::string& reason) {
   if (trouble_of(code) == Trouble::disk_full)
     return {format_text("Disk Full, Numerical Result for Run %d Not Saved!\n"
                         "Please Free Space on the Disk!",
@@ -108,12 +110,14 @@ Status workbook_not_written(int run, int code, const std::string& reason) {
           true, reason};
 }
 
-Status workbook_unreadable(int run, const std::string& reason) {
+Status workbook_unreadable_status(int run, const std::string& reason) {
   return {format_text("Workbook Unreadable, Numerical Result for Run %d Not Saved!\n"
                       "Please Check the Excel File!",
                       run),
           true, reason};
 }
+
+namespace {
 
 // The folder path without its closing separator, so that a link in its place is itself
 // looked at rather than the folder it points to.
@@ -236,31 +240,31 @@ std::vector<Status> save_results(const std::string& folder, const std::string& s
   } catch (const xlsx::WorkbookError& e) {
     // A workbook that could not be read is never written over.
     if (e.kind() == xlsx::WorkbookError::Kind::file && trouble_of(e.code()) != Trouble::other) {
-      shown.push_back(workbook_not_written(run, e.code(), e.what()));
+      shown.push_back(workbook_not_saved_status(run, e.code(), e.what()));
     } else {
-      shown.push_back(workbook_unreadable(run, e.what()));
+      shown.push_back(workbook_unreadable_status(run, e.what()));
     }
     return shown;
   } catch (const std::exception& e) {
-    shown.push_back(workbook_unreadable(run, e.what()));
+    shown.push_back(workbook_unreadable_status(run, e.what()));
     return shown;
   }
   try {
     book->save(book_path);
   } catch (const xlsx::WorkbookError& e) {
-    shown.push_back(workbook_not_written(run, e.code(), e.what()));
+    shown.push_back(workbook_not_saved_status(run, e.code(), e.what()));
     return shown;
   } catch (const std::exception& e) {
-    shown.push_back(workbook_not_written(run, 0, e.what()));
+    shown.push_back(workbook_not_saved_status(run, 0, e.what()));
     return shown;
   }
 
-  const std::string done = format_text("Run #%d  Runtime: %.3fs", run, runtime_s);
+  Status done = run_saved_status(run, runtime_s);
   if (missing) {
-    shown.push_back({done + "\nWorkbook Was Missing, Started a New One!", true});
-  } else {
-    shown.push_back({done, false});
+    done.text += "\nWorkbook Was Missing, Started a New One!";
+    done.yellow = true;
   }
+  shown.push_back(done);
   return shown;
 }
 
@@ -282,15 +286,11 @@ bool save_folder_and_picture(const std::string& folder, const std::string& sim_n
   try {
     save_picture(graph_picture_path(folder, sim_name, run));
   } catch (const std::system_error& e) {
-    shown.push_back(picture_not_written(run, e.code().value(), e.what()));
+    shown.push_back(picture_not_saved_status(run, e.code().value(), e.what()));
   } catch (const std::exception& e) {
-    shown.push_back(picture_not_written(run, 0, e.what()));
+    shown.push_back(picture_not_saved_status(run, 0, e.what()));
   }
   return true;
-}
-
-Status picture_not_saved_status(int run, int code, const std::string& reason) {
-  return picture_not_written(run, code, reason);
 }
 
 Status workbook_full_status(int run) {
@@ -298,14 +298,6 @@ Status workbook_full_status(int run) {
                       "Please Restart With a New Simulation Name!",
                       run),
           true};
-}
-
-Status workbook_unreadable_status(int run, const std::string& reason) {
-  return workbook_unreadable(run, reason);
-}
-
-Status workbook_not_saved_status(int run, int code, const std::string& reason) {
-  return workbook_not_written(run, code, reason);
 }
 
 Status run_saved_status(int run, double runtime_s) {

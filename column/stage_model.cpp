@@ -102,12 +102,13 @@ double StageModel::column_residual(double xB) {
     const auto [T, xeq] = dew_point(sys_, y, kColumnPressure_mmHg);
     const auto [mu1, mu2] = PureComponentProperties(sys_, T).liquid_viscosity_cP();
     const double mu = xeq * mu1 + (1 - xeq) * mu2;
-    const double m = equilibrium_slope(
-        sys_, xeq, kColumnPressure_mmHg);  // once per stage, shared by both candidates
+    // Once per stage, shared by both candidates.
+    const double m = equilibrium_slope(sys_, xeq, kColumnPressure_mmHg);
     // O'Connell's correlation of overall stage efficiency with viscosity times relative
     // volatility, here with the slope m standing for the volatility.
-    const double EoR = 0.503 * std::pow(mu, -0.226) * std::pow(m * (R + 1), -0.08);
-    const double EoS = 0.503 * std::pow(mu, -0.226) * std::pow(m * st.Vb / st.Lb, -0.08);
+    const double viscosity_term = 0.503 * std::pow(mu, -0.226);
+    const double EoR = viscosity_term * std::pow(m * (R + 1), -0.08);
+    const double EoS = viscosity_term * std::pow(m * st.Vb / st.Lb, -0.08);
     // A stage takes the efficiency chosen at the end of the stage above it.
     const double Eo = k == 1 ? EoR : Eo_next;
     const double x = xeq + (1 - Eo) * (x_prev - xeq);

@@ -482,7 +482,11 @@ void SimulationPage::run_simulation() {
   draw_picture_labels(done.labels);
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
                                      done.tables, run.runtime_s);
-  for (const Status& status : statuses) show_status(status);
+  for (Status status : statuses) {
+    // The run's saved text also names the folder its files went to.
+    if (status.text.rfind("Run #", 0) == 0) status.text += "\nSaved in " + folder_as_shown(folder, home_folder());
+    show_status(status);
+  }
   show_warnings(run.warnings);
 
   // Closing.

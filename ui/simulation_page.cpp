@@ -483,8 +483,10 @@ void SimulationPage::run_simulation() {
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
                                      done.tables, run.runtime_s);
   for (Status status : statuses) {
-    // The run's saved text also names the folder its files went to.
-    if (status.text.rfind("Run #", 0) == 0) status.text += "\nSaved in " + folder_as_shown(folder, home_folder());
+    // The run's saved text names the folder its files went to, on its second line.
+    if (status.text.rfind("Run #", 0) == 0)
+      status.text.insert(std::min(status.text.find('\n'), status.text.size()),
+                         "\nSaved in " + folder_as_shown(folder, home_folder()));
     show_status(status);
   }
   show_warnings(run.warnings);

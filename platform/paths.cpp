@@ -145,12 +145,10 @@ std::optional<fs::path> documents_in_user_dirs(std::string_view file_text, const
 }
 
 fs::path documents_folder(const fs::path& home) {
-  if (const auto answer = ask_xdg_user_dir(); answer && !same_folder(*answer, home))
-    return *answer;
+  if (const auto answer = ask_xdg_user_dir(); answer && !same_folder(*answer, home)) return *answer;
   const char* config_home = std::getenv("XDG_CONFIG_HOME");
-  const fs::path config = config_home != nullptr && config_home[0] == '/'
-                              ? fs::path(config_home)
-                              : home / ".config";
+  const fs::path config =
+      config_home != nullptr && config_home[0] == '/' ? fs::path(config_home) : home / ".config";
   std::ifstream in(config / "user-dirs.dirs");
   if (in) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -59,7 +59,6 @@ TEST(Paths, LinksAreResolvedBeforeTheBundleIsCut) {
             (root / "plain/Contents/MacOS").string());
 }
 
-
 // A copy laid out on disk: the executable, and its assets beside it or in ../share/velmora.
 fs::path make_copy(const fs::path& root, bool assets_beside, bool assets_shared) {
   fs::create_directories(root / "bin");
@@ -106,12 +105,13 @@ TEST(Paths, DocumentsInUserDirs) {
   } cases[] = {
       {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
        "/home/ann/Dokumente"},
-      {"# written by xdg-user-dirs-update\n  XDG_DOCUMENTS_DIR=\"/srv/class/ann\"", "/srv/class/ann"},
+      {"# written by xdg-user-dirs-update\n  XDG_DOCUMENTS_DIR=\"/srv/class/ann\"",
+       "/srv/class/ann"},
       {"XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Files\\\"\"", "/home/ann/My \"Files\""},
       {"XDG_DOCUMENTS_DIR=\"$HOME/\"", "/home/ann/"},  // set to the home folder itself
       {"XDG_DOCUMENTS_DIR=\"$HOME\"", "/home/ann"},
       {"XDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/B\"", "/home/ann/B"},  // last
-      {"XDG_DOCUMENTS_DIR=\"Documents\"", std::nullopt},   // neither $HOME nor absolute
+      {"XDG_DOCUMENTS_DIR=\"Documents\"", std::nullopt},    // neither $HOME nor absolute
       {"XDG_DOCUMENTS_DIR=\"$HOME/Docs", std::nullopt},     // no closing quote
       {"#XDG_DOCUMENTS_DIR=\"$HOME/Docs\"", std::nullopt},  // a comment
       {"XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"", std::nullopt},

@@ -196,15 +196,18 @@ std::optional<int> minimum_stages(const BinarySystem& sys, double xD, double xB)
   return steps;
 }
 
+double reflux_over_minimum(double R, double R_min) {
+  if (!std::isfinite(R_min)) return NAN;
+  return R_min > 0 ? R / R_min : INFINITY;
+}
+
 ColumnLimits column_limits(const RunReport& run, const EquilibriumCurve& curve) {
   ColumnLimits c;
   c.R = run.settings.R;
   const OperatingLines lines{run.state.xD, run.xB, run.settings.zF, run.feed.q};
   c.reflux = minimum_reflux(curve, lines);
-  if (std::isfinite(c.reflux.R_min)) {
-    c.R_over_R_min = c.reflux.R_min > 0 ? c.R / c.reflux.R_min : INFINITY;
-    c.below_minimum_reflux = c.R < c.reflux.R_min;
-  }
+  c.R_over_R_min = reflux_over_minimum(c.R, c.reflux.R_min);
+  if (std::isfinite(c.reflux.R_min)) c.below_minimum_reflux = c.R < c.reflux.R_min;
   c.N_min = minimum_stages(*run.sys, run.state.xD, run.xB);
   if (run.ideal_complete) c.ideal_stages = run.ideal_steps;
   if (c.ideal_stages && run.settings.stages > 0)

@@ -164,6 +164,8 @@ SweepPoint sweep_point(const SimulationSettings& base, SweepSetting s, double va
   p.Qr = run.Qr;
   p.R_min =
       minimum_reflux(curve, OperatingLines{run.state.xD, run.xB, settings.zF, run.feed.q}).R_min;
+  p.R_over_R_min = reflux_over_minimum(settings.R, p.R_min);
+  if (run.ideal_complete) p.ideal_stages = run.ideal_steps;
   return p;
 }
 

@@ -5,6 +5,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+
+#include <cmath>
+#include <optional>
+#include <utility>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -143,16 +147,23 @@ Run run_case(const std::string& system, const std::string& mode, const Numbers& 
   return solve(c.settings, start);
 }
 
+py::bytes png_bytes(const plot::Figure& figure, int width, int height);
+void check_size(int width, int height);
+
 // The figure of a usable run as PNG bytes of width x height pixels.
 py::bytes figure_png(const Run& run, int width, int height) {
   if (run.report.failed) throw py::value_error("the run failed: it has no figure");
-  if (width < 16 || height < 16 || width > 10000 || height > 10000)
-    throw py::value_error("figure size " + std::to_string(width) + " x " + std::to_string(height) +
-                          " pixels: each side must be 16 to 10000");
+  check_size(width, height);
+  py::gil_scoped_release unlocked;
+  return png_bytes(build_figure(figure_data(run.report)), width, height);
+}
+
+// A figure drawn at width x height pixels as PNG bytes (through a temporary file: the plot
+// layer writes PNG files).
+py::bytes png_bytes(const plot::Figure& figure, int width, int height) {
   std::string bytes;
   {
-    py::gil_scoped_release unlocked;
-    const plot::Image image = plot::render(build_figure(figure_data(run.report)), width, height);
+    const plot::Image image = plot::render(figure, width, height);
     std::string pattern =
         (std::filesystem::temp_directory_path() / "velmora_figure_XXXXXX").string();
     const int fd = ::mkstemp(pattern.data());
@@ -168,7 +179,74 @@ py::bytes figure_png(const Run& run, int width, int height) {
     }
     std::filesystem::remove(pattern);
   }
+  py::gil_scoped_acquire locked;
   return py::bytes(bytes);
+}
+
+void check_size(int width, int height) {
+  if (width < 16 || height < 16 || width > 10000 || height > 10000)
+    throw py::value_error("figure size " + std::to_string(width) + " x " + std::to_string(height) +
+                          " pixels: each side must be 16 to 10000");
+}
+
+// One panel of line series in the program's plot style, for notebooks: series are dicts with
+// x, y and optionally label, line ("solid", "dashed", "none"), marker ("none", "circle",
+// "square", "diamond", "cross") and colour ("#RRGGBB").
+py::bytes plot_png(const py::list& series, const std::string& title, const std::string& xlabel,
+                   const std::string& ylabel, std::optional<std::pair<double, double>> xlim,
+                   std::optional<std::pair<double, double>> ylim, int width, int height) {
+  check_size(width, height);
+  plot::Panel panel;
+  panel.title = title;
+  panel.xlabel = xlabel;
+  panel.ylabel = ylabel;
+  double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+  for (const py::handle item : series) {
+    const py::dict d = py::reinterpret_borrow<py::dict>(item);
+    plot::Series s;
+    s.x = d["x"].cast<std::vector<double>>();
+    s.y = d["y"].cast<std::vector<double>>();
+    if (s.x.size() != s.y.size()) throw py::value_error("a series needs as many x as y values");
+    if (d.contains("label")) s.label = d["label"].cast<std::string>();
+    if (d.contains("colour")) s.colour = d["colour"].cast<std::string>();
+    if (!s.colour.empty() && !plot::parse_colour(s.colour))
+      throw py::value_error("colour \"" + echo_text(s.colour) + "\" is not #RRGGBB or a colour name");
+    const std::string line = d.contains("line") ? d["line"].cast<std::string>() : "solid";
+    if (line == "solid") s.line = plot::LineStyle::solid;
+    else if (line == "dashed") s.line = plot::LineStyle::dashed;
+    else if (line == "none") s.line = plot::LineStyle::none;
+    else throw py::value_error("line \"" + echo_text(line) + "\": solid, dashed or none");
+    const std::string marker = d.contains("marker") ? d["marker"].cast<std::string>() : "none";
+    if (marker == "none") s.marker = plot::Marker::none;
+    else if (marker == "circle") s.marker = plot::Marker::circle;
+    else if (marker == "square") s.marker = plot::Marker::square;
+    else if (marker == "diamond") s.marker = plot::Marker::thin_diamond;
+    else if (marker == "cross") s.marker = plot::Marker::cross;
+    else throw py::value_error("marker \"" + echo_text(marker) + "\": none, circle, square, diamond or cross");
+    for (int axis = 0; axis < 2; ++axis)
+      for (double v : axis == 0 ? s.x : s.y)
+        if (std::isfinite(v)) {
+          lo[axis] = std::min(lo[axis], v);
+          hi[axis] = std::max(hi[axis], v);
+        }
+    if (!s.label.empty()) panel.legend = plot::Corner::upper_right;
+    panel.series.push_back(std::move(s));
+  }
+  auto range = [&](int axis, const std::optional<std::pair<double, double>>& given) {
+    if (given) return plot::Range{given->first, given->second};
+    if (!(lo[axis] < hi[axis])) return plot::Range{std::isfinite(lo[axis]) ? lo[axis] - 1 : 0,
+                                                   std::isfinite(hi[axis]) ? hi[axis] + 1 : 1};
+    const double pad = 0.05 * (hi[axis] - lo[axis]);
+    return plot::Range{lo[axis] - pad, hi[axis] + pad};
+  };
+  panel.xlim = range(0, xlim);
+  panel.ylim = range(1, ylim);
+  plot::Figure figure;
+  figure.width_in = width / 100.0;
+  figure.height_in = height / 100.0;
+  figure.panels.push_back(std::move(panel));
+  py::gil_scoped_release unlocked;
+  return png_bytes(figure, width, height);
 }
 
 // One row of run_many as it arrives from the package: names already in their long form.
@@ -450,6 +528,8 @@ PYBIND11_MODULE(_core, m) {
   m.def("phase_diagram", &phase_diagram_of, py::arg("system"), py::arg("points"));
   m.def("sweep", &sweep);
   m.def("time_cpp_run", &time_cpp_run);
+  m.def("plot_png", &plot_png, py::arg("series"), py::arg("title"), py::arg("xlabel"),
+        py::arg("ylabel"), py::arg("xlim"), py::arg("ylim"), py::arg("width"), py::arg("height"));
   m.attr("setting_columns") = [] {
     py::list names;
     for (std::size_t i = 0; i < kCaseNumbers; ++i) names.append(kCaseColumns[2 + i]);

@@ -24,7 +24,7 @@ SETTINGS = tuple(_core.setting_columns)
 
 _MODES = {"lab": "Lab Simulation", "design": "Design Simulation"}
 
-__all__ = ["Run", "SETTINGS", "run", "run_many", "systems", "phase_diagram", "sweep"]
+__all__ = ["Run", "SETTINGS", "run", "run_many", "systems", "phase_diagram", "sweep", "plot_png"]
 
 
 def _short(name):
@@ -183,6 +183,17 @@ def sweep(setting, start, stop, points=21, system="Ethanol-Water System",
     frame["ideal_stages"] = pandas.array(ideal, dtype="Int64")
     frame["R_over_R_min"] = ratio
     return frame
+
+
+def plot_png(series, title="", xlabel="", ylabel="", xlim=None, ylim=None, width=800,
+             height=500):
+    """One panel of line series drawn in the program's plot style, as PNG bytes.
+
+    series: dicts with x and y (sequences of numbers) and optionally label, line ("solid",
+    "dashed", "none"), marker ("none", "circle", "square", "diamond", "cross") and colour
+    ("#RRGGBB"). xlim, ylim: (low, high), or None to fit the data.
+    """
+    return _core.plot_png(list(series), title, xlabel, ylabel, xlim, ylim, width, height)
 
 
 def _repr_png(self):

@@ -24,6 +24,9 @@ SETTINGS = tuple(_core.setting_columns)
 
 _MODES = {"lab": "Lab Simulation", "design": "Design Simulation"}
 
+# The systems' names, ranges and defaults are fixed: read once.
+_SYSTEMS = _core.systems()
+
 __all__ = ["Run", "SETTINGS", "run", "run_many", "systems", "phase_diagram", "sweep", "plot_png"]
 
 
@@ -34,7 +37,7 @@ def _short(name):
 def _system_name(system):
     if not isinstance(system, str):
         raise TypeError(f"system must be a str, not {type(system).__name__}")
-    for s in _core.systems():
+    for s in _SYSTEMS:
         if system == s["name"] or system.lower() == _short(s["name"]):
             return s["name"]
     return system  # the core's message names the known systems
@@ -47,10 +50,10 @@ def _mode_name(mode):
 
 
 def _defaults(system, mode):
-    for s in _core.systems():
+    for s in _SYSTEMS:
         if s["name"] == system:
             return s["modes"].get(mode, s["modes"]["Lab Simulation"])["defaults"]
-    return _core.systems()[0]["modes"]["Lab Simulation"]["defaults"]
+    return _SYSTEMS[0]["modes"]["Lab Simulation"]["defaults"]
 
 
 def _text(name, value, strings_allowed):

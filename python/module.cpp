@@ -5,16 +5,13 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-
-#include <cmath>
-#include <optional>
-#include <utility>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -22,11 +19,13 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "column/case_check.hpp"
@@ -202,27 +201,49 @@ py::bytes plot_png(const py::list& series, const std::string& title, const std::
   panel.ylabel = ylabel;
   double lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
   for (const py::handle item : series) {
+    if (!py::isinstance<py::dict>(item))
+      throw py::type_error("a series is a dict with x and y, not " +
+                           std::string(py::str(item.get_type().attr("__name__"))));
     const py::dict d = py::reinterpret_borrow<py::dict>(item);
+    if (!d.contains("x") || !d.contains("y")) throw py::value_error("a series needs x and y");
     plot::Series s;
-    s.x = d["x"].cast<std::vector<double>>();
-    s.y = d["y"].cast<std::vector<double>>();
+    std::string line = "solid", marker = "none";
+    try {
+      if (d.contains("line")) line = d["line"].cast<std::string>();
+      if (d.contains("marker")) marker = d["marker"].cast<std::string>();
+      s.x = d["x"].cast<std::vector<double>>();
+      s.y = d["y"].cast<std::vector<double>>();
+      if (d.contains("label")) s.label = d["label"].cast<std::string>();
+      if (d.contains("colour")) s.colour = d["colour"].cast<std::string>();
+    } catch (const py::cast_error&) {
+      throw py::type_error(
+          "a series' x and y are sequences of numbers; label, colour, line and marker texts");
+    }
     if (s.x.size() != s.y.size()) throw py::value_error("a series needs as many x as y values");
-    if (d.contains("label")) s.label = d["label"].cast<std::string>();
-    if (d.contains("colour")) s.colour = d["colour"].cast<std::string>();
     if (!s.colour.empty() && !plot::parse_colour(s.colour))
-      throw py::value_error("colour \"" + echo_text(s.colour) + "\" is not #RRGGBB or a colour name");
-    const std::string line = d.contains("line") ? d["line"].cast<std::string>() : "solid";
-    if (line == "solid") s.line = plot::LineStyle::solid;
-    else if (line == "dashed") s.line = plot::LineStyle::dashed;
-    else if (line == "none") s.line = plot::LineStyle::none;
-    else throw py::value_error("line \"" + echo_text(line) + "\": solid, dashed or none");
-    const std::string marker = d.contains("marker") ? d["marker"].cast<std::string>() : "none";
-    if (marker == "none") s.marker = plot::Marker::none;
-    else if (marker == "circle") s.marker = plot::Marker::circle;
-    else if (marker == "square") s.marker = plot::Marker::square;
-    else if (marker == "diamond") s.marker = plot::Marker::thin_diamond;
-    else if (marker == "cross") s.marker = plot::Marker::cross;
-    else throw py::value_error("marker \"" + echo_text(marker) + "\": none, circle, square, diamond or cross");
+      throw py::value_error("colour \"" + echo_text(s.colour) +
+                            "\" is not #RRGGBB or a colour name");
+    if (line == "solid")
+      s.line = plot::LineStyle::solid;
+    else if (line == "dashed")
+      s.line = plot::LineStyle::dashed;
+    else if (line == "none")
+      s.line = plot::LineStyle::none;
+    else
+      throw py::value_error("line \"" + echo_text(line) + "\": solid, dashed or none");
+    if (marker == "none")
+      s.marker = plot::Marker::none;
+    else if (marker == "circle")
+      s.marker = plot::Marker::circle;
+    else if (marker == "square")
+      s.marker = plot::Marker::square;
+    else if (marker == "diamond")
+      s.marker = plot::Marker::thin_diamond;
+    else if (marker == "cross")
+      s.marker = plot::Marker::cross;
+    else
+      throw py::value_error("marker \"" + echo_text(marker) +
+                            "\": none, circle, square, diamond or cross");
     for (int axis = 0; axis < 2; ++axis)
       for (double v : axis == 0 ? s.x : s.y)
         if (std::isfinite(v)) {
@@ -234,8 +255,9 @@ py::bytes plot_png(const py::list& series, const std::string& title, const std::
   }
   auto range = [&](int axis, const std::optional<std::pair<double, double>>& given) {
     if (given) return plot::Range{given->first, given->second};
-    if (!(lo[axis] < hi[axis])) return plot::Range{std::isfinite(lo[axis]) ? lo[axis] - 1 : 0,
-                                                   std::isfinite(hi[axis]) ? hi[axis] + 1 : 1};
+    if (!(lo[axis] < hi[axis]))
+      return plot::Range{std::isfinite(lo[axis]) ? lo[axis] - 1 : 0,
+                         std::isfinite(hi[axis]) ? hi[axis] + 1 : 1};
     const double pad = 0.05 * (hi[axis] - lo[axis]);
     return plot::Range{lo[axis] - pad, hi[axis] + pad};
   };

@@ -110,6 +110,8 @@ def test_out_of_range_values_raise_the_batch_tools_message(system, mode, setting
     lambda: velmora.run_many({"system": "ethanol-water"}),
     lambda: velmora.run_many([], jobs=1.5),
     lambda: velmora.phase_diagram("ethanol-water", points="10"),
+    lambda: velmora.plot_png([[1, 2]]),
+    lambda: velmora.plot_png([{"x": [1], "y": ["a"]}]),
 ])
 def test_wrong_types_raise_type_error(call):
     with pytest.raises(TypeError):
@@ -124,6 +126,8 @@ def test_wrong_types_raise_type_error(call):
     lambda: velmora.sweep("R", 1, 2, 0),
     lambda: velmora.run("ethanol-water").figure_png(0, 600),
     lambda: velmora.run_many([], jobs=-1),
+    lambda: velmora.plot_png([{"x": [1, 2], "y": [1]}]),
+    lambda: velmora.plot_png([{"x": [1], "y": [1], "marker": "star"}]),
 ])
 def test_bad_values_raise_value_error(call):
     with pytest.raises(ValueError):

@@ -11,7 +11,9 @@
 """
 
 import statistics
+import shutil
 import sys
+import tempfile
 import time
 
 import dask.dataframe as dd
@@ -71,14 +73,17 @@ def main():
               f"{len(cases) / seconds:8.0f} runs/s")
 
     frame = pandas.DataFrame(random_cases(4000, seed=2))
+    scratch = tempfile.mkdtemp(prefix="velmora_dask_")
     for workers in (1, 2):
         with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                          dashboard_address=None) as cluster, Client(cluster):
+                          dashboard_address=None, local_directory=scratch) as cluster, \
+                Client(cluster):
             ddf = dd.from_pandas(frame, npartitions=8)
             velmora.dask.run_frame(ddf.head(16, compute=False, npartitions=1)).compute()
             seconds = median_seconds(lambda: velmora.dask.run_frame(ddf).compute(), 3)
         print(f"{'Dask LocalCluster, 4000 rows, workers=' + str(workers):45s} "
               f"{len(frame) / seconds:8.0f} runs/s")
+    shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -12,8 +12,8 @@ namespace {
 
 using bench::design_50_stages;
 using bench::design_search_42_stages;
-using bench::lab_jump;
 using bench::ethanol_defaults;
+using bench::lab_jump;
 using bench::methanol_defaults;
 
 void run(benchmark::State& state, const SimulationSettings& s) {
@@ -36,7 +36,8 @@ void BM_RunDesign50Stages(benchmark::State& state) {
 // The same column found by the search costs its extra evaluations, counted here.
 void BM_RunDesignSearch42Stages(benchmark::State& state) {
   run(state, design_search_42_stages());
-  state.counters["search_evaluations"] = bench::solved(design_search_42_stages()).search_evaluations;
+  state.counters["search_evaluations"] =
+      bench::solved(design_search_42_stages()).search_evaluations;
 }
 void BM_RunLabJump(benchmark::State& state) {
   run(state, lab_jump());

@@ -33,11 +33,11 @@ struct RunReport {
   SimulationSettings settings;  // as read
   const BinarySystem* sys = nullptr;
   double xB_check = 0;
-  SolveStatus bottoms_status;  // how the bottoms solve ended; the feed carries its integrals'
-  bool failed = true;          // unusable solution: nothing below is meaningful
-  bool closed = false;         // xB_check at most kClosedCheck
-  Closure closure = Closure::open;   // how the column closed, or why it does not
-  std::optional<ClosureJump> jump;   // where it does not for want of an exact solution
+  SolveStatus bottoms_status;       // how the bottoms solve ended; the feed carries its integrals'
+  bool failed = true;               // unusable solution: nothing below is meaningful
+  bool closed = false;              // xB_check at most kClosedCheck
+  Closure closure = Closure::open;  // how the column closed, or why it does not
+  std::optional<ClosureJump> jump;  // where it does not for want of an exact solution
   // For a jump: a nearby setting checked to give a closing column, in words ("one stage
   // more (8 stages)", "R = 2.23"); empty when none of those tried closes.
   std::string closing_change;

@@ -224,6 +224,8 @@ class Search {
       const Point m = at(0.5 * (finite.x + edge.x));
       if (!std::isfinite(m.f)) {
         edge = m;
+      } else if (m.f == 0) {
+        return accept(m);
       } else if (opposite_signs(m.f, finite.f)) {
         return fa ? bracket(finite, m, depth) : bracket(m, finite, depth);
       } else {
@@ -294,8 +296,8 @@ class Search {
   // A root candidate: closes, and its column passes the usability test.
   bool accept(Point r) {
     if (!model_.last_evaluated_at(r.x)) r = at(r.x);
-    const bool closes = std::fabs(r.f) <= kClosedCheck &&
-                        !solution_failed(model_.state(), std::fabs(r.f));
+    const bool closes =
+        std::fabs(r.f) <= kClosedCheck && !solution_failed(model_.state(), std::fabs(r.f));
     if (closes) found = Found{r, true};
     return closes;
   }

@@ -108,8 +108,8 @@ std::string_view closure_name(Closure c);
 // intersection, and the stage below it changes from the rectifying to the stripping
 // efficiency, so no xB makes the column close exactly.
 struct ClosureJump {
-  int stage = 0;         // the stage whose liquid sits at the intersection, from the top
-  double xint_x = NAN;   // the intersection's x
+  int stage = 0;          // the stage whose liquid sits at the intersection, from the top
+  double xint_x = NAN;    // the intersection's x
   double xB_other = NAN;  // the other side of the jump, within 1e-12 of the chosen xB
   double miss_other = NAN;
 };

@@ -305,7 +305,7 @@ void DesignInsightPage::update_table() {
                    : l.R_over_R_min > 0          ? "\u221e"
                                                  : kNoValue);
     put("N_min", l.degenerate ? kNoValue : l.N_min ? std::to_string(*l.N_min) : "none");
-    put("Ideal stages at R", l.degenerate       ? kNoValue
+    put("Ideal stages at R", l.degenerate     ? kNoValue
                              : l.ideal_stages ? std::to_string(*l.ideal_stages)
                                               : "not reached");
     put("Number of stages", std::to_string(last_run_->settings.stages));
@@ -314,8 +314,9 @@ void DesignInsightPage::update_table() {
                                   : kNoValue);
     const OperatingLines lines = run_operating_lines(*last_run_);
     if (!(lines.xD > lines.xB))
-      hint = "The distillate is no richer than the bottoms (xD \u2264 xB): the column separates "
-             "nothing, so it has no stages to count.";
+      hint =
+          "The distillate is no richer than the bottoms (xD \u2264 xB): the column separates "
+          "nothing, so it has no stages to count.";
     else if (l.below_minimum_reflux || !last_run_->ideal_complete)
       hint = "R is below R_min: the ideal staircase cannot reach xB.";
     else if (!std::isfinite(m.R_min))

@@ -209,8 +209,7 @@ TEST(ColumnLimits, SolverNoiseIsTheBound) {
   ASSERT_TRUE(l.N_min.has_value());
   ASSERT_TRUE(l.ideal_stages.has_value());
   // The same counts as a column whose bottoms are exactly 0.
-  const IdealStaircase to_zero =
-      ideal_staircase(*run.sys, s.R, run.state.xD, run.state.xint, 0.0);
+  const IdealStaircase to_zero = ideal_staircase(*run.sys, s.R, run.state.xD, run.state.xint, 0.0);
   EXPECT_EQ(*l.ideal_stages, to_zero.steps);
   EXPECT_EQ(l.N_min, minimum_stages(*run.sys, run.state.xD, 0.0));
   EXPECT_LT(*l.ideal_stages, run.ideal_steps) << "the staircase to -1.5e-12 steps on";

@@ -2,8 +2,6 @@
 // and the run's standard output.
 #include "column/run.hpp"
 
-#include "column/number_text.hpp"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "column/number_text.hpp"
 
 namespace velmora {
 namespace {
@@ -304,8 +304,9 @@ TEST(ClosingSearch, WorkedCases) {
     ASSERT_EQ(checks.size(), 2u);
     EXPECT_EQ(checks.back(), "xB_check: " + number_text(r.xB_check));
     EXPECT_DOUBLE_EQ(r.state.xp.back(), r.xT.back());
-    const std::size_t efficiency_lines =
-        static_cast<std::size_t>(std::count(out.str().begin(), out.str().end(), '\n'));
+    const std::string text = out.str();
+    const auto efficiency_lines =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     EXPECT_GE(efficiency_lines, static_cast<std::size_t>(r.search_evaluations * c.settings.stages));
     if (c.closure == Closure::search) {
       EXPECT_TRUE(r.closed);

@@ -41,6 +41,7 @@ nlohmann::json run_record(const RunReport& r, int run_number, const ColumnLimits
   j["failed"] = r.failed;
   j["xB_check"] = json_number(r.xB_check);
   j["closed"] = r.closed;
+  j["closure"] = std::string(closure_name(r.closure));
   j["warnings"] = r.warnings;
   if (r.failed) return j;
   const ColumnState& st = r.state;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
@@ -110,6 +111,13 @@ Status workbook_not_saved_status(int run, int code, const std::string& reason) {
           true, reason};
 }
 
+Status block_not_added_status(int run, const std::string& reason) {
+  return {format_text("Out of Memory, Numerical Result for Run %d Not Saved!\n"
+                      "Please Close Other Programs!",
+                      run),
+          true, reason};
+}
+
 Status workbook_unreadable_status(int run, const std::string& reason) {
   return {format_text("Workbook Unreadable, Numerical Result for Run %d Not Saved!\n"
                       "Please Check the Excel File!",
@@ -150,16 +158,29 @@ std::string results_lock_path(const std::string& folder) {
 std::optional<Status> lock_results_folder(const std::string& folder, FileLock& lock) {
   const fs::path lock_file = results_lock_path(folder);
   if (lock.held() && lock.path() == lock_file) return std::nullopt;
-  std::error_code ec;
-  fs::create_directories(lock_file.parent_path(), ec);
-  const FileLock::Result got = lock.lock(lock_file);
+  const std::string shown = without_separator(folder).filename().string();
+  FileLock::Result got = FileLock::Result::failed;
+  std::string reason;
+  try {
+    make_folders(lock_file.parent_path());
+    got = lock.lock(lock_file);
+    if (got == FileLock::Result::failed)
+      reason = "cannot lock " + lock_file.string() + ": " + std::strerror(lock.error());
+  } catch (const std::system_error& e) {
+    reason = e.what();
+  }
   if (got == FileLock::Result::busy) {
-    return Status{"Folder " + without_separator(folder).filename().string() +
+    return Status{"Folder " + shown +
                       " Is in Use by Another Session!\n Please Re-enter Simulation File Name!",
                   true, "locked by another session through " + lock_file.string()};
   }
+  // Without the lock another session could take the folder from under this one: refused.
+  if (got == FileLock::Result::failed) {
+    return Status{"Folder " + shown + " Cannot Be Locked!\n Please Check the Results Location!",
+                  true, reason};
+  }
   // No other session writes here now, so any temporary of ours is a killed session's.
-  if (got == FileLock::Result::locked) remove_stale_temporaries(without_separator(folder));
+  remove_stale_temporaries(without_separator(folder));
   return std::nullopt;
 }
 
@@ -184,8 +205,10 @@ FolderCheck folder_check(const std::string& folder, int run_counter, const AskYe
   return {};
 }
 
+static_assert(kWorkbookBlocks == (xlsx::kMaxColumn - 5) / 8 + 1);
+
 bool block_fits(int run_counter) {
-  return run_counter >= 0 && run_counter <= (xlsx::kMaxColumn - 5) / 8;
+  return run_counter >= 0 && run_counter < kWorkbookBlocks;
 }
 
 void write_run_block(xlsx::Workbook& book, int run_counter, const RunResults& results) {
@@ -277,10 +300,10 @@ Status folder_not_created_status(int run, const std::string& reason) {
 
 bool save_folder_and_picture(const std::string& folder, const std::string& sim_name, int run,
                              const SavePicture& save_picture, std::vector<Status>& shown) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec || !fs::is_directory(folder, ec)) {
-    shown.push_back(folder_not_created_status(run, ec ? ec.message() : "not a folder"));
+  try {
+    make_folders(folder);
+  } catch (const std::system_error& e) {
+    shown.push_back(folder_not_created_status(run, e.what()));
     return false;
   }
   try {

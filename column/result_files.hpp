@@ -63,9 +63,9 @@ std::string results_lock_path(const std::string& folder);
 
 // Makes this session (a window session or a batch invocation) the only writer of the
 // folder: takes its lock unless `lock` holds it already, and then removes the temporary files
-// a killed session left there. Returns a status when another session holds it. When the lock
-// cannot be taken for another reason (an unwritable location), it returns nothing and
-// `lock` stays unheld: the save step then reports what cannot be written.
+// a killed session left there. Returns a status, and `lock` stays unheld, when another
+// session holds it or when the lock cannot be taken at all (the lock file is a folder, the
+// location cannot be written): a session without the lock never writes there.
 std::optional<Status> lock_results_folder(const std::string& folder, FileLock& lock);
 
 // Before the first completed run (run_counter 0), a results folder that exists already is
@@ -87,6 +87,8 @@ std::vector<Status> save_results(const std::string& folder, const std::string& s
 constexpr int block_column(int run_counter) {
   return 8 * run_counter;
 }
+// Blocks a sheet's 16,384 columns hold: the most runs one results folder can keep.
+inline constexpr int kWorkbookBlocks = 2048;
 // Whether that block still fits inside a sheet's 16,384 columns (2,048 runs).
 bool block_fits(int run_counter);
 
@@ -97,6 +99,8 @@ Status picture_not_saved_status(int run, int code = EACCES, const std::string& r
 Status workbook_full_status(int run);
 Status workbook_unreadable_status(int run, const std::string& reason = "");
 Status workbook_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
+// The block could not be put into the workbook held in memory (memory ran out).
+Status block_not_added_status(int run, const std::string& reason = "");
 Status run_saved_status(int run, double runtime_s);
 
 // The first steps of saving run `run`, shared by the window and the batch: creates the folder,

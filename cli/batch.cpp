@@ -559,6 +559,9 @@ extern "C" void on_stop_signal(int) {
 void stop_on_signals() {
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
+  // Reads go on after a stop (of the cases from standard input, say): the stop is honoured at
+  // the next point where nothing is half done.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -467,7 +468,12 @@ TEST_F(ResultFiles, OneSessionWritesIntoAFolder) {
   EXPECT_TRUE(folder_check(folder, 0, [](const auto&, const auto&) { return true; }).go);
   EXPECT_NE(lock_results_folder(folder, second), std::nullopt);
   save(0);
-  const std::string stale = folder + ".Velmora_Data_Results.xlsx.velmora-99-0.tmp";
+  const pid_t gone = ::fork();  // a writer that has ended
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string stale =
+      folder + ".Velmora_Data_Results.xlsx.velmora-" + std::to_string(gone) + "-0.tmp";
   std::ofstream(stale) << "cut off";
   std::ofstream(folder + ".user-file.tmp") << "kept";
   first.unlock();
@@ -475,6 +481,20 @@ TEST_F(ResultFiles, OneSessionWritesIntoAFolder) {
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(folder + ".user-file.tmp"));
   EXPECT_TRUE(fs::exists(book));
+}
+
+// A session without the lock could have its folder taken by another: a lock that cannot be
+// taken at all refuses the folder, as a lock held elsewhere does.
+TEST_F(ResultFiles, ALockThatCannotBeTakenRefusesTheFolder) {
+  fs::create_directories(results_lock_path(folder));  // a folder in the lock file's place
+  FileLock lock;
+  const auto refused = lock_results_folder(folder, lock);
+  ASSERT_NE(refused, std::nullopt);
+  EXPECT_EQ(*refused, (Status{"Folder Velmora_Data Cannot Be Locked!\n Please Check the Results "
+                              "Location!",
+                              true}));
+  EXPECT_NE(refused->reason.find(results_lock_path(folder)), std::string::npos) << refused->reason;
+  EXPECT_FALSE(lock.held());
 }
 
 TEST_F(ResultFiles, YesRemovesALinkInTheFoldersPlaceNeverWhatItPointsTo) {

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "column/run.hpp"
+#include "support/files.hpp"
 
 namespace velmora {
 namespace {
@@ -95,6 +99,23 @@ TEST(SweepCsv, OneRowPerPointWithEmptyCellsWhereThereIsNoValue) {
   EXPECT_EQ(rows[4][2], "false");
   EXPECT_EQ(rows[4][9], "");
   EXPECT_EQ(std::stod(rows[4][3]), points[0].xD);
+}
+
+// The CSV goes to the file the user named: through a link (which stays), whole or not at all.
+TEST(Sweep, SavedCsvReplacesTheNamedFileWhole) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir;
+  const fs::path real = dir.path() / "sweep.csv";
+  std::ofstream(real) << "old";
+  fs::create_symlink("sweep.csv", dir.path() / "link.csv");
+  SweepPoint p;
+  p.value = 7;
+  save_sweep_csv((dir.path() / "link.csv").string(), SweepSetting::stages, {p});
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.csv"));
+  std::ostringstream expected;
+  write_sweep_csv(expected, SweepSetting::stages, {p});
+  EXPECT_EQ(testing::bytes_of(real), expected.str());
+  EXPECT_THROW(save_sweep_csv("/dev/full", SweepSetting::stages, {p}), std::system_error);
 }
 
 }  // namespace

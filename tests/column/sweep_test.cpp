@@ -36,9 +36,9 @@ TEST(SweepValues, SpanTheRangeAndStagesStayWhole) {
 TEST(SweepPoint, MatchesASingleRunAndPrintsNothing) {
   const SimulationSettings base = lab_defaults();
   const EquilibriumCurve curve(kEthanolWaterSystem);
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   const SweepPoint p = sweep_point(base, SweepSetting::R, 3.0, curve);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 
   SimulationSettings s = base;
   s.R = 3.0;

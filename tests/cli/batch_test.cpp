@@ -590,13 +590,18 @@ TEST(Batch, TheJsonFileSurvivesAndEveryWriteIsChecked) {
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(live));
 
-  Result r = run({"-", "--quiet", "--json", "/dev/null"}, two);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
-  r = run({"-", "--quiet", "--json", "/dev/full"}, two);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("writing /dev/full failed: No space left on device"), std::string::npos)
-      << r.err;
+  const fs::path null = dir.path() / "null", full = dir.path() / "full";
+  if (testing::make_device(null, 3) && testing::make_device(full, 7)) {
+    Result r = run({"-", "--quiet", "--json", null.string()}, two);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_character_file(null));
+    r = run({"-", "--quiet", "--json", full.string()}, two);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("writing " + full.string() + " failed: No space left on device"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_character_file(full));
+  }
 
   std::istringstream in(two);
   std::ostringstream err;

@@ -115,7 +115,10 @@ TEST(Sweep, SavedCsvReplacesTheNamedFileWhole) {
   std::ostringstream expected;
   write_sweep_csv(expected, SweepSetting::stages, {p});
   EXPECT_EQ(testing::bytes_of(real), expected.str());
-  EXPECT_THROW(save_sweep_csv("/dev/full", SweepSetting::stages, {p}), std::system_error);
+  const fs::path full = dir.path() / "full";
+  if (!testing::make_device(full, 7)) return;
+  EXPECT_THROW(save_sweep_csv(full.string(), SweepSetting::stages, {p}), std::system_error);
+  EXPECT_TRUE(fs::is_character_file(full));
 }
 
 }  // namespace

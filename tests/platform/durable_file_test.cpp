@@ -184,8 +184,12 @@ TEST(NamedFile, ReplacesFilesWritesDevicesAndPipesInPlace) {
   EXPECT_EQ(names_in(dir.path()),
             (std::vector<std::string>{"dangling.json", "link.json", "made.json", "real.json"}));
 
-  write_named_file("/dev/null", "nothing");
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  const fs::path null = dir.path() / "null", full = dir.path() / "full";
+  const bool devices = testing::make_device(null, 3) && testing::make_device(full, 7);
+  if (devices) {
+    write_named_file(null, "nothing");
+    EXPECT_TRUE(fs::is_character_file(null));
+  }
 
   const fs::path fifo = dir.path() / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -210,8 +214,9 @@ TEST(NamedFile, ReplacesFilesWritesDevicesAndPipesInPlace) {
   const struct {
     fs::path path;
     int code;
-  } refused[] = {{"/dev/full", ENOSPC}, {dir.path(), EISDIR}};
+  } refused[] = {{full, ENOSPC}, {dir.path(), EISDIR}};
   for (const auto& r : refused) {
+    if (r.path == full && !devices) continue;
     SCOPED_TRACE(r.path);
     try {
       write_named_file(r.path, "x");
@@ -220,6 +225,9 @@ TEST(NamedFile, ReplacesFilesWritesDevicesAndPipesInPlace) {
       EXPECT_EQ(e.code().value(), r.code);
       EXPECT_NE(std::string(e.what()).find(r.path.string()), std::string::npos) << e.what();
     }
+  }
+  if (devices) {
+    EXPECT_TRUE(fs::is_character_file(full)) << "the device was replaced";
   }
 }
 

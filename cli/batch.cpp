@@ -270,7 +270,7 @@ std::optional<std::string> read_cases(const std::string& name, std::istream& in,
     err << shown << ": " << text.error() << "\n";
     return std::nullopt;
   }
-  return text.text();
+  return text.take();
 }
 
 // Whether two names lead to the same file (or would: the same absolute path).

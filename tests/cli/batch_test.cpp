@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -825,6 +826,29 @@ TEST(Batch, AStoppedOrKilledBatchLeavesWholeBlocks) {
       EXPECT_EQ(blocks, pictures);
     }
   }
+}
+
+// Memory follows the input: the largest cases file of commas the tool reads is refused row by
+// row without holding its fields (the peak resident size of the tool, generously bounded).
+TEST(Batch, AFileOfCommasTakesLittleMemory) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir("velmora_commas");
+  const fs::path cases = dir.path() / "commas.csv";
+  {
+    std::ofstream f(cases, std::ios::binary);
+    f << kHeader;
+    const std::string line = std::string(kMaxLineBytes - 1, ',') + "\n";
+    for (std::size_t size = 0; size + line.size() < kMaxFileBytes - 100; size += line.size())
+      f << line;
+  }
+  const pid_t pid = start_batch({cases.string(), "--quiet"});
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2) << "every row refused";
+  EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "peak resident size in KiB";
 }
 
 }  // namespace

@@ -430,11 +430,11 @@ Opened open_results(const Options& opt, const JsonTarget& json, std::ostream& er
 }
 
 // Prints a failed save step's texts (the system's reason in brackets); true when one failed.
-bool report_statuses(const std::vector<Status>& statuses, const std::string& prefix,
+bool report_statuses(const std::vector<Outcome>& statuses, const std::string& prefix,
                      std::ostream& err) {
   bool failed = false;
-  for (const Status& st : statuses) {
-    if (!st.yellow) continue;
+  for (const Outcome& st : statuses) {
+    if (!st.failed()) continue;
     err << prefix << st.text;
     if (!st.reason.empty()) err << " (" << echo_text(st.reason, kShownPathBytes) << ")";
     err << "\n";

@@ -88,9 +88,9 @@ ResultsSession::ResultsSession(std::string folder, std::string name, xlsx::Workb
       interval_(interval),
       last_save_(Clock::now()) {}
 
-std::vector<Status> ResultsSession::add_run(int run_counter, const SavePicture& save_picture,
-                                            const RunResults& results, double runtime_s) {
-  std::vector<Status> shown;
+std::vector<Outcome> ResultsSession::add_run(int run_counter, const SavePicture& save_picture,
+                                             const RunResults& results, double runtime_s) {
+  std::vector<Outcome> shown;
   const int run = run_counter + 1;
   if (!save_folder_and_picture(folder_, name_, run, save_picture, shown)) return shown;
   if (!block_fits(run_counter)) {
@@ -137,8 +137,8 @@ void ResultsSession::save_if_due() {
   if (!unsaved_runs_.empty() && Clock::now() - last_save_ >= interval_) save();
 }
 
-std::vector<Status> ResultsSession::finish() {
-  std::vector<Status> lost;
+std::vector<Outcome> ResultsSession::finish() {
+  std::vector<Outcome> lost;
   if (unsaved_runs_.empty()) return lost;
   const std::vector<int> runs = unsaved_runs_;
   if (save()) return lost;

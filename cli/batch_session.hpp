@@ -43,13 +43,13 @@ class ResultsSession {
 
   // Writes the picture and adds the run's block in memory. The statuses read as the
   // window's save step gives them; the last one is the run's line.
-  std::vector<Status> add_run(int run_counter, const SavePicture& save_picture,
-                              const RunResults& results, double runtime_s);
+  std::vector<Outcome> add_run(int run_counter, const SavePicture& save_picture,
+                               const RunResults& results, double runtime_s);
 
   // Writes the workbook when blocks wait and the interval has passed since the last write.
   void save_if_due();
   // The last write; statuses for the runs whose blocks did not reach the file.
-  std::vector<Status> finish();
+  std::vector<Outcome> finish();
 
  private:
   ResultsSession(std::string folder, std::string name, xlsx::Workbook book, int first,

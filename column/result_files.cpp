@@ -84,45 +84,50 @@ Trouble trouble_of(int code) {
 
 }  // namespace
 
-Status picture_not_saved_status(int run, int code, const std::string& reason) {
+Outcome picture_not_saved_status(int run, int code, const std::string& reason) {
   const char* format = "Permission Denied, Graphical Result for Run %d Not Saved!";
   if (trouble_of(code) == Trouble::disk_full) {
     format = "Disk Full, Graphical Result for Run %d Not Saved!";
   } else if (trouble_of(code) == Trouble::other) {
     format = "Write Error, Graphical Result for Run %d Not Saved!";
   }
-  return {format_text(format, run), true, reason};
+  return {Severity::error, format_text(format, run), reason};
 }
 
-Status workbook_not_saved_status(int run, int code, const std::string& reason) {
+Outcome workbook_not_saved_status(int run, int code, const std::string& reason) {
   if (trouble_of(code) == Trouble::disk_full)
-    return {format_text("Disk Full, Numerical Result for Run %d Not Saved!\n"
+    return {Severity::error,
+            format_text("Disk Full, Numerical Result for Run %d Not Saved!\n"
                         "Please Free Space on the Disk!",
                         run),
-            true, reason};
+            reason};
   if (trouble_of(code) == Trouble::other)
-    return {format_text("Write Error, Numerical Result for Run %d Not Saved!\n"
+    return {Severity::error,
+            format_text("Write Error, Numerical Result for Run %d Not Saved!\n"
                         "Please Check the Results Location!",
                         run),
-            true, reason};
-  return {format_text("Permission Denied, Numerical Result for Run %d Not Saved!\n"
+            reason};
+  return {Severity::error,
+          format_text("Permission Denied, Numerical Result for Run %d Not Saved!\n"
                       "Please Close the Excel File Before Running!",
                       run),
-          true, reason};
+          reason};
 }
 
-Status block_not_added_status(int run, const std::string& reason) {
-  return {format_text("Out of Memory, Numerical Result for Run %d Not Saved!\n"
+Outcome block_not_added_status(int run, const std::string& reason) {
+  return {Severity::error,
+          format_text("Out of Memory, Numerical Result for Run %d Not Saved!\n"
                       "Please Close Other Programs!",
                       run),
-          true, reason};
+          reason};
 }
 
-Status workbook_unreadable_status(int run, const std::string& reason) {
-  return {format_text("Workbook Unreadable, Numerical Result for Run %d Not Saved!\n"
+Outcome workbook_unreadable_status(int run, const std::string& reason) {
+  return {Severity::error,
+          format_text("Workbook Unreadable, Numerical Result for Run %d Not Saved!\n"
                       "Please Check the Excel File!",
                       run),
-          true, reason};
+          reason};
 }
 
 namespace {
@@ -155,7 +160,7 @@ std::string results_lock_path(const std::string& folder) {
   return (dir.parent_path() / ("." + dir.filename().string() + ".lock")).string();
 }
 
-std::optional<Status> lock_results_folder(const std::string& folder, FileLock& lock) {
+std::optional<Outcome> lock_results_folder(const std::string& folder, FileLock& lock) {
   const fs::path lock_file = results_lock_path(folder);
   if (lock.held() && lock.path() == lock_file) return std::nullopt;
   const std::string shown = without_separator(folder).filename().string();
@@ -170,14 +175,16 @@ std::optional<Status> lock_results_folder(const std::string& folder, FileLock& l
     reason = e.what();
   }
   if (got == FileLock::Result::busy) {
-    return Status{"Folder " + shown +
-                      " Is in Use by Another Session!\n Please Re-enter Simulation File Name!",
-                  true, "locked by another session through " + lock_file.string()};
+    return Outcome{Severity::error,
+                   "Folder " + shown +
+                       " Is in Use by Another Session!\n Please Re-enter Simulation File Name!",
+                   "locked by another session through " + lock_file.string()};
   }
   // Without the lock another session could take the folder from under this one: refused.
   if (got == FileLock::Result::failed) {
-    return Status{"Folder " + shown + " Cannot Be Locked!\n Please Check the Results Location!",
-                  true, reason};
+    return Outcome{Severity::error,
+                   "Folder " + shown + " Cannot Be Locked!\n Please Check the Results Location!",
+                   reason};
   }
   // No other session writes here now, so any temporary of ours is a killed session's.
   remove_stale_temporaries(without_separator(folder));
@@ -191,7 +198,8 @@ FolderCheck folder_check(const std::string& folder, int run_counter, const AskYe
   const fs::file_status found = fs::symlink_status(dir, ec);
   if (!fs::exists(found)) return {};
   if (!ask("Warning", "Folder Already Exists, Overwrite?"))
-    return {false, Status{"Folder Already Exists!\n Please Re-enter Simulation File Name!", true}};
+    return {false, Outcome{Severity::error,
+                           "Folder Already Exists!\n Please Re-enter Simulation File Name!"}};
   // A link in the folder's place goes itself; what it points to is never touched. Within a
   // real folder remove_all removes links as entries too. It stops at the first entry that it
   // cannot remove; what went before stays removed.
@@ -201,7 +209,8 @@ FolderCheck folder_check(const std::string& folder, int run_counter, const AskYe
     fs::remove_all(dir, ec);
   }
   if (ec)
-    return {false, Status{"Permission Denied!\n Please Close Relevant Files!", true, ec.message()}};
+    return {false, Outcome{Severity::error, "Permission Denied!\n Please Close Relevant Files!",
+                           ec.message()}};
   return {};
 }
 
@@ -238,10 +247,10 @@ void write_run_block(xlsx::Workbook& book, int run_counter, const RunResults& re
       label_width({&results.enriching, &results.stripping, &results.column_design}));
 }
 
-std::vector<Status> save_results(const std::string& folder, const std::string& sim_name,
-                                 int run_counter, const SavePicture& save_picture,
-                                 const RunResults& results, double runtime_s) {
-  std::vector<Status> shown;
+std::vector<Outcome> save_results(const std::string& folder, const std::string& sim_name,
+                                  int run_counter, const SavePicture& save_picture,
+                                  const RunResults& results, double runtime_s) {
+  std::vector<Outcome> shown;
   const int run = run_counter + 1;
   if (!save_folder_and_picture(folder, sim_name, run, save_picture, shown)) return shown;
   if (!block_fits(run_counter)) {
@@ -282,24 +291,25 @@ std::vector<Status> save_results(const std::string& folder, const std::string& s
     return shown;
   }
 
-  Status done = run_saved_status(run, runtime_s);
+  Outcome done = run_saved_status(run, runtime_s);
   if (missing) {
     done.text += "\nWorkbook Was Missing, Started a New One!";
-    done.yellow = true;
+    done.severity = Severity::warning;
   }
   shown.push_back(done);
   return shown;
 }
 
-Status folder_not_created_status(int run, const std::string& reason) {
-  return {format_text("Results Folder Not Created, Results of Run %d Not Saved!\n"
+Outcome folder_not_created_status(int run, const std::string& reason) {
+  return {Severity::error,
+          format_text("Results Folder Not Created, Results of Run %d Not Saved!\n"
                       "Please Check the Results Location!",
                       run),
-          true, reason};
+          reason};
 }
 
 bool save_folder_and_picture(const std::string& folder, const std::string& sim_name, int run,
-                             const SavePicture& save_picture, std::vector<Status>& shown) {
+                             const SavePicture& save_picture, std::vector<Outcome>& shown) {
   try {
     make_folders(folder);
   } catch (const std::system_error& e) {
@@ -316,15 +326,17 @@ bool save_folder_and_picture(const std::string& folder, const std::string& sim_n
   return true;
 }
 
-Status workbook_full_status(int run) {
-  return {format_text("Workbook Full, Numerical Result for Run %d Not Saved!\n"
-                      "Please Restart With a New Simulation Name!",
-                      run),
-          true};
+Outcome workbook_full_status(int run) {
+  return {
+      Severity::error,
+      format_text("Workbook Full, Numerical Result for Run %d Not Saved!\n"
+                  "Please Restart With a New Simulation Name!",
+                  run),
+  };
 }
 
-Status run_saved_status(int run, double runtime_s) {
-  return {format_text("Run #%d  Runtime: %.3fs", run, runtime_s), false};
+Outcome run_saved_status(int run, double runtime_s) {
+  return {Severity::ok, format_text("Run #%d  Runtime: %.3fs", run, runtime_s)};
 }
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "column/tables.hpp"
+#include "platform/outcome.hpp"
 
 namespace velmora {
 
@@ -19,25 +20,8 @@ namespace xlsx {
 class Workbook;
 }
 
-// A text for the status line; yellow turns its background yellow, otherwise only the text
-// changes (a background that is yellow already stays so).
-struct Status {
-  Status() = default;
-  Status(std::string text_in, bool yellow_in = false, std::string reason_in = {})
-      : text(std::move(text_in)), yellow(yellow_in), reason(std::move(reason_in)) {}
-
-  std::string text;
-  bool yellow = false;
-  // The system's own words for a file problem ("No space left on device"), for the batch
-  // tool's messages; the window shows the text alone.
-  std::string reason;
-
-  // Equal when the status line would look the same.
-  bool operator==(const Status& other) const {
-    return text == other.text && yellow == other.yellow;
-  }
-};
-
+// The status line's texts are outcomes (platform/outcome.hpp): a severity, the user's text
+// and the system's reason.
 // base + "Results/Velmora_{name}/", ending with a separator; the base may end with one or not.
 std::string results_folder(const std::string& base_folder, const std::string& sim_name);
 // "{folder}Velmora_{name}_Graph_Run%d.png"
@@ -54,7 +38,7 @@ using AskYesNo = std::function<bool(const std::string& title, const std::string&
 
 struct FolderCheck {
   bool go = true;
-  std::optional<Status> status;  // set when the run stops
+  std::optional<Outcome> status;  // set when the run stops
 };
 
 // The lock file of a results folder: hidden, beside the folder in "Results/", so that it
@@ -66,7 +50,7 @@ std::string results_lock_path(const std::string& folder);
 // a killed session left there. Returns a status, and `lock` stays unheld, when another
 // session holds it or when the lock cannot be taken at all (the lock file is a folder, the
 // location cannot be written): a session without the lock never writes there.
-std::optional<Status> lock_results_folder(const std::string& folder, FileLock& lock);
+std::optional<Outcome> lock_results_folder(const std::string& folder, FileLock& lock);
 
 // Before the first completed run (run_counter 0), a results folder that exists already is
 // removed only when the user says so; later runs go on without asking.
@@ -79,9 +63,9 @@ using SavePicture = std::function<void(const std::string& path)>;
 // run's block to the workbook (a new one for run_counter 0). Returns the status texts in the
 // order they are shown; the last one is what the line keeps. Never throws for a file that
 // cannot be written: every such failure ends in a status text, and the run counts.
-std::vector<Status> save_results(const std::string& folder, const std::string& sim_name,
-                                 int run_counter, const SavePicture& save_picture,
-                                 const RunResults& results, double runtime_s);
+std::vector<Outcome> save_results(const std::string& folder, const std::string& sim_name,
+                                  int run_counter, const SavePicture& save_picture,
+                                  const RunResults& results, double runtime_s);
 
 // First column of the block of the run after `run_counter` completed runs: 8 per run.
 constexpr int block_column(int run_counter) {
@@ -93,21 +77,21 @@ inline constexpr int kWorkbookBlocks = 2048;
 bool block_fits(int run_counter);
 
 // The status texts of the save step, for callers that save in steps of their own.
-Status folder_not_created_status(int run, const std::string& reason = "");
+Outcome folder_not_created_status(int run, const std::string& reason = "");
 // code: the system error that stopped the write (EACCES and kin say "Permission Denied").
-Status picture_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
-Status workbook_full_status(int run);
-Status workbook_unreadable_status(int run, const std::string& reason = "");
-Status workbook_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
+Outcome picture_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
+Outcome workbook_full_status(int run);
+Outcome workbook_unreadable_status(int run, const std::string& reason = "");
+Outcome workbook_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
 // The block could not be put into the workbook held in memory (memory ran out).
-Status block_not_added_status(int run, const std::string& reason = "");
-Status run_saved_status(int run, double runtime_s);
+Outcome block_not_added_status(int run, const std::string& reason = "");
+Outcome run_saved_status(int run, double runtime_s);
 
 // The first steps of saving run `run`, shared by the window and the batch: creates the folder,
 // then writes the picture. Adds a status for each failure; false when the folder is missing,
 // so that nothing of the run can be saved.
 bool save_folder_and_picture(const std::string& folder, const std::string& sim_name, int run,
-                             const SavePicture& save_picture, std::vector<Status>& shown);
+                             const SavePicture& save_picture, std::vector<Outcome>& shown);
 
 // Puts the six tables into the sheet "Result" at the block of this run.
 void write_run_block(xlsx::Workbook& workbook, int run_counter, const RunResults& results);

@@ -189,7 +189,8 @@ void write_sweep_csv(std::ostream& out, SweepSetting s, const std::vector<SweepP
   }
 }
 
-void save_sweep_csv(const std::string& path, SweepSetting s, const std::vector<SweepPoint>& points) {
+void save_sweep_csv(const std::string& path, SweepSetting s,
+                    const std::vector<SweepPoint>& points) {
   std::ostringstream text;
   write_sweep_csv(text, s, points);
   write_named_file(path, std::move(text).str());

@@ -3,8 +3,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -134,8 +134,8 @@ int remove_stale_temporaries(const fs::path& folder, std::string_view of_file) {
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (!is_durable_temporary(name)) continue;
-    if (!prefix.empty() && (!name.starts_with(prefix) ||
-                            name.substr(prefix.size()).rfind(kTempMark) != 0))
+    if (!prefix.empty() &&
+        (!name.starts_with(prefix) || name.substr(prefix.size()).rfind(kTempMark) != 0))
       continue;
     const pid_t writer = writer_of(name);
     if (writer == 0 || !process_gone(writer)) continue;

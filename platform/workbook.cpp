@@ -469,7 +469,8 @@ struct Workbook::Package {
           throw format_error(part + ": bad column bound " + names[k] + "=\"" + std::string(text) +
                              "\"");
       }
-      if (bounds[0] > bounds[1]) throw format_error(part + ": a column range ends before it starts");
+      if (bounds[0] > bounds[1])
+        throw format_error(part + ": a column range ends before it starts");
     }
   }
 

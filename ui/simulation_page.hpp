@@ -88,7 +88,7 @@ class SimulationPage {
   void draw_column_picture();
   void make_room_for_labels();
   void show_warnings(const std::vector<std::string>& warnings);
-  void show_status(const Status& status);
+  void show_status(const Outcome& status);
   void remove_run_output();
   AppState& state();
 

@@ -655,8 +655,7 @@ TEST(Batch, AppendRefusesWhatItCannotContinue) {
   std::ofstream(folder / "Velmora_Data_Graph_Run2048.png") << "x";  // the last block: fine
   r = run(append, one);
   EXPECT_EQ(r.status, 1) << "the workbook is full";
-  EXPECT_NE(r.err.find("Workbook Full, Numerical Result for Run 2049"), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("Workbook Full, Numerical Result for Run 2049"), std::string::npos) << r.err;
   fs::remove(folder / "Velmora_Data_Graph_Run2048.png");
   fs::remove(folder / "Velmora_Data_Graph_Run2049.png");
 
@@ -696,13 +695,15 @@ TEST(Batch, AFullDiskUnderTheWorkbookSaysDiskFull) {
   }
   RunResults tables;
   tables.trays.row_labels = {"Tray# 1"};
-  const auto statuses = session->add_run(0, [](const std::string&) {}, tables, 0.5);
+  const auto statuses = session->add_run(
+      0, [](const std::string&) {}, tables, 0.5);
   ASSERT_FALSE(statuses.empty());
   EXPECT_EQ(statuses.back().text, "Run #1  Runtime: 0.500s");
   const auto lost = session->finish();
   ASSERT_EQ(lost.size(), 1u);
-  EXPECT_EQ(lost[0].text, "Disk Full, Numerical Result for Run 1 Not Saved!\nPlease Free Space on "
-                          "the Disk!");
+  EXPECT_EQ(lost[0].text,
+            "Disk Full, Numerical Result for Run 1 Not Saved!\nPlease Free Space on "
+            "the Disk!");
 }
 
 // Starts the batch tool with its standard input on a pipe; returns its process id and the
@@ -733,7 +734,8 @@ std::pair<pid_t, int> start_batch_on_pipe(const std::vector<std::string>& args) 
 TEST(Batch, AStopBeforeTheFirstRunChangesNothing) {
   namespace fs = std::filesystem;
   const testing::TempDir dir("velmora_early_stop");
-  const fs::path old_picture = dir.path() / "Results" / "Velmora_Data" / "Velmora_Data_Graph_Run1.png";
+  const fs::path old_picture =
+      dir.path() / "Results" / "Velmora_Data" / "Velmora_Data_Graph_Run1.png";
   fs::create_directories(old_picture.parent_path());
   std::ofstream(old_picture) << "earlier run";
   const auto [pid, input] =

@@ -2,6 +2,8 @@
 // plots and the run's block of tables in the workbook, with the status texts they leave.
 #include "column/result_files.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -247,9 +249,63 @@ void write_run_block(xlsx::Workbook& book, int run_counter, const RunResults& re
       label_width({&results.enriching, &results.stripping, &results.column_design}));
 }
 
+namespace {
+
+// What tells one written file from another: a save replaces the file (a new inode), an edit in
+// a spreadsheet program does too or changes its size or modification time.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{};
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+std::optional<FileIdentity> identity_of(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+}  // namespace
+
+struct KeptWorkbook::Kept {
+  xlsx::Workbook book;
+  std::string path;
+  FileIdentity written;
+};
+
+KeptWorkbook::KeptWorkbook() = default;
+KeptWorkbook::~KeptWorkbook() = default;
+KeptWorkbook::KeptWorkbook(KeptWorkbook&&) noexcept = default;
+KeptWorkbook& KeptWorkbook::operator=(KeptWorkbook&&) noexcept = default;
+
+std::optional<xlsx::Workbook> KeptWorkbook::take(const std::string& path) {
+  std::unique_ptr<Kept> kept = std::move(kept_);
+  if (!kept || kept->path != path || identity_of(path) != kept->written) return std::nullopt;
+  return std::move(kept->book);
+}
+
+void KeptWorkbook::keep(xlsx::Workbook book, const std::string& path) {
+  kept_.reset();
+  if (const auto written = identity_of(path))
+    kept_ = std::make_unique<Kept>(Kept{std::move(book), path, *written});
+}
+
+void KeptWorkbook::forget() {
+  kept_.reset();
+}
+
 std::vector<Outcome> save_results(const std::string& folder, const std::string& sim_name,
                                   int run_counter, const SavePicture& save_picture,
-                                  const RunResults& results, double runtime_s) {
+                                  const RunResults& results, double runtime_s, KeptWorkbook* kept) {
+  // Whatever happens below, the kept copy is used at most once: it is kept again only after a
+  // write that succeeded.
+  std::optional<xlsx::Workbook> from_memory;
+  if (kept) from_memory = kept->take(workbook_path(folder, sim_name));
   std::vector<Outcome> shown;
   const int run = run_counter + 1;
   if (!save_folder_and_picture(folder, sim_name, run, save_picture, shown)) return shown;
@@ -266,8 +322,13 @@ std::vector<Outcome> save_results(const std::string& folder, const std::string& 
       run_counter > 0 && fs::symlink_status(book_path, ec).type() == fs::file_type::not_found;
   std::optional<xlsx::Workbook> book;
   try {
-    book = run_counter == 0 || missing ? xlsx::Workbook::create(kResultsSheet)
-                                       : xlsx::Workbook::open(book_path);
+    if (run_counter == 0 || missing) {
+      book = xlsx::Workbook::create(kResultsSheet);
+    } else if (from_memory) {
+      book = std::move(from_memory);
+    } else {
+      book = xlsx::Workbook::open(book_path);
+    }
     write_run_block(*book, run_counter, results);
   } catch (const xlsx::WorkbookError& e) {
     // A workbook that could not be read is never written over.
@@ -291,6 +352,7 @@ std::vector<Outcome> save_results(const std::string& folder, const std::string& 
     return shown;
   }
 
+  if (kept) kept->keep(std::move(*book), book_path);
   Outcome done = run_saved_status(run, runtime_s);
   if (missing) {
     done.text += "\nWorkbook Was Missing, Started a New One!";

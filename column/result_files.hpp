@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -59,13 +60,37 @@ FolderCheck folder_check(const std::string& folder, int run_counter, const AskYe
 // Writes the run's plots as a PNG picture at the given path; throws on failure.
 using SavePicture = std::function<void(const std::string& path)>;
 
+// The workbook a window wrote last, kept in memory between its runs so that a run does not read
+// the whole file again. It is used only while the file on disk is the one written (same inode,
+// size and modification time): a workbook a user edited in between is read afresh, and the
+// edits stay.
+class KeptWorkbook {
+ public:
+  KeptWorkbook();
+  ~KeptWorkbook();
+  KeptWorkbook(KeptWorkbook&&) noexcept;
+  KeptWorkbook& operator=(KeptWorkbook&&) noexcept;
+
+  // The kept workbook when `path` still holds what was written there; it is handed over.
+  std::optional<xlsx::Workbook> take(const std::string& path);
+  // Keeps `book`, just written to `path`.
+  void keep(xlsx::Workbook book, const std::string& path);
+  void forget();
+
+ private:
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
+};
+
 // The save step at the end of a run: creates the folder, writes the picture, then adds the
 // run's block to the workbook (a new one for run_counter 0). Returns the status texts in the
 // order they are shown; the last one is what the line keeps. Never throws for a file that
 // cannot be written: every such failure ends in a status text, and the run counts.
+// With `kept`, a later run's workbook comes from memory when the file has not changed.
 std::vector<Outcome> save_results(const std::string& folder, const std::string& sim_name,
                                   int run_counter, const SavePicture& save_picture,
-                                  const RunResults& results, double runtime_s);
+                                  const RunResults& results, double runtime_s,
+                                  KeptWorkbook* kept = nullptr);
 
 // First column of the block of the run after `run_counter` completed runs: 8 per run.
 constexpr int block_column(int run_counter) {

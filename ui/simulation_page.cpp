@@ -482,7 +482,7 @@ void SimulationPage::run_simulation() {
                                               "1200x600", controller_.icon_image());
   draw_picture_labels(done.labels);
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
-                                     done.tables, run.runtime_s);
+                                     done.tables, run.runtime_s, &kept_workbook_);
   for (const Outcome& status : statuses) show_status(status);
   show_warnings(run.warnings);
 

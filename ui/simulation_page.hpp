@@ -109,6 +109,7 @@ class SimulationPage {
   // Held from the first run's folder check until the application ends: this window is then
   // the results folder's only writer.
   FileLock results_lock_;
+  KeptWorkbook kept_workbook_;  // the workbook of the last run, while the file is unchanged
   std::function<void(const std::string&)> system_listener_;
   std::function<void(const RunReport&)> run_listener_;
   tcl::Command restore_cmd_;

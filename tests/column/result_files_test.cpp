@@ -414,10 +414,10 @@ TEST_F(ResultFiles, SaveFailuresShowTheirTextsInOrder) {
 TEST_F(ResultFiles, LaterRunWithoutItsWorkbookStartsANewOne) {
   save(0, 0.123);
   fs::remove(book);
-  EXPECT_EQ(
-      save(1, 4.5),
-      (std::vector<Outcome>{
-          {Severity::warning, "Run #2  Runtime: 4.500s\nWorkbook Was Missing, Started a New One!"}}));
+  EXPECT_EQ(save(1, 4.5),
+            (std::vector<Outcome>{
+                {Severity::warning,
+                 "Run #2  Runtime: 4.500s\nWorkbook Was Missing, Started a New One!"}}));
   EXPECT_EQ(differences(sheet(), worked_layout(2, 4.5)), "");
 }
 
@@ -440,6 +440,40 @@ TEST_F(ResultFiles, LaterRunNeverWritesOverAnUnreadableWorkbook) {
     EXPECT_EQ(bytes_of(book), content);
   }
   EXPECT_EQ(pictures.size(), 3u);  // the pictures are saved all the same
+}
+
+// The window keeps the workbook it wrote: a later run uses the copy in memory while the file
+// is the one written, and reads the file again once a user has changed it, keeping the edit.
+TEST_F(ResultFiles, AKeptWorkbookIsUsedOnlyWhileTheFileIsUnchanged) {
+  KeptWorkbook kept;
+  const auto saved = [&](int run_counter) {
+    return save_results(folder, "Data", run_counter, picture, sample_run(7, run_counter + 1, 0.25),
+                        0.25, &kept)
+        .back();
+  };
+  EXPECT_FALSE(saved(0).failed());
+  // Same size, same time, same inode, other bytes: only a copy in memory can carry on.
+  struct stat before {};
+  ASSERT_EQ(::stat(book.c_str(), &before), 0);
+  {
+    std::fstream f(book, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(0);
+    f << "XXXX";
+  }
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, book.c_str(), times, 0), 0);
+  EXPECT_FALSE(saved(1).failed()) << "the file was read again";
+
+  testing::run_python(base.path(), R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+wb["Result"]["A40"] = "my note"
+wb.save(sys.argv[1])
+)py",
+                      {book});
+  EXPECT_FALSE(saved(2).failed());
+  EXPECT_EQ(sheet()["A40"], "s:my note");
+  EXPECT_EQ(sheet()["R13"], "n:3.0") << "Run # of the third block";
 }
 
 TEST_F(ResultFiles, ResultsFolderThatCannotBeCreated) {

@@ -390,9 +390,10 @@ void SimulationPage::restore_last_settings() {
 
 // ---- The run ----
 
-void SimulationPage::show_status(const Status& status) {
+void SimulationPage::show_status(const Outcome& status) {
   interp_.call({info_label_, "configure", "-text", status.text});
-  if (status.yellow)
+  // The line turns yellow for anything the user should look at, and stays so.
+  if (status.severity != Severity::ok)
     interp_.call({info_label_, "configure", "-background", "yellow", "-font", "20"});
 }
 
@@ -467,7 +468,7 @@ void SimulationPage::run_simulation() {
   // Solve and judge.
   const RunReport run = solve_run(s, *out_, start);
   if (run.failed) {
-    show_status({"Invalid Settings, Simulation Failed!", true});
+    show_status({Severity::error, "Invalid Settings, Simulation Failed!"});
     show_warnings({});
     if (st.run_counter != 0) remove_run_output();
     return;
@@ -481,8 +482,8 @@ void SimulationPage::run_simulation() {
                                               "1200x600", controller_.icon_image());
   draw_picture_labels(done.labels);
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
-                                     done.tables, run.runtime_s);
-  for (Status status : statuses) {
+                                     done.tables, run.runtime_s, &kept_workbook_);
+  for (Outcome status : statuses) {
     // The run's saved text names the folder its files went to, on its second line.
     if (status.text.rfind("Run #", 0) == 0)
       status.text.insert(std::min(status.text.find('\n'), status.text.size()),

@@ -88,7 +88,7 @@ class SimulationPage {
   void draw_column_picture();
   void make_room_for_labels();
   void show_warnings(const std::vector<std::string>& warnings);
-  void show_status(const Status& status);
+  void show_status(const Outcome& status);
   void remove_run_output();
   AppState& state();
 
@@ -109,6 +109,7 @@ class SimulationPage {
   // Held from the first run's folder check until the application ends: this window is then
   // the results folder's only writer.
   FileLock results_lock_;
+  KeptWorkbook kept_workbook_;  // the workbook of the last run, while the file is unchanged
   std::function<void(const std::string&)> system_listener_;
   std::function<void(const RunReport&)> run_listener_;
   tcl::Command restore_cmd_;

@@ -369,7 +369,7 @@ void ExplorePage::build_figure_and_status() {
 
 // ---- Settings ----
 
-double ExplorePage::value_of(ExploreSetting s) const {
+double ExplorePage::value(ExploreSetting s) const {
   switch (s) {
     case ExploreSetting::feed_rate:
       return settings_.F_Lh;
@@ -433,7 +433,7 @@ Range ExplorePage::range(ExploreSetting setting) const {
 
 void ExplorePage::show_value(ExploreSetting s) {
   const Slider& sl = sliders_.at(static_cast<std::size_t>(s));
-  const double v = value_of(s);
+  const double v = value(s);
   sl.position->set(fixed("%.17g", v));
   interp_.call({sl.value, "configure", "-text", shown_text(s, v)});
 }
@@ -457,7 +457,7 @@ void ExplorePage::apply_ranges() {
     interp_.call({sl.high, "configure", "-text", number_text(r.maximum)});
     interp_.call({sl.scale, "configure", "-from", r.minimum.value, "-to", r.maximum.value});
     // A value outside the new range goes to its nearest end.
-    store(sl.setting, std::clamp(value_of(sl.setting), r.minimum.value, r.maximum.value));
+    store(sl.setting, std::clamp(value(sl.setting), r.minimum.value, r.maximum.value));
     show_value(sl.setting);
   }
   mode_select_->set(settings_.mode);
@@ -506,7 +506,7 @@ void ExplorePage::set_value(ExploreSetting s, double value) {
 
 void ExplorePage::step(ExploreSetting s, int steps) {
   const double step_size = explore_step(s);
-  set_value(s, (std::round(value_of(s) / step_size) + steps) * step_size);
+  set_value(s, (std::round(value(s) / step_size) + steps) * step_size);
 }
 
 void ExplorePage::go_to_end(ExploreSetting s, bool upper) {
@@ -535,8 +535,12 @@ void ExplorePage::make_frame() {
   making_ = wanted_;
   const SimulationSettings s = settings_;
   const EquilibriumCurve& curve = curve_for(s.system);
-  const int w = figure_width_ >= 50 ? figure_width_ : kFallbackWidth;
-  const int h = figure_height_ >= 50 ? figure_height_ : kFallbackHeight;
+  // The figure keeps its 2:1 shape inside the room it has.
+  int w = kFallbackWidth, h = kFallbackHeight;
+  if (figure_width_ >= 50 && figure_height_ >= 50) {
+    w = std::min(figure_width_, 2 * figure_height_);
+    h = std::min(figure_height_, figure_width_ / 2);
+  }
   if (last_frame_seconds_ * 1000 <= static_cast<double>(worker_threshold_.count())) {
     show_frame(make_explore_frame(s, pinned_.get(), curve, w, h));
     frame_done();
@@ -544,6 +548,7 @@ void ExplorePage::make_frame() {
   }
   // Slow frames are made on a worker thread; the toolkit is only called from this one.
   std::shared_ptr<const PinnedOverlay> pinned = pinned_;
+  ++worker_frames_;
   worker_ = std::async(std::launch::async, [s, pinned, &curve, w, h] {
     return make_explore_frame(s, pinned.get(), curve, w, h);
   });
@@ -631,7 +636,7 @@ void ExplorePage::use_on_simulation_page() {
       {&page.reboiler_efficiency_input(), S::reboiler_efficiency},
       {&page.stages_input(), S::stages},
   };
-  for (const auto& [input, s] : inputs) input->set(typed(s, value_of(s)));
+  for (const auto& [input, s] : inputs) input->set(typed(s, value(s)));
   taken_ = settings_;
   controller_.show_frame(PageKind::Simulation);
 }

@@ -88,6 +88,7 @@ class ExplorePage {
   void use_on_simulation_page();
 
   const SimulationSettings& settings() const { return settings_; }
+  double value(ExploreSetting setting) const;
   const std::string& slider(ExploreSetting setting) const;
   const std::string& first_control() const { return slider(ExploreSetting::reflux_ratio); }
   std::string value_text(ExploreSetting setting) const;
@@ -108,6 +109,7 @@ class ExplorePage {
   const std::optional<SimulationSettings>& drawn() const { return drawn_; }
   int frames_drawn() const { return frames_drawn_; }
   bool frame_in_making() const { return busy_; }
+  int frames_made_on_worker() const { return worker_frames_; }
   // A frame slower than this is made on a worker thread (tests lower it to take that path).
   void set_worker_threshold(std::chrono::milliseconds t) { worker_threshold_ = t; }
 
@@ -126,7 +128,6 @@ class ExplorePage {
   void build_figure_and_status();
   void apply_ranges();
   void show_value(ExploreSetting setting);
-  double value_of(ExploreSetting setting) const;
   void store(ExploreSetting setting, double value);
   const EquilibriumCurve& curve_for(const std::string& system);
   void request_frame();
@@ -154,6 +155,7 @@ class ExplorePage {
   std::optional<FigureData> last_figure_;
   std::optional<SimulationSettings> drawn_;
   int frames_drawn_ = 0;
+  int worker_frames_ = 0;
 
   // At most one frame in the making; a change meanwhile raises wanted_ and is drawn next.
   bool busy_ = false;

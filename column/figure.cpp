@@ -142,10 +142,15 @@ plot::Figure build_figure(const FigureData& data, const PinnedOverlay* pinned) {
       under(trays.secondary->series,
             faint(tray_numbers, p.TT, plot::LineStyle::dashed, plot::Marker::square));
     trays.xlim.hi = std::max(trays.xlim.hi, static_cast<double>(n + 1));
-    // The legend entry alone: a series without points draws nothing in the panel.
+    // The legend entry alone (a series without points draws nothing in the panel), in the
+    // lower legend: the upper one would grow over the top stages' temperatures.
     Series entry = faint({}, {}, plot::LineStyle::solid);
     entry.label = pinned->label;
-    trays.series.push_back(std::move(entry));
+    if (trays.secondary) {
+      trays.secondary->series.push_back(std::move(entry));
+    } else {
+      trays.series.push_back(std::move(entry));
+    }
   }
   return fig;
 }

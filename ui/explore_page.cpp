@@ -20,6 +20,7 @@ namespace {
 
 const std::string kLab(kLabMode);
 const std::string kDesign(kDesignMode);
+const char* kFocusColour = "#348ABD";
 const char* kFailedText = "Simulation Failed: no usable column at these settings";
 
 // The figure's shape; a frame smaller than this (not laid out yet) renders at it instead.
@@ -313,6 +314,11 @@ void ExplorePage::build_sliders() {
     for (const Key& k : keys)
       interp_.call({"bind", sl.scale, k.event,
                     tcl::list({key_cmd_.name(), i, k.arg}).str() + "\nbreak"});
+    // The theme draws no focus ring on a scale: the caption of the focused slider is coloured.
+    interp_.call({"bind", sl.scale, "<FocusIn>",
+                  tcl::list({sl.caption, "configure", "-foreground", kFocusColour})});
+    interp_.call(
+        {"bind", sl.scale, "<FocusOut>", tcl::list({sl.caption, "configure", "-foreground", ""})});
     sliders_.push_back(std::move(sl));
     ++i;
   }

@@ -313,8 +313,7 @@ TEST(BuildFigure, PinnedColumnLiesFaintlyUnderTheCurrentOne) {
     const plot::Panel& p = fig.panels[e.panel];
     const plot::Panel& q = plain.panels[e.panel];
     SCOPED_TRACE(p.title);
-    const std::size_t legend_entries = e.panel == 1 ? 1 : 0;
-    ASSERT_EQ(p.series.size(), q.series.size() + e.faint + legend_entries);
+    ASSERT_EQ(p.series.size(), q.series.size() + e.faint);
     for (std::size_t k = 0; k < e.faint; ++k) {
       EXPECT_LT(p.series[k].opacity, 1.0);
       EXPECT_TRUE(p.series[k].label.empty());
@@ -330,11 +329,15 @@ TEST(BuildFigure, PinnedColumnLiesFaintlyUnderTheCurrentOne) {
   EXPECT_EQ(fig.panels[0].series[0].y, pinned.data.yp);
   EXPECT_EQ(fig.panels[2].series[0].y, pinned.data.ype);
   const plot::Panel& trays = fig.panels[1];
-  EXPECT_EQ(trays.series.back().label, "pinned: R = 2.87, N = 9");
-  EXPECT_TRUE(trays.series.back().x.empty());  // the legend entry alone
-  EXPECT_EQ(trays.xlim.hi, 10.0);              // room for the longer pinned column
-  ASSERT_EQ(trays.secondary->series.size(), 2u);
-  EXPECT_LT(trays.secondary->series[0].opacity, 1.0);
+  EXPECT_EQ(trays.xlim.hi, 10.0);  // room for the longer pinned column
+  // Faint temperatures under the current ones, then the legend entry alone.
+  const std::vector<plot::Series>& temperatures = trays.secondary->series;
+  ASSERT_EQ(temperatures.size(), 3u);
+  EXPECT_LT(temperatures[0].opacity, 1.0);
+  EXPECT_EQ(temperatures[0].y, pinned.data.TT);
+  EXPECT_EQ(temperatures[1].label, "Tray Temp");
+  EXPECT_EQ(temperatures[2].label, "pinned: R = 2.87, N = 9");
+  EXPECT_TRUE(temperatures[2].x.empty());
 
   // The overlay shows in the picture.
   const plot::Image a = plot::render(plain, kWidth, kHeight);

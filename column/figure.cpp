@@ -136,7 +136,8 @@ plot::Figure build_figure(const FigureData& data, const PinnedOverlay* pinned) {
     const std::size_t n = p.xT.size();
     std::vector<double> tray_numbers(n);
     for (std::size_t k = 0; k < n; ++k) tray_numbers[k] = static_cast<double>(k + 1);
-    under(trays.series, faint(tray_numbers, p.yT, plot::LineStyle::dashed, plot::Marker::thin_diamond));
+    under(trays.series,
+          faint(tray_numbers, p.yT, plot::LineStyle::dashed, plot::Marker::thin_diamond));
     under(trays.series, faint(tray_numbers, p.xT, plot::LineStyle::dashed, plot::Marker::circle));
     if (trays.secondary)
       under(trays.secondary->series,

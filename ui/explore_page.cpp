@@ -162,9 +162,10 @@ ExploreFrame make_explore_frame(const SimulationSettings& settings, const Pinned
   } else {
     const ColumnLimits limits = column_limits(run, curve);
     f.status = "xD = " + fixed("%.4f", run.state.xD) + "   xB = " + fixed("%.4f", run.xB) +
-               "   D = " + fixed("%.4f", run.state.D) + " mol/s   B = " +
-               fixed("%.4f", run.state.B) + " mol/s   Qc = " + fixed("%.2f", run.Qc) +
-               " kW   Qr = " + fixed("%.2f", run.Qr) + " kW   R/R_min = " +
+               "   D = " + fixed("%.4f", run.state.D) +
+               " mol/s   B = " + fixed("%.4f", run.state.B) +
+               " mol/s   Qc = " + fixed("%.2f", run.Qc) + " kW   Qr = " + fixed("%.2f", run.Qr) +
+               " kW   R/R_min = " +
                (std::isfinite(limits.R_over_R_min) ? fixed("%.2f", limits.R_over_R_min)
                                                    : std::string("\u2013"));
     f.warnings = run.warnings;
@@ -258,10 +259,9 @@ void ExplorePage::build_controls() {
     systems.emplace_back(sys->name);
     longest = std::max(longest, sys->name.size());
   }
-  mode_select_ = std::make_unique<Dropdown>(interp_, controls_,
-                                            std::vector<std::string>{kLab, kDesign},
-                                            "Simulation Mode", 15,
-                                            [this](const std::string& m) { change_mode(m); });
+  mode_select_ = std::make_unique<Dropdown>(
+      interp_, controls_, std::vector<std::string>{kLab, kDesign}, "Simulation Mode", 15,
+      [this](const std::string& m) { change_mode(m); });
   interp_.call({"grid", mode_select_->path(), "-row", 0, "-column", 0, "-sticky", "w"});
   system_select_ = std::make_unique<Dropdown>(
       interp_, controls_, systems, "Binary Distillation System", static_cast<int>(longest),
@@ -286,9 +286,8 @@ void ExplorePage::build_sliders() {
                   "-padx", 5, "-pady", tcl::list({3, 0})});
     sl.value = interp_.child_path(sliders_frame_, "value");
     interp_.call({"ttk::label", sl.value, "-text", "", "-font", "TkHeadingFont"});
-    interp_.call(
-        {"grid", sl.value, "-row", row, "-column", 2, "-sticky", "e", "-padx", 5, "-pady",
-         tcl::list({3, 0})});
+    interp_.call({"grid", sl.value, "-row", row, "-column", 2, "-sticky", "e", "-padx", 5, "-pady",
+                  tcl::list({3, 0})});
     sl.low = interp_.child_path(sliders_frame_, "low");
     interp_.call({"ttk::label", sl.low, "-text", "", "-foreground", "#555555"});
     interp_.call({"grid", sl.low, "-row", row + 1, "-column", 0, "-sticky", "e", "-padx",
@@ -296,8 +295,8 @@ void ExplorePage::build_sliders() {
     sl.position = std::make_unique<TclVar>(interp_, "explore_position", "0");
     sl.scale = interp_.child_path(sliders_frame_, "scale");
     interp_.call({"ttk::scale", sl.scale, "-orient", "horizontal", "-length", 180, "-variable",
-                  sl.position->name(), "-command", tcl::list({slider_cmd_.name(), i}),
-                  "-takefocus", 1});
+                  sl.position->name(), "-command", tcl::list({slider_cmd_.name(), i}), "-takefocus",
+                  1});
     interp_.call({"grid", sl.scale, "-row", row + 1, "-column", 1, "-sticky", "we"});
     sl.high = interp_.child_path(sliders_frame_, "high");
     interp_.call({"ttk::label", sl.high, "-text", "", "-foreground", "#555555"});
@@ -308,12 +307,11 @@ void ExplorePage::build_sliders() {
       const char* event;
       tcl::Word arg;
     };
-    const Key keys[] = {{"<Left>", -1},          {"<Right>", 1},     {"<Down>", -1},
-                        {"<Up>", 1},             {"<Prior>", 10},    {"<Next>", -10},
-                        {"<Home>", "home"},      {"<End>", "end"}};
+    const Key keys[] = {{"<Left>", -1},  {"<Right>", 1},  {"<Down>", -1},     {"<Up>", 1},
+                        {"<Prior>", 10}, {"<Next>", -10}, {"<Home>", "home"}, {"<End>", "end"}};
     for (const Key& k : keys)
-      interp_.call({"bind", sl.scale, k.event,
-                    tcl::list({key_cmd_.name(), i, k.arg}).str() + "\nbreak"});
+      interp_.call(
+          {"bind", sl.scale, k.event, tcl::list({key_cmd_.name(), i, k.arg}).str() + "\nbreak"});
     // The theme draws no focus ring on a scale: the caption of the focused slider is coloured.
     interp_.call({"bind", sl.scale, "<FocusIn>",
                   tcl::list({sl.caption, "configure", "-foreground", kFocusColour})});
@@ -337,8 +335,8 @@ void ExplorePage::build_sliders() {
       {"ttk::button", clear_pin_button_, "-text", "Clear Pin", "-command", clear_pin_cmd_.name()});
   interp_.call({"grid", clear_pin_button_, "-row", 0, "-column", 1, "-sticky", "we", "-padx", 2});
   use_button_ = interp_.child_path(buttons, "use");
-  interp_.call({"ttk::button", use_button_, "-text", "Use on Simulation Page", "-command",
-                use_cmd_.name()});
+  interp_.call(
+      {"ttk::button", use_button_, "-text", "Use on Simulation Page", "-command", use_cmd_.name()});
   interp_.call({"grid", use_button_, "-row", 1, "-column", 0, "-columnspan", 2, "-sticky", "we",
                 "-padx", 2, "-pady", tcl::list({4, 0})});
   for (const std::string& b : {pin_button_, clear_pin_button_, use_button_})
@@ -456,9 +454,9 @@ void ExplorePage::apply_ranges() {
                                  ? "Feed " + std::string(sys->mvc_symbol) + " mole fraction"
                                  : std::string(t.caption);
     // The simulation page's caption: the name and the range in force.
-    interp_.call({sl.caption, "configure", "-text",
-                  name + " (" + number_text(r.minimum) + "-" + number_text(r.maximum) + t.unit +
-                      ")"});
+    interp_.call(
+        {sl.caption, "configure", "-text",
+         name + " (" + number_text(r.minimum) + "-" + number_text(r.maximum) + t.unit + ")"});
     interp_.call({sl.low, "configure", "-text", number_text(r.minimum)});
     interp_.call({sl.high, "configure", "-text", number_text(r.maximum)});
     interp_.call({sl.scale, "configure", "-from", r.minimum.value, "-to", r.maximum.value});
@@ -604,7 +602,8 @@ void ExplorePage::show_frame(ExploreFrame f) {
 
 void ExplorePage::pin() {
   if (!last_figure_ || !drawn_) return;
-  pinned_ = std::make_shared<const PinnedOverlay>(PinnedOverlay{*last_figure_, pinned_label(*drawn_)});
+  pinned_ =
+      std::make_shared<const PinnedOverlay>(PinnedOverlay{*last_figure_, pinned_label(*drawn_)});
   update_buttons();
   request_frame();
 }

@@ -33,9 +33,12 @@ enum class ExploreSetting {
   stages
 };
 inline constexpr std::array<ExploreSetting, 7> kExploreSettings = {
-    ExploreSetting::feed_rate,           ExploreSetting::feed_composition,
-    ExploreSetting::feed_temperature,    ExploreSetting::reboiler_power,
-    ExploreSetting::reflux_ratio,        ExploreSetting::reboiler_efficiency,
+    ExploreSetting::feed_rate,
+    ExploreSetting::feed_composition,
+    ExploreSetting::feed_temperature,
+    ExploreSetting::reboiler_power,
+    ExploreSetting::reflux_ratio,
+    ExploreSetting::reboiler_efficiency,
     ExploreSetting::stages};
 
 // The step a slider moves by: the precision the simulation page shows the value with.

@@ -306,9 +306,7 @@ TEST(BuildFigure, PinnedColumnLiesFaintlyUnderTheCurrentOne) {
   const plot::Figure plain = build_figure(d);
   const plot::Figure fig = build_figure(d, &pinned);
   ASSERT_EQ(fig.panels.size(), 3u);
-  const struct {
-    std::size_t panel, faint;
-  } expect[] = {{0, 1}, {1, 2}, {2, 1}};
+  const struct { std::size_t panel, faint; } expect[] = {{0, 1}, {1, 2}, {2, 1}};
   for (const auto& e : expect) {
     const plot::Panel& p = fig.panels[e.panel];
     const plot::Panel& q = plain.panels[e.panel];

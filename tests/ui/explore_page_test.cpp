@@ -5,6 +5,7 @@
 #include "ui/explore_page.hpp"
 
 #include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -178,13 +179,20 @@ TEST_F(ExplorePageTest, KeysStepAtTheShownPrecisionAndStopAtTheRangeEnds) {
     const char* key;
     double from, to;
   } cases[] = {
-      {S::reflux_ratio, "Right", 2.87, 2.88}, {S::reflux_ratio, "Left", 2.87, 2.86},
-      {S::reflux_ratio, "Prior", 2.87, 2.97}, {S::reflux_ratio, "Next", 2.87, 2.77},
-      {S::reflux_ratio, "Home", 2.87, 0.5},   {S::reflux_ratio, "End", 2.87, 3.5},
-      {S::reflux_ratio, "Right", 3.5, 3.5},   {S::stages, "Right", 7, 8},
-      {S::stages, "Next", 7, 5},              {S::reboiler_power, "Right", 21.1, 21.2},
-      {S::feed_composition, "Left", 0.15, 0.14}, {S::feed_rate, "Prior", 45, 55},
-      {S::feed_temperature, "End", 25, 49},   {S::reboiler_efficiency, "Home", 55, 50},
+      {S::reflux_ratio, "Right", 2.87, 2.88},
+      {S::reflux_ratio, "Left", 2.87, 2.86},
+      {S::reflux_ratio, "Prior", 2.87, 2.97},
+      {S::reflux_ratio, "Next", 2.87, 2.77},
+      {S::reflux_ratio, "Home", 2.87, 0.5},
+      {S::reflux_ratio, "End", 2.87, 3.5},
+      {S::reflux_ratio, "Right", 3.5, 3.5},
+      {S::stages, "Right", 7, 8},
+      {S::stages, "Next", 7, 5},
+      {S::reboiler_power, "Right", 21.1, 21.2},
+      {S::feed_composition, "Left", 0.15, 0.14},
+      {S::feed_rate, "Prior", 45, 55},
+      {S::feed_temperature, "End", 25, 49},
+      {S::reboiler_efficiency, "Home", 55, 50},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " from " + std::to_string(c.from));
@@ -214,8 +222,7 @@ TEST_F(ExplorePageTest, TabReachesEverySlider) {
 }
 
 // The frame on the Tk thread and the one on a worker thread behave alike.
-class ExploreFramePathTest : public ExplorePageTest,
-                             public ::testing::WithParamInterface<int> {};
+class ExploreFramePathTest : public ExplorePageTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(ExploreFramePathTest, AHundredQuickChangesEndWithTheLastValueDrawn) {
   page().set_worker_threshold(std::chrono::milliseconds(GetParam()));
@@ -233,8 +240,7 @@ TEST_P(ExploreFramePathTest, AHundredQuickChangesEndWithTheLastValueDrawn) {
   EXPECT_NE(status().find("xD = "), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(OnTheTkThreadAndOnAWorker, ExploreFramePathTest,
-                         ::testing::Values(50, 0),
+INSTANTIATE_TEST_SUITE_P(OnTheTkThreadAndOnAWorker, ExploreFramePathTest, ::testing::Values(50, 0),
                          [](const auto& info) { return info.param ? "TkThread" : "Worker"; });
 
 TEST_F(ExplorePageTest, FailedSolveShowsTheMessageAndEmptyAxesNeverTheOldPicture) {
@@ -251,7 +257,8 @@ TEST_F(ExplorePageTest, FailedSolveShowsTheMessageAndEmptyAxesNeverTheOldPicture
   EXPECT_EQ(warnings(), "");
   const int w = std::stoi(tk().call({"image", "width", page().photo()}));
   const int h = std::stoi(tk().call({"image", "height", page().photo()}));
-  EXPECT_EQ(photo_pixels(page().photo()), image_pixels(plot::render(build_empty_figure("EtOH"), w, h)));
+  EXPECT_EQ(photo_pixels(page().photo()),
+            image_pixels(plot::render(build_empty_figure("EtOH"), w, h)));
   EXPECT_TRUE(test::in_state(page().pin_button(), "disabled"));
 
   // The 50-stage design column solves: its picture replaces the empty axes.
@@ -340,8 +347,8 @@ TEST_F(ExplorePageTest, UseOnSimulationPageTypesTheValuesAndRunsNothing) {
   const struct {
     NumberInput& input;
     const char* text;
-  } typed[] = {{sim().reflux_ratio_input(), "2.34"}, {sim().stages_input(), "23"},
-               {sim().feed_flow_input(), "120"},     {sim().reboiler_power_input(), "150.5"},
+  } typed[] = {{sim().reflux_ratio_input(), "2.34"},     {sim().stages_input(), "23"},
+               {sim().feed_flow_input(), "120"},         {sim().reboiler_power_input(), "150.5"},
                {sim().feed_composition_input(), "0.44"}, {sim().feed_temperature_input(), "25"},
                {sim().reboiler_efficiency_input(), "55"}};
   for (const auto& t : typed) EXPECT_EQ(t.input.entry_text(), t.text) << t.input.caption();

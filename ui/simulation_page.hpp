@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "column/result_files.hpp"
+#include "column/settings.hpp"
 #include "platform/folder_lock.hpp"
 #include "ui/plot_window.hpp"
 #include "ui/tcl.hpp"
@@ -48,6 +49,9 @@ class SimulationPage {
   void restore_last_settings();
   // One run from the page's inputs to the result files.
   void run_simulation();
+  // The page's mode, system and values as they stand, without touching the entries: an entry
+  // whose text is not a number within its range gives its last value that was (its default).
+  SimulationSettings read_settings() const;
 
   Dropdown& mode_select() { return *mode_select_; }
   Dropdown& system_select() { return *system_select_; }

@@ -2,6 +2,7 @@
 // and runs from the button through the plot window, the labels and the result files.
 #include "ui/simulation_page.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -475,24 +476,23 @@ TEST_F(SimulationPageTest, RestoredValueOutsideTheRangeGoesInAtTheBound) {
 TEST_F(SimulationPageTest, ColumnThatDoesNotCloseIsNamedUnderTheStatusLine) {
   const std::string warning = page().run_warning();
   EXPECT_EQ(tk().call({warning, "cget", "-text"}), "");
-  // Settings of a column that passes the usability test but does not close.
+  // A Lab column with no exact solution: stage 6 switches section across the jump.
   const std::pair<NumberInput*, const char*> settings[] = {
-      {&page().feed_flow_input(), "51.679"},
-      {&page().feed_composition_input(), "0.26507"},
-      {&page().feed_temperature_input(), "40.486"},
-      {&page().reflux_ratio_input(), "3.47293"},
-      {&page().stages_input(), "10"},
-      {&page().reboiler_power_input(), "32.989"},
-      {&page().reboiler_efficiency_input(), "59.6"}};
+      {&page().feed_flow_input(), "51"},
+      {&page().feed_composition_input(), "0.27"},
+      {&page().feed_temperature_input(), "39"},
+      {&page().reflux_ratio_input(), "1.52"},
+      {&page().stages_input(), "7"},
+      {&page().reboiler_power_input(), "16.7"},
+      {&page().reboiler_efficiency_input(), "60"}};
   for (const auto& [input, text] : settings) enter(*input, text);
   run();
   EXPECT_TRUE(success_text(info(), 1)) << info();
   EXPECT_EQ(label_count(), 17) << "its results are still shown";
   const std::string sentence = tk().call({warning, "cget", "-text"});
-  EXPECT_EQ(sentence,
-            "The column closes only to within 0.0020 in the bottoms composition xB, so these "
-            "results are approximate.");
-  EXPECT_NE(out_.str().find("Warning: The column closes only to within"), std::string::npos);
+  EXPECT_THAT(sentence, ::testing::StartsWith("No exact solution exists for these settings"));
+  EXPECT_THAT(sentence, ::testing::HasSubstr("stage 7 switches from the rectifying"));
+  EXPECT_NE(out_.str().find("Warning: No exact solution exists"), std::string::npos);
   // In the warning colour, right under the status line, and wrapped to the page.
   EXPECT_EQ(tk().call({"winfo", "rgb", warning, tk().call({warning, "cget", "-foreground"})}),
             tk().call({"winfo", "rgb", ".", SimulationPage::kWarningColour}));

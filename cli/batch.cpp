@@ -68,6 +68,7 @@ constexpr const char* kUsage =
     "  --jobs N      solve N runs at a time (default 1; 0: one per processor core); the\n"
     "                output is the same as with one, in row order\n"
     "  --help        show this text\n"
+    "  --version     show the version\n"
     "\n"
     "Result files are written only when --out or --name is given. While the tool writes\n"
     "into a results folder it holds a lock on it (Results/.Velmora_NAME.lock): a second\n"
@@ -105,6 +106,9 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       out << kUsage;
+      return 0;
+    } else if (a == "--version") {
+      out << "velmora-batch " << VELMORA_VERSION << '\n';
       return 0;
     } else if (a == "--quiet") {
       o.quiet = true;

@@ -1,9 +1,83 @@
-// Where the running program lies, and the base folder its results go under.
+// Where the running program lies, where its assets are, and the base folder its results go
+// under: beside the program for a portable copy, in the user's documents for an installed one.
 #include "platform/paths.hpp"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+extern char** environ;
 
 namespace velmora {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kIconFile = "orvelicon.ico";
+
+fs::path installed_asset_folder(const fs::path& executable_folder) {
+  return executable_folder.parent_path() / "share" / "velmora";
+}
+
+// What `xdg-user-dir DOCUMENTS` prints, found on PATH and started with an argument vector;
+// nothing when it cannot be started, fails or prints no absolute path.
+std::optional<fs::path> ask_xdg_user_dir() {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  char program[] = "xdg-user-dir";
+  char which[] = "DOCUMENTS";
+  char* argv[] = {program, which, nullptr};
+  pid_t pid = -1;
+  const int started = ::posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  if (started == 0) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      // A path is short; anything longer than a few pages is not an answer.
+      if (text.size() < 65536) text.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(out[0]);
+  if (started != 0) return std::nullopt;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.empty() || text.front() != '/' || text.find('\n') != std::string::npos)
+    return std::nullopt;
+  return fs::path(text);
+}
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  // "/home/ann/" and "/home/ann" name one folder also when it does not exist.
+  const auto plain = [](const fs::path& p) {
+    const fs::path n = p.lexically_normal();
+    return n.has_filename() || n == n.root_path() ? n : n.parent_path();
+  };
+  return plain(a) == plain(b);
+}
+
+}  // namespace
 
 fs::path executable_path() {
   return fs::canonical("/proc/self/exe");
@@ -21,8 +95,98 @@ std::string bundle_base_folder(std::string_view executable_folder) {
   return bundle == std::string::npos ? folder : folder.substr(0, bundle);
 }
 
+InstallLayout install_layout(const fs::path& executable_folder) {
+  std::error_code ec;
+  if (fs::is_directory(executable_folder / "assets", ec)) return InstallLayout::portable;
+  if (fs::is_regular_file(installed_asset_folder(executable_folder) / kIconFile, ec))
+    return InstallLayout::installed;
+  return InstallLayout::portable;
+}
+
+fs::path asset_folder(const fs::path& executable_folder) {
+  return install_layout(executable_folder) == InstallLayout::installed
+             ? installed_asset_folder(executable_folder)
+             : executable_folder / "assets";
+}
+
+std::optional<fs::path> documents_in_user_dirs(std::string_view file_text, const fs::path& home) {
+  std::optional<fs::path> found;
+  std::istringstream lines{std::string(file_text)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::string key = "XDG_DOCUMENTS_DIR=\"";
+    auto at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line.compare(at, key.size(), key) != 0) continue;
+    at += key.size();
+    // The value up to the closing quote, with backslash escapes undone.
+    std::string value;
+    bool closed = false;
+    for (; at < line.size(); ++at) {
+      if (line[at] == '\\' && at + 1 < line.size()) {
+        value += line[++at];
+      } else if (line[at] == '"') {
+        closed = true;
+        break;
+      } else {
+        value += line[at];
+      }
+    }
+    if (!closed) continue;
+    // The file's own rule: relative to $HOME or absolute, nothing else. The last setting counts.
+    if (value == "$HOME") {
+      found = home;
+    } else if (value.rfind("$HOME/", 0) == 0) {
+      found = home / value.substr(6);
+    } else if (!value.empty() && value.front() == '/') {
+      found = fs::path(value);
+    }
+  }
+  return found;
+}
+
+fs::path documents_folder(const fs::path& home) {
+  if (const auto answer = ask_xdg_user_dir(); answer && !same_folder(*answer, home)) return *answer;
+  const char* config_home = std::getenv("XDG_CONFIG_HOME");
+  const fs::path config =
+      config_home != nullptr && config_home[0] == '/' ? fs::path(config_home) : home / ".config";
+  std::ifstream in(config / "user-dirs.dirs");
+  if (in) {
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (auto set = documents_in_user_dirs(text, home)) return *set;
+  }
+  return home / "Documents";
+}
+
+fs::path home_folder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
+    return entry->pw_dir;
+  return fs::current_path();
+}
+
+std::string documents_results_base_folder(const fs::path& documents, const fs::path& home) {
+  std::error_code ec;
+  fs::create_directories(documents, ec);
+  const fs::path base = !ec && fs::is_directory(documents, ec) ? documents : home;
+  return (base / "Velmora" / "").string();
+}
+
+std::string folder_as_shown(const std::string& folder, const fs::path& home) {
+  std::string prefix = home.lexically_normal().string();
+  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  if (prefix.size() <= 1 || folder.size() <= prefix.size() ||
+      folder.compare(0, prefix.size(), prefix) != 0 || folder[prefix.size()] != '/')
+    return folder;
+  return "~" + folder.substr(prefix.size());
+}
+
 std::string results_base_folder(const fs::path& executable) {
-  return bundle_base_folder(fs::canonical(fs::absolute(executable)).parent_path().string());
+  const fs::path folder = fs::canonical(fs::absolute(executable)).parent_path();
+  if (install_layout(folder) == InstallLayout::installed) {
+    const fs::path home = home_folder();
+    return documents_results_base_folder(documents_folder(home), home);
+  }
+  return bundle_base_folder(folder.string());
 }
 
 std::string results_base_folder() {

@@ -1,7 +1,9 @@
-// Where the running program lies, and the base folder its results go under.
+// Where the running program lies, where its assets are, and the base folder its results go
+// under: beside the program for a portable copy, in the user's documents for an installed one.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +18,46 @@ std::filesystem::path executable_path();
 // ends with a separator; any other folder stays whole.
 std::string bundle_base_folder(std::string_view executable_folder);
 
-// The results base folder for an executable: its folder, made absolute with links
-// resolved, then cut in front of the bundle as above.
+// How a copy of the program is laid out on disk. Portable: "assets/" beside the executable
+// (the build folder, a folder made by `cmake --install`). Installed: the executable in a
+// "bin/" folder with the assets in "../share/velmora/" (the Debian package, also when it is
+// unpacked under another root).
+enum class InstallLayout { portable, installed };
+
+// The layout of the copy whose executable lies in executable_folder: installed when there are
+// no assets beside the executable and "../share/velmora/" holds the icon; portable otherwise.
+InstallLayout install_layout(const std::filesystem::path& executable_folder);
+
+// The folder of the icon, the theme script and the column picture for that layout.
+std::filesystem::path asset_folder(const std::filesystem::path& executable_folder);
+
+// XDG_DOCUMENTS_DIR as a user-dirs.dirs file sets it ("$HOME/..." or an absolute path, in
+// double quotes, backslash escapes); nothing when the file does not set it or sets it to
+// something else.
+std::optional<std::filesystem::path> documents_in_user_dirs(std::string_view file_text,
+                                                            const std::filesystem::path& home);
+
+// The user's documents folder: what `xdg-user-dir DOCUMENTS` answers (started without a
+// shell), unless that is the home folder itself, which is its answer when nothing is set;
+// then XDG_DOCUMENTS_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/ by default); then
+// ~/Documents. home is the user's home folder.
+std::filesystem::path documents_folder(const std::filesystem::path& home);
+
+// The user's home folder: $HOME, else the password database's entry.
+std::filesystem::path home_folder();
+
+// The results base folder of an installed copy: "Velmora/" in the documents folder, which is
+// made when it is missing; "Velmora/" in the home folder when it cannot be made. Ends with a
+// separator.
+std::string documents_results_base_folder(const std::filesystem::path& documents,
+                                          const std::filesystem::path& home);
+
+// A folder as the user reads it: inside the home folder as "~/..."; elsewhere whole.
+std::string folder_as_shown(const std::string& folder, const std::filesystem::path& home);
+
+// The results base folder for an executable: for a portable copy its folder, made absolute
+// with links resolved, then cut in front of the bundle as above; for an installed copy the
+// user's documents as above.
 std::string results_base_folder(const std::filesystem::path& executable);
 
 // The results base folder of the running program.

@@ -40,7 +40,7 @@ std::filesystem::path executable_dir() {
 }
 
 std::filesystem::path default_asset_dir() {
-  return executable_dir() / "assets";
+  return asset_folder(executable_dir());
 }
 
 std::vector<std::string> pngs_from_ico(const std::filesystem::path& ico_path, int max_side) {

@@ -29,7 +29,8 @@ struct ShellSettings {
 
 // Folder of the running executable (from /proc/self/exe).
 std::filesystem::path executable_dir();
-// "assets" beside the executable, as an absolute path.
+// "assets" beside the executable, or "../share/velmora" from it for an installed copy, as an
+// absolute path.
 std::filesystem::path default_asset_dir();
 
 // The PNG images held in an .ico file that are at most max_side pixels wide and high, largest

@@ -1,5 +1,6 @@
 // velmora: measures the monitors, builds the main window and runs the event loop until the
 // window is closed.
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -11,7 +12,11 @@
 #include "ui/scaling.hpp"
 #include "ui/tcl.hpp"
 
-int main(int /*argc*/, char** argv) {
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "velmora " << VELMORA_VERSION << '\n';
+    return 0;
+  }
   velmora::quiet_integration_errors();
   try {
     const auto widths = velmora::monitor_widths();
@@ -22,7 +27,8 @@ int main(int /*argc*/, char** argv) {
 
     velmora::tcl::Interp interp(argv[0]);
     velmora::MainApplication app(interp, settings);
-    // Results go beside the executable (or beside its application bundle).
+    // Results go beside a portable copy (or beside its application bundle), into the user's
+    // documents for an installed one.
     app.app_state().results_base_folder = velmora::results_base_folder();
     interp.main_loop();
   } catch (const std::exception& e) {

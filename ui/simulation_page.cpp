@@ -503,7 +503,13 @@ void SimulationPage::run_simulation() {
   draw_picture_labels(done.labels);
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
                                      done.tables, run.runtime_s, &kept_workbook_);
-  for (const Outcome& status : statuses) show_status(status);
+  for (Outcome status : statuses) {
+    // The run's saved text names the folder its files went to, on its second line.
+    if (status.text.rfind("Run #", 0) == 0)
+      status.text.insert(std::min(status.text.find('\n'), status.text.size()),
+                         "\nSaved in " + folder_as_shown(folder, home_folder()));
+    show_status(status);
+  }
   show_warnings(run.warnings);
 
   // Closing.

@@ -202,6 +202,7 @@ TEST(Batch, ArgumentProblems) {
     const char* text;
   } cases[] = {
       {{"--help"}, 0, "out", "Usage: velmora-batch"},
+      {{"--version"}, 0, "out", "velmora-batch " VELMORA_VERSION "\n"},
       {{}, 2, "err", "no cases file"},
       {{"-", "--json"}, 2, "err", "--json needs a file name"},
       {{"-", "--frobnicate"}, 2, "err", "unknown option --frobnicate"},

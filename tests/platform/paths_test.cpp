@@ -1,5 +1,6 @@
 // The running executable and the results base folder: bundles are cut off, other folders stay
-// whole, and links are resolved before the cut.
+// whole, and links are resolved before the cut; an installed copy finds its assets in
+// ../share/velmora and saves into the user's documents folder.
 #include "platform/paths.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "support/files.hpp"
 
@@ -54,6 +57,128 @@ TEST(Paths, LinksAreResolvedBeforeTheBundleIsCut) {
             (root / "apps").string() + "/");
   EXPECT_EQ(results_base_folder(root / "Velmora.app/Contents/MacOS/velmora"),
             (root / "plain/Contents/MacOS").string());
+}
+
+// A copy laid out on disk: the executable, and its assets beside it or in ../share/velmora.
+fs::path make_copy(const fs::path& root, bool assets_beside, bool assets_shared) {
+  fs::create_directories(root / "bin");
+  std::ofstream(root / "bin/velmora") << "";
+  if (assets_beside) {
+    fs::create_directories(root / "bin/assets");
+    std::ofstream(root / "bin/assets/orvelicon.ico") << "";
+  }
+  if (assets_shared) {
+    fs::create_directories(root / "share/velmora");
+    std::ofstream(root / "share/velmora/orvelicon.ico") << "";
+  }
+  return root / "bin";
+}
+
+TEST(Paths, LayoutAndAssetsOfACopy) {
+  const velmora::testing::TempDir tmp{"velmora_layout"};
+  const fs::path root = fs::canonical(tmp.path());
+  const struct {
+    const char* name;
+    bool beside, shared;
+    InstallLayout layout;
+    const char* assets;  // relative to the copy's root
+  } cases[] = {
+      {"portable", true, false, InstallLayout::portable, "bin/assets"},
+      {"installed", false, true, InstallLayout::installed, "share/velmora"},
+      // A build folder next to an installed copy's share/ stays the build folder.
+      {"both", true, true, InstallLayout::portable, "bin/assets"},
+      // Nothing found: the portable place, so that the loader names it in its message.
+      {"neither", false, false, InstallLayout::portable, "bin/assets"},
+  };
+  for (const auto& c : cases) {
+    const fs::path bin = make_copy(root / c.name, c.beside, c.shared);
+    EXPECT_EQ(install_layout(bin), c.layout) << c.name;
+    EXPECT_EQ(asset_folder(bin), root / c.name / c.assets) << c.name;
+  }
+}
+
+TEST(Paths, DocumentsInUserDirs) {
+  const fs::path home = "/home/ann";
+  const struct {
+    const char* text;
+    std::optional<fs::path> documents;
+  } cases[] = {
+      {"XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+       "/home/ann/Dokumente"},
+      {"# written by xdg-user-dirs-update\n  XDG_DOCUMENTS_DIR=\"/srv/class/ann\"",
+       "/srv/class/ann"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Files\\\"\"", "/home/ann/My \"Files\""},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/\"", "/home/ann/"},  // set to the home folder itself
+      {"XDG_DOCUMENTS_DIR=\"$HOME\"", "/home/ann"},
+      {"XDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/B\"", "/home/ann/B"},  // last
+      {"XDG_DOCUMENTS_DIR=\"Documents\"", std::nullopt},    // neither $HOME nor absolute
+      {"XDG_DOCUMENTS_DIR=\"$HOME/Docs", std::nullopt},     // no closing quote
+      {"#XDG_DOCUMENTS_DIR=\"$HOME/Docs\"", std::nullopt},  // a comment
+      {"XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(documents_in_user_dirs(c.text, home), c.documents) << c.text;
+}
+
+TEST(Paths, FolderAsShown) {
+  const struct {
+    const char* folder;
+    const char* home;
+    const char* shown;
+  } cases[] = {
+      {"/home/ann/Documents/Velmora/Results/Velmora_Data/", "/home/ann",
+       "~/Documents/Velmora/Results/Velmora_Data/"},
+      {"/home/ann/Results/", "/home/ann/", "~/Results/"},
+      {"/home/anne/Results/", "/home/ann", "/home/anne/Results/"},  // a neighbour of home
+      {"/opt/velmora/Results/Velmora_Data/", "/home/ann", "/opt/velmora/Results/Velmora_Data/"},
+      {"/Results/", "/", "/Results/"},  // a home of "/" shortens nothing
+  };
+  for (const auto& c : cases) EXPECT_EQ(folder_as_shown(c.folder, c.home), c.shown) << c.folder;
+}
+
+// Sets an environment variable for the life of the object and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Paths, InstalledCopySavesUnderTheDocumentsFolder) {
+  const velmora::testing::TempDir tmp{"velmora_documents"};
+  const fs::path root = fs::canonical(tmp.path());
+  const fs::path exe = make_copy(root / "usr", false, true) / "velmora";
+  const fs::path home = root / "home";
+  fs::create_directories(home);
+  const ScopedEnv home_env("HOME", home.string());
+  const ScopedEnv config_env("XDG_CONFIG_HOME", (root / "config").string());
+
+  // No user-dirs.dirs: ~/Documents, made when missing.
+  EXPECT_EQ(results_base_folder(exe), (home / "Documents/Velmora/").string());
+  EXPECT_TRUE(fs::is_directory(home / "Documents"));
+
+  // The user's own documents folder (xdg-user-dir and the file agree).
+  fs::create_directories(root / "config");
+  std::ofstream(root / "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+  EXPECT_EQ(results_base_folder(exe), (home / "Papers/Velmora/").string());
+
+  // A documents folder that cannot be made: the home folder.
+  std::ofstream(root / "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/file/Docs\"\n";
+  std::ofstream(home / "file") << "";
+  EXPECT_EQ(results_base_folder(exe), (home / "Velmora/").string());
+
+  // A portable copy beside it keeps saving beside itself.
+  const fs::path portable = make_copy(root / "portable", true, false) / "velmora";
+  EXPECT_EQ(results_base_folder(portable), (root / "portable/bin").string());
 }
 
 }  // namespace

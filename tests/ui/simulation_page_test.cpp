@@ -25,8 +25,14 @@ namespace fs = std::filesystem;
 using test::settle;
 using test::tk;
 
-// "Run #{run}  Runtime: {seconds with three decimals}s"
-bool success_text(const std::string& text, int run) {
+// "Run #{run}  Runtime: {seconds with three decimals}s", then "Saved in {folder}" on a line of
+// its own.
+bool success_text(const std::string& status, int run) {
+  const auto line_end = status.find('\n');
+  if (line_end == std::string::npos || status.compare(line_end, 10, "\nSaved in ") != 0 ||
+      status.find('\n', line_end + 1) != std::string::npos || status.back() != '/')
+    return false;
+  const std::string text = status.substr(0, line_end);
   const std::string head = "Run #" + std::to_string(run) + "  Runtime: ";
   if (text.rfind(head, 0) != 0 || text.size() < head.size() + 6 || text.back() != 's') return false;
   const std::string t = text.substr(head.size(), text.size() - head.size() - 1);
@@ -234,6 +240,8 @@ TEST_F(SimulationPageTest, SystemChangeAppliesItsRangesAndDefaults) {
 TEST_F(SimulationPageTest, RunFromTheButtonWritesPictureWorkbookLabelsAndWindow) {
   run();
   EXPECT_TRUE(success_text(info(), 1)) << info();
+  // The folder the files went to, whole: it lies outside the home folder.
+  EXPECT_EQ(info().substr(info().find('\n') + 1), "Saved in " + folder("Data").string() + "/");
   EXPECT_NE(info_background(), yellow());
   EXPECT_EQ(state().run_counter, 1);
   const fs::path pic = folder("Data") / "Velmora_Data_Graph_Run1.png";

@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Checks of the Debian package, run by CTest with the label "package".
+#   package_test.sh build BUILD_DIR OUT_DIR    make the package into OUT_DIR (the fixture)
+#   package_test.sh checks OUT_DIR             file list, desktop entry, metainfo, lintian
+#   package_test.sh runs OUT_DIR SOURCE_DIR    unpacked under a temporary root, run by a user
+#                                              who is not root, with a temporary home
+set -euo pipefail
+
+step="$1"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+the_deb() {
+  local debs=("$1"/velmora_*_amd64.deb)
+  [[ -f "${debs[0]}" ]] || fail "no velmora_*_amd64.deb in $1"
+  echo "${debs[0]}"
+}
+
+case "$step" in
+build)
+  build_dir="$2" out="$3"
+  rm -rf "$out" && mkdir -p "$out"
+  cpack --config "$build_dir/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
+    { cat "$out/cpack.log"; fail "cpack"; }
+  the_deb "$out" >/dev/null
+  ;;
+
+checks)
+  deb="$(the_deb "$2")"
+  version="$(dpkg-deb -f "$deb" Version)"
+  [[ "$(basename "$deb")" == "velmora_${version}_amd64.deb" ]] || fail "file name $(basename "$deb")"
+  listing="$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')"
+  expected=(
+    /usr/bin/velmora /usr/bin/velmora-batch
+    /usr/share/velmora/orvelicon.ico /usr/share/velmora/azure.tcl
+    /usr/share/velmora/distillation_column_t1T.png
+    /usr/share/applications/velmora.desktop
+    /usr/share/metainfo/org.velmora.Velmora.metainfo.xml
+    /usr/share/man/man1/velmora.1.gz /usr/share/man/man1/velmora-batch.1.gz
+    /usr/share/doc/velmora/copyright /usr/share/doc/velmora/changelog.gz
+  )
+  for side in 16 24 32 48 64 128 256; do
+    expected+=("/usr/share/icons/hicolor/${side}x${side}/apps/velmora.png")
+  done
+  for f in "${expected[@]}"; do
+    grep -qxF "$f" <<<"$listing" || fail "the package lacks $f"
+  done
+  # Nothing of the portable layout or the build tree slips in.
+  if grep -vE '^/usr/(bin|share)/' <<<"$listing" | grep -vxE '/|/usr/'; then
+    fail "files outside /usr/bin and /usr/share"
+  fi
+  depends="$(dpkg-deb -f "$deb" Depends)"
+  for d in libtk8.6 libtcl8.6 libcairo2 fonts-liberation fonts-dejavu-core xdg-utils; do
+    [[ ",$depends," == *", $d"[\ ,]* || "$depends" == "$d"[\ ,]* ]] || fail "Depends lacks $d: $depends"
+  done
+
+  root="$(mktemp -d)"
+  trap 'rm -rf "$root"' EXIT
+  dpkg-deb -x "$deb" "$root"
+  # Icons are PNG images of the size their folder names.
+  for side in 16 24 32 48 64 128 256; do
+    file "$root/usr/share/icons/hicolor/${side}x${side}/apps/velmora.png" |
+      grep -q "PNG image data, $side x $side," || fail "icon ${side}x${side}"
+  done
+  grep -qx 'Categories=Education;Science;Chemistry;' "$root/usr/share/applications/velmora.desktop" ||
+    fail "desktop entry categories"
+  out="$(desktop-file-validate "$root/usr/share/applications/velmora.desktop" 2>&1)" || true
+  echo "$out"
+  grep -q 'error:' <<<"$out" && fail "desktop-file-validate"
+  appstreamcli validate --no-net "$root/usr/share/metainfo/org.velmora.Velmora.metainfo.xml" ||
+    fail "appstreamcli validate"
+  zcat "$root/usr/share/man/man1/velmora-batch.1.gz" | grep -q '^\.SH EXIT STATUS' || fail "manual page"
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$root/usr/share/doc/velmora/copyright" || fail "copyright format"
+  out="$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)"
+  echo "$out"
+  grep -q '^E: ' <<<"$out" && fail "lintian reports errors"
+  echo "package checks passed: $(basename "$deb")"
+  ;;
+
+runs)
+  deb="$(the_deb "$2")" source_dir="$3"
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "SKIP: the runs as a user who is not root need root (runuser)"
+    exit 77
+  fi
+  user=nobody
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  chmod 755 "$work"
+  mkdir "$work/root" "$work/home"
+  dpkg-deb -x "$deb" "$work/root"
+  chown "$user" "$work/home"
+  as_user() {
+    runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 "$@"
+  }
+  prefix="$work/root/usr"
+
+  for program in velmora velmora-batch; do
+    version="$(as_user "$prefix/bin/$program" --version)"
+    [[ "$version" == "$program $(dpkg-deb -f "$deb" Version)" ]] || fail "$program --version: $version"
+  done
+
+  # The batch keeps its rule: results under the current folder.
+  cp "$source_dir/examples/defaults.csv" "$work/home/cases.csv"
+  as_user mkdir "$work/home/class"
+  (cd "$work/home/class" && as_user "$prefix/bin/velmora-batch" ../cases.csv --name Pkg --quiet) ||
+    fail "velmora-batch"
+  results="$work/home/class/Results/Velmora_Pkg"
+  for f in Velmora_Pkg_Results.xlsx Velmora_Pkg_Graph_Run1.png Velmora_Pkg_Graph_Run2.png; do
+    [[ -s "$results/$f" ]] || fail "the batch did not write $results/$f"
+  done
+  [[ "$(stat -c %U "$results/Velmora_Pkg_Results.xlsx")" == "$user" ]] || fail "owner of the workbook"
+  [[ ! -e "$work/home/Documents" ]] || fail "the batch wrote into the documents folder"
+
+  # The window: starts from the unpacked tree (so it found its picture, icon and theme: a
+  # missing asset stops it at once) and saves its run in the user's documents folder.
+  cp "$(dirname "$0")/window_run.sh" "$work/window_run.sh"
+  chmod 755 "$work/window_run.sh"
+  as_user "$work/window_run.sh" "$prefix/bin/velmora" \
+    "$work/home/Documents/Velmora/Results/Velmora_Data/Velmora_Data_Results.xlsx" ||
+    fail "the window's run"
+  [[ -s "$work/home/Documents/Velmora/Results/Velmora_Data/Velmora_Data_Graph_Run1.png" ]] ||
+    fail "the window's picture"
+  [[ ! -e "$work/root/usr/bin/Results" ]] || fail "the window wrote beside the program"
+  echo "package runs passed"
+  ;;
+*)
+  fail "unknown step $step"
+  ;;
+esac

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Under an X server of its own: starts the window, moves the keyboard focus with Tab until
+# Return runs the simulation, and waits for the run's workbook.
+#   window_run.sh VELMORA WORKBOOK
+# Xvfb is started here rather than by xvfb-run, which needs a working /dev/null.
+set -uo pipefail
+velmora="$1" workbook="$2"
+scratch="$(mktemp -d)"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+xvfb=$!
+pid=""
+finish() {
+  [[ -n "$pid" ]] && kill "$pid" && wait "$pid"
+  kill "$xvfb" && wait "$xvfb"
+  rm -rf "$scratch"
+}
+trap finish EXIT
+for _ in $(seq 100); do
+  [[ -s "$scratch/display" ]] && break
+  sleep 0.1
+done
+[[ -s "$scratch/display" ]] || { echo "Xvfb did not start"; cat "$scratch/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -1 "$scratch/display")"
+
+"$velmora" >"$scratch/velmora.log" 2>&1 &
+pid=$!
+window=""
+for _ in $(seq 100); do
+  window="$(xdotool search --onlyvisible --name '^Velmora$' | head -1)"
+  [[ -n "$window" ]] && break
+  kill -0 "$pid" || { echo "velmora stopped:"; cat "$scratch/velmora.log"; pid=""; exit 1; }
+  sleep 0.2
+done
+[[ -n "$window" ]] || { echo "no window"; cat "$scratch/velmora.log"; exit 1; }
+xdotool windowfocus --sync "$window" || xdotool windowfocus "$window"
+# Without a window manager Tk's keyboard focus starts on no widget, and Tab alone moves
+# nothing: a click into the simulation name's entry (its place at 1920 x 1080) gives it the
+# focus, from which Tab leads to "Run Simulation".
+sleep 0.5
+xdotool mousemove --window "$window" 610 630 click 1
+sleep 0.3
+
+# Return on an entry does nothing; on "Run Simulation" it runs the column.
+for _ in $(seq 16); do
+  xdotool key Tab
+  sleep 0.2
+  xdotool key Return
+  for _ in $(seq 10); do
+    [[ -s "$workbook" ]] && exit 0
+    sleep 0.2
+  done
+done
+echo "no run saved at $workbook"
+cat "$scratch/velmora.log"
+exit 1

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstddef>
-#include <type_traits>
 
 #include "thermo/powell_hybrid.hpp"
 
@@ -31,14 +30,6 @@ struct SolveResult {
   SolveStatus status;
 };
 
-namespace detail {
-using ResidualFn = void (*)(void* ctx, const double* x, double* f);
-// Runs hybrd on n <= 2 variables in place.
-SolveStatus hybrd_solve(int n, double* x, ResidualFn fn, void* ctx);
-// cminpack's enorm, for the tests of the solver's own norm.
-double reference_norm(int n, const double* x);
-}  // namespace detail
-
 // Solves f(x) = 0 from the start x0 by Powell's hybrid method (powell_hybrid.hpp, the same
 // iterates as MINPACK's hybrd). `f` is called as
 // f(const std::array<double, N>&, std::array<double, N>&).
@@ -54,22 +45,6 @@ SolveResult<N> solve(F&& f, std::array<double, N> x0) {
   const hybrid::Result r = hybrid::solve<static_cast<int>(N)>(
       fcn, x0.data(), kSolverXtol, 200 * (static_cast<int>(N) + 1), kSolverFactor);
   return {x0, {r.info, r.evaluations}};
-}
-
-// The same solve by cminpack's hybrd, the reference the tests hold the solver to.
-template <std::size_t N, class F>
-SolveResult<N> solve_with_cminpack(F&& f, std::array<double, N> x0) {
-  static_assert(N >= 1 && N <= 2, "the program solves one or two equations");
-  using Fn = std::remove_reference_t<F>;
-  auto tramp = [](void* ctx, const double* x, double* out) {
-    std::array<double, N> xa, fa;
-    for (std::size_t i = 0; i < N; ++i) xa[i] = x[i];
-    (*static_cast<Fn*>(ctx))(xa, fa);
-    for (std::size_t i = 0; i < N; ++i) out[i] = fa[i];
-  };
-  const SolveStatus status = detail::hybrd_solve(static_cast<int>(N), x0.data(), tramp,
-                                                 const_cast<void*>(static_cast<const void*>(&f)));
-  return {x0, status};
 }
 
 // An integral with GSL's status (GSL_SUCCESS, or the reason the estimate is not trusted).

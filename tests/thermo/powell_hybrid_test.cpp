@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <random>
 
+#include "thermo/cminpack_reference.hpp"
 #include "thermo/equilibrium.hpp"
 #include "thermo/numerics.hpp"
 #include "thermo/properties.hpp"

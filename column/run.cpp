@@ -11,7 +11,7 @@
 
 #include "column/number_text.hpp"
 #include "thermo/equilibrium.hpp"
-#include "thermo/properties.hpp"
+#include "thermo/mixture.hpp"
 
 namespace velmora {
 
@@ -51,7 +51,6 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   StageModel model(sys, s, out);
   const BottomsSolve bottoms = solve_bottoms(model);
   r.xB_check = bottoms.xB_check;
-  r.bottoms_status = bottoms.status;
   r.state = model.state();
   r.feed = model.feed();
   out << "xB_check: " << number_text(r.xB_check) << '\n';
@@ -80,14 +79,9 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   r.ideal_complete = ideal.complete;
   r.ideal_steps = ideal.steps;
 
-  const auto [lc1, lc2] = PureComponentProperties(sys, r.TT.front()).heat_of_vaporization_kJ_mol();
-  r.Qc = (st.xD * lc1 + (1 - st.xD) * lc2) * st.V;
-
-  const double TbB =
-      bubble_point_temperature(sys, r.xB, kColumnPressure_mmHg, sys.starts.feed_and_bottoms_T_C);
-  const double yB = equilibrium_vapour(sys, r.xB, kColumnPressure_mmHg);
-  const auto [lr1, lr2] = PureComponentProperties(sys, TbB).heat_of_vaporization_kJ_mol();
-  r.Qr = (yB * lr1 + (1 - yB) * lr2) * st.Vb;
+  r.Qc = mixture_heat_of_vaporization(sys, st.xD, r.TT.front()) * st.V;
+  // The state describes xB, so its latent heat is the one at the bottoms bubble point.
+  r.Qr = st.lambdaB * st.Vb;
 
   // Kept in this order, (1 - xD) taken from 1 again: rewriting it as xD changes the last bit
   // of the feed-stage ratio and so the reference results.

@@ -35,9 +35,8 @@ struct RunReport {
   SimulationSettings settings;  // as read
   const BinarySystem* sys = nullptr;
   double xB_check = 0;
-  SolveStatus bottoms_status;  // how the bottoms solve ended; the feed carries its integrals'
-  bool failed = true;          // unusable solution: nothing below is meaningful
-  bool closed = false;         // xB_check at most kClosedCheck
+  bool failed = true;   // unusable solution: nothing below is meaningful
+  bool closed = false;  // xB_check at most kClosedCheck
   // Plain sentences for the user about a usable run whose numbers are doubtful: a column
   // that does not close, compositions outside 0..1. Empty for a clean or a failed run.
   std::vector<std::string> warnings;

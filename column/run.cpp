@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -94,9 +93,7 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
                      : 0;
 
   r.runtime_s = std::chrono::duration<double>(RunClock::now() - start).count();
-  char line[64];
-  std::snprintf(line, sizeof line, "Time: %.3fs\n", r.runtime_s);
-  out << line;
+  out << "Time: " << fixed_text(r.runtime_s, 3) << "s\n";
   r.warnings = run_warnings(r);
   for (const std::string& w : r.warnings) out << "Warning: " << w << '\n';
   return r;
@@ -107,9 +104,7 @@ namespace {
 // Two significant digits in decimal notation: 0.0017, 0.00000032, 0.7.
 std::string two_digits(double v) {
   const int decimals = std::max(1, 1 - static_cast<int>(std::floor(std::log10(std::fabs(v)))));
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals, 20), v);
-  return buf;
+  return fixed_text(v, std::min(decimals, 20));
 }
 
 // A composition outside 0..1, with as many decimals as it takes to show how far out it is.
@@ -117,9 +112,7 @@ std::string outside_text(double v) {
   if (!std::isfinite(v)) return number_text(v);
   const double excess = v < 0 ? -v : v - 1;
   const int decimals = std::max(3, -static_cast<int>(std::floor(std::log10(excess))));
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals, 20), v);
-  return buf;
+  return fixed_text(v, std::min(decimals, 20));
 }
 
 bool outside_unit(double v) {

@@ -290,11 +290,9 @@ void DesignInsightPage::update_table() {
     const ColumnLimits& l = *limits_;
     const MinimumReflux& m = l.reflux;
     put("R_min", std::isfinite(m.R_min) ? fixed_text(m.R_min, 4) : "none");
-    put("Pinch",
-        m.kind == PinchKind::none
-            ? std::string("none")
-            : std::string(pinch_kind_name(m.kind)) + ", x = " + fixed_text(m.pinch_x),
-        4);
+    put("Pinch", m.kind == PinchKind::none
+                     ? std::string("none")
+                     : std::string(pinch_kind_name(m.kind)) + ", x = " + fixed_text(m.pinch_x, 4));
     put("R", number_text(l.R));
     put("R/R_min", std::isfinite(l.R_over_R_min) ? fixed_text(l.R_over_R_min, 3)
                    : l.R_over_R_min > 0          ? "\u221e"

@@ -51,7 +51,7 @@ MainApplication::MainApplication(tcl::Interp& interp, ShellSettings settings)
 }
 
 void MainApplication::build() {
-  // The container fills the window; both pages share its one stretching cell.
+  // The container fills the window; every page shares its one stretching cell.
   container_ = ".container";
   interp_.call({"frame", container_, "-background", "white"});
   interp_.call({"pack", container_, "-side", "top", "-fill", "both", "-expand", 1});

@@ -46,7 +46,7 @@ std::array<double, 2> OperatingLines::xint_at(double R) const {
 namespace {
 
 // How close in x the closest approach of a line to the curve is found.
-constexpr double kApproachTol = 1e-10;
+constexpr double kApproachTol = 1e-8;
 
 struct Approach {
   double gap = INFINITY;  // y*(x) - line(x) at the closest point; negative: the line is above

@@ -81,12 +81,7 @@ plot::Panel tray_profile(const FigureData& d, const plot::Style& style) {
 }  // namespace
 
 plot::Figure build_figure(const FigureData& data) {
-  plot::Figure fig;
-  fig.width_in = 12;
-  fig.height_in = 6;
-  fig.dpi = 100;
-  fig.wspace = 0.6;
-  fig.style = "ggplot";
+  plot::Figure fig = ggplot_figure(12, 6, 0.6);
   const plot::Style& style = plot::style_by_name(fig.style);
 
   plot::Panel ideal = mccabe_thiele(data, "Experimental McCabe-Thiele Diagram", data.xpe, data.ype);

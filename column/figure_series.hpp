@@ -1,4 +1,5 @@
-// The colours and the series builders shared by the result figure and the Design Insight figure.
+// The figure frame, the colours and the series builders shared by the result figure and the Design
+// Insight figure.
 #pragma once
 
 #include <string>
@@ -22,6 +23,17 @@ inline constexpr const char* kRed = "#E24A33";            // azeotrope and pinch
 inline constexpr const char* kGrey = "#777777";           // points of a run that did not close
 inline constexpr const char* kTrayTemperature = "orange";
 }  // namespace palette
+
+// An empty figure of the given size in the program's plot style, at window resolution.
+inline plot::Figure ggplot_figure(double width_in, double height_in, double wspace) {
+  plot::Figure fig;
+  fig.width_in = width_in;
+  fig.height_in = height_in;
+  fig.dpi = 100;
+  fig.wspace = wspace;
+  fig.style = "ggplot";
+  return fig;
+}
 
 // A line through the points, optionally dashed and labelled for the legend.
 inline plot::Series line(std::vector<double> x, std::vector<double> y, const char* colour,

@@ -190,12 +190,7 @@ std::string azeotrope_text(const Azeotrope& a) {
 }
 
 plot::Figure build_insight_figure(const InsightFigureData& data) {
-  plot::Figure fig;
-  fig.width_in = 12;
-  fig.height_in = 4.5;
-  fig.dpi = 100;
-  fig.wspace = 0.45;
-  fig.style = "ggplot";
+  plot::Figure fig = ggplot_figure(12, 4.5, 0.45);
   const plot::Style& style = plot::style_by_name(fig.style);
   fig.panels = {phase_panel(data), limits_panel(data), sweep_panel(data, style)};
   return fig;

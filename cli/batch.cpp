@@ -27,6 +27,7 @@
 #include "column/file_name.hpp"
 #include "column/result_files.hpp"
 #include "column/run.hpp"
+#include "column/run_record.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/folder_lock.hpp"
 
@@ -95,63 +96,6 @@ struct Options {
 };
 
 volatile std::sig_atomic_t stop_signal = 0;
-
-// A JSON number, or null for NaN and infinities.
-nlohmann::json num(double v) {
-  return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json();
-}
-
-nlohmann::json nums(const std::vector<double>& v) {
-  auto a = nlohmann::json::array();
-  for (double x : v) a.push_back(num(x));
-  return a;
-}
-
-nlohmann::json run_json(const RunReport& r, int run_number) {
-  const SimulationSettings& s = r.settings;
-  nlohmann::json j;
-  j["run"] = r.failed ? nlohmann::json() : nlohmann::json(run_number);
-  j["system"] = s.system;
-  j["mode"] = s.mode;
-  j["settings"] = {{"F_Lh", num(s.F_Lh)},
-                   {"zF", num(s.zF)},
-                   {"TF", num(s.TF_C)},
-                   {"R", num(s.R)},
-                   {"Na", s.stages},
-                   {"RP", num(s.reboiler_power_kW)},
-                   {"Qreb_eff_set", num(s.reboiler_efficiency_pct)}};
-  j["failed"] = r.failed;
-  j["xB_check"] = num(r.xB_check);
-  j["closed"] = r.closed;
-  j["warnings"] = r.warnings;
-  if (r.failed) return j;
-  const ColumnState& st = r.state;
-  j["xB"] = num(r.xB);
-  j["xD"] = num(st.xD);
-  j["D"] = num(st.D);
-  j["L"] = num(st.L);
-  j["V"] = num(st.V);
-  j["B"] = num(st.B);
-  j["Lb"] = num(st.Lb);
-  j["Vb"] = num(st.Vb);
-  j["F"] = num(r.feed.F);
-  j["q"] = num(r.feed.q);
-  j["xint"] = {num(st.xint[0]), num(st.xint[1])};
-  j["Qc"] = num(r.Qc);
-  j["Qr"] = num(r.Qr);
-  j["NRatio"] = num(r.NRatio);
-  j["FTray"] = r.feed_stage;
-  j["xT"] = nums(r.xT);
-  j["yT"] = nums(r.yT);
-  j["TT"] = nums(r.TT);
-  j["xp"] = nums(st.xp);
-  j["yp"] = nums(st.yp);
-  j["xpe"] = nums(r.xpe);
-  j["ype"] = nums(r.ype);
-  j["ideal_complete"] = r.ideal_complete;
-  j["runtime"] = num(r.runtime_s);
-  return j;
-}
 
 // Parses the arguments; returns an exit status when the tool should stop at once.
 std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, std::ostream& out,
@@ -467,8 +411,8 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     }
     try {
       if (json.stream || json.file) {
-        nlohmann::json j = run_json(report, run_number);
-        if (solved.limits) add_column_limits(j, *solved.limits);
+        const nlohmann::json j =
+            run_record(report, run_number, solved.limits ? &*solved.limits : nullptr);
         const std::string line = j.dump();
         if (json.stream) *json.stream << line << '\n';
         if (json.file) json.file->add(line);

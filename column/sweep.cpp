@@ -162,8 +162,11 @@ SweepPoint sweep_point(const SimulationSettings& base, SweepSetting s, double va
   p.B = run.state.B;
   p.Qc = run.Qc;
   p.Qr = run.Qr;
-  p.R_min =
-      minimum_reflux(curve, OperatingLines{run.state.xD, run.xB, settings.zF, run.feed.q}).R_min;
+  // The run's own column limits: R_min, R/R_min and the ideal stages as the run reports them.
+  const ColumnLimits limits = column_limits(run, curve);
+  p.R_min = limits.reflux.R_min;
+  p.R_over_R_min = limits.R_over_R_min;
+  p.ideal_stages = limits.ideal_stages;
   return p;
 }
 

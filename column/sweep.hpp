@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <iosfwd>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct SweepPoint {
   bool closed = false;
   double xD = NAN, xB = NAN, D = NAN, B = NAN, Qc = NAN, Qr = NAN;  // mol/s, kW
   double R_min = NAN;
+  double R_over_R_min = NAN;        // NaN without R_min, infinity for R_min = 0
+  std::optional<int> ideal_stages;  // none where the ideal staircase stops above xB
 };
 
 // One point: `base` with the setting at `value`, solved quietly. `curve` is the equilibrium

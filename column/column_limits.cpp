@@ -1,5 +1,5 @@
-// Minimum reflux by a root search (GSL's Brent) on the operating lines' closest approach to the
-// curve, minimum stages by stepping at total reflux.
+// Minimum reflux by a root search on the operating lines' closest approach to the curve,
+// minimum stages by stepping at total reflux.
 #include "column/column_limits.hpp"
 
 #include <algorithm>
@@ -7,7 +7,6 @@
 
 #include "column/stage_model.hpp"
 #include "thermo/equilibrium.hpp"
-#include "thermo/numerics.hpp"
 
 namespace velmora {
 
@@ -45,26 +44,23 @@ std::array<double, 2> OperatingLines::xint_at(double R) const {
 
 namespace {
 
-// How close in x the closest approach of a line to the curve is found.
-constexpr double kApproachTol = 1e-8;
-
 struct Approach {
   double gap = INFINITY;  // y*(x) - line(x) at the closest point; negative: the line is above
   double x = NAN;
 };
 
 // Closest approach of one straight line to the curve over [lo, hi]: the best grid point, then
-// GSL's Brent minimiser between its neighbours with the curve solved exactly.
+// a golden-section search between its neighbours with the curve solved exactly.
 template <class Line>
 Approach closest_on(const EquilibriumCurve& c, Line&& line, double lo, double hi) {
   Approach best;
   if (!(hi >= lo)) return best;
-  auto consider = [&](double x, double g) {
+  auto consider = [&](double x, double y_curve) {
+    const double g = y_curve - line(x);
     if (g < best.gap) best = {g, x};
   };
-  auto gap = [&](double x) { return c.y(x) - line(x); };
-  consider(lo, gap(lo));
-  consider(hi, gap(hi));
+  consider(lo, c.y(lo));
+  consider(hi, c.y(hi));
   const int n = c.intervals();
   const int first = std::max(0, static_cast<int>(std::ceil(lo * n)));
   const int last = std::min(n, static_cast<int>(std::floor(hi * n)));
@@ -78,16 +74,29 @@ Approach closest_on(const EquilibriumCurve& c, Line&& line, double lo, double hi
     }
   }
   if (best_i < 0) return best;
-  const double m = c.grid_x(best_i);
-  consider(m, best_grid);
-  // The minimiser needs a point below both ends; where the grid point is not (the least gap
-  // at an end of the range, or a flat stretch), the grid point and the ends stand.
-  const double a = std::max(lo, c.grid_x(best_i - 1));
-  const double b = std::min(hi, c.grid_x(best_i + 1));
-  if (a < m && m < b) {
-    const auto [x, g] = brent_minimum(gap, a, m, b, kApproachTol);
-    if (std::isfinite(x)) consider(x, g);
+  double a = std::max(lo, c.grid_x(best_i - 1));
+  double b = std::min(hi, c.grid_x(best_i + 1));
+  auto gap = [&](double x) { return c.y(x) - line(x); };
+  constexpr double kInv = 0.6180339887498949;
+  double x1 = b - kInv * (b - a), x2 = a + kInv * (b - a);
+  double g1 = gap(x1), g2 = gap(x2);
+  for (int k = 0; k < 24; ++k) {
+    if (g1 < g2) {
+      b = x2;
+      x2 = x1;
+      g2 = g1;
+      x1 = b - kInv * (b - a);
+      g1 = gap(x1);
+    } else {
+      a = x1;
+      x1 = x2;
+      g1 = g2;
+      x2 = a + kInv * (b - a);
+      g2 = gap(x2);
+    }
   }
+  if (g1 < best.gap) best = {g1, x1};
+  if (g2 < best.gap) best = {g2, x2};
   return best;
 }
 
@@ -125,20 +134,37 @@ MinimumReflux minimum_reflux(const EquilibriumCurve& curve, const OperatingLines
   auto g = [&](double R) { return approach(curve, l, R).min_gap(); };
   if (g(0) >= 0) return {0.0, NAN, PinchKind::none};
 
-  double lo = 0, hi = 1;
-  while (g(hi) < 0) {
+  double lo = 0, g_lo = g(0);
+  double hi = 1, g_hi = g(hi);
+  while (g_hi < 0) {
     if (hi > 1e7) return none;  // the lines reach the curve only at infinite reflux
     lo = hi;
+    g_lo = g_hi;
     hi *= 2;
+    g_hi = g(hi);
   }
-  // The closest approach rises smoothly with R: GSL's Brent solver finds where it reaches
-  // zero, and R_min is the end of its last bracket where the lines stay under the curve.
-  const double R_min = brent_root(g, lo, hi, 0.0, 1e-13);
-  if (!std::isfinite(R_min)) return none;
+  // Illinois false position on the closest approach, which rises smoothly with R.
+  int side = 0;
+  for (int k = 0; k < 200 && hi - lo > 1e-13 * hi; ++k) {
+    double R = (lo * g_hi - hi * g_lo) / (g_hi - g_lo);
+    if (!(R > lo && R < hi)) R = 0.5 * (lo + hi);
+    const double gR = g(R);
+    if (gR >= 0) {
+      hi = R;
+      g_hi = gR;
+      if (side == 1) g_lo *= 0.5;
+      side = 1;
+    } else {
+      lo = R;
+      g_lo = gR;
+      if (side == -1) g_hi *= 0.5;
+      side = -1;
+    }
+  }
 
   MinimumReflux m;
-  m.R_min = R_min;
-  const LinesApproach a = approach(curve, l, R_min);
+  m.R_min = hi;
+  const LinesApproach a = approach(curve, l, hi);
   const Approach* touch = &a.feed;
   if (a.rectifying.gap < touch->gap) touch = &a.rectifying;
   if (a.stripping.gap < touch->gap) touch = &a.stripping;

@@ -15,7 +15,8 @@ namespace {
 
 struct Record {
   int line = 0;
-  std::vector<std::string> fields;
+  std::vector<std::string> fields;  // at most one more than the header has
+  std::size_t field_count = 0;      // all the record's fields
 };
 
 std::string trim(std::string_view s) {
@@ -29,19 +30,26 @@ std::string trim(std::string_view s) {
 std::optional<std::vector<Record>> split_records(std::string_view text, std::string& error) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<Record> records;
-  Record rec{1, {}};
+  Record rec{1, {}, 0};
   std::string field;
   bool quoted = false, field_was_quoted = false;
   int line = 1, quote_line = 0;
+  // Once the header is read, a row keeps no more fields than it has plus one, enough to be
+  // refused: a line of commas never becomes thousands of held strings.
+  std::size_t keep = 0;
   auto end_field = [&] {
-    rec.fields.push_back(field_was_quoted ? field : trim(field));
+    ++rec.field_count;
+    if (keep == 0 || rec.fields.size() <= keep)
+      rec.fields.push_back(field_was_quoted ? field : trim(field));
     field.clear();
     field_was_quoted = false;
   };
   auto end_record = [&] {
     end_field();
+    if (keep == 0 && !(rec.fields.size() == 1 && rec.fields.front().empty()))
+      keep = rec.fields.size();
     records.push_back(std::move(rec));
-    rec = Record{line, {}};
+    rec = Record{line, {}, 0};
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -151,8 +159,8 @@ std::map<std::string, std::size_t> read_header(const Record& header, CasesFile& 
 std::optional<CaseRow> read_row(const Record& rec, std::size_t columns,
                                 const std::map<std::string, std::size_t>& index, CasesFile& out) {
   const std::string where = "line " + std::to_string(rec.line);
-  if (rec.fields.size() != columns) {
-    out.errors.push_back(where + ": " + std::to_string(rec.fields.size()) + " values for " +
+  if (rec.field_count != columns) {
+    out.errors.push_back(where + ": " + std::to_string(rec.field_count) + " values for " +
                          std::to_string(columns) + " columns; row not run");
     return std::nullopt;
   }

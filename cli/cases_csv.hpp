@@ -40,6 +40,8 @@ class BoundedText {
   // False once a bound is broken; error() then says which.
   bool add(std::string_view piece);
   const std::string& text() const { return text_; }
+  // The text, handed over without a copy.
+  std::string take() { return std::move(text_); }
   const std::string& error() const { return error_; }
 
  private:

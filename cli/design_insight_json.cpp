@@ -3,11 +3,12 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <ostream>
+#include <system_error>
 
 #include "column/phase_diagram.hpp"
 #include "column/run_record.hpp"
+#include "platform/durable_file.hpp"
 
 namespace velmora::batch {
 
@@ -95,14 +96,16 @@ int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, s
                                : nlohmann::json();
   const std::string text = j.dump() + "\n";
   if (json_path == "-") {
-    out << text;
-    out.flush();
-    return out ? 0 : 2;
+    if (out << text && out.flush()) return 0;
+    err << "velmora-batch: writing standard output failed\n";
+    return 1;
   }
-  std::ofstream f(json_path, std::ios::binary | std::ios::trunc);
-  if (!f || !(f << text) || !f.flush()) {
-    err << "velmora-batch: cannot write " << json_path << "\n";
-    return 2;
+  try {
+    write_named_file(json_path, text);
+  } catch (const std::system_error& e) {
+    err << "velmora-batch: cannot write " << echo_text(json_path, kShownPathBytes) << ": "
+        << e.code().message() << "\n";
+    return 1;
   }
   return 0;
 }

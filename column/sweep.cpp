@@ -3,10 +3,12 @@
 
 #include <cmath>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 
 #include "column/number_text.hpp"
 #include "column/run.hpp"
+#include "platform/durable_file.hpp"
 
 namespace velmora {
 
@@ -188,6 +190,13 @@ void write_sweep_csv(std::ostream& out, SweepSetting s, const std::vector<SweepP
     for (double v : {p.xD, p.xB, p.D, p.B, p.Qc, p.Qr, p.R_min}) out << ',' << cell(v);
     out << '\n';
   }
+}
+
+void save_sweep_csv(const std::string& path, SweepSetting s,
+                    const std::vector<SweepPoint>& points) {
+  std::ostringstream text;
+  write_sweep_csv(text, s, points);
+  write_named_file(path, std::move(text).str());
 }
 
 }  // namespace velmora

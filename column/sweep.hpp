@@ -66,4 +66,9 @@ std::vector<SweepPoint> run_sweep(const SimulationSettings& base, SweepSetting s
 // R_min that does not exist are empty cells.
 void write_sweep_csv(std::ostream& out, SweepSetting s, const std::vector<SweepPoint>& points);
 
+// Saves that CSV at a path the user named: a file there is replaced whole, a pipe or a device
+// is written in place (platform/durable_file's NamedFile). Throws std::system_error naming the
+// path.
+void save_sweep_csv(const std::string& path, SweepSetting s, const std::vector<SweepPoint>& points);
+
 }  // namespace velmora

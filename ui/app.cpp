@@ -1,4 +1,4 @@
-// MainApplication: builds the root window, its menu bar, the three pages, icon and theme.
+// MainApplication: builds the root window, its menu bar, the four pages, icon and theme.
 #include "ui/app.hpp"
 
 #include <algorithm>
@@ -18,6 +18,7 @@ constexpr int kMaxIconSide = 128;
 constexpr int kShowSimulation = 0;
 constexpr int kShowLegal = 1;
 constexpr int kShowInsight = 2;
+constexpr int kShowExplore = 3;
 
 }  // namespace
 
@@ -39,6 +40,7 @@ MainApplication::MainApplication(tcl::Interp& interp, ShellSettings settings)
           throw tcl::Error("show_frame needs a page number");
         show_frame(page == kShowLegal     ? PageKind::LegalInformation
                    : page == kShowInsight ? PageKind::DesignInsight
+                   : page == kShowExplore ? PageKind::Explore
                                           : PageKind::Simulation);
         return std::string();
       }) {
@@ -70,6 +72,9 @@ void MainApplication::build() {
   design_insight_page_ = std::make_unique<DesignInsightPage>(interp_, container_, *this);
   frames_.emplace_back(PageKind::DesignInsight, design_insight_page_->path());
   interp_.call({"grid", design_insight_page_->path(), "-row", 0, "-column", 0, "-sticky", "nsew"});
+  explore_page_ = std::make_unique<ExplorePage>(interp_, container_, *this);
+  frames_.emplace_back(PageKind::Explore, explore_page_->path());
+  interp_.call({"grid", explore_page_->path(), "-row", 0, "-column", 0, "-sticky", "nsew"});
   // The insight page follows the simulation page's system and its runs.
   simulation_page_->set_system_listener(
       [this](const std::string& system) { design_insight_page_->set_system(system); });
@@ -108,6 +113,7 @@ void MainApplication::teardown() noexcept {
     simulation_page_->set_system_listener({});
     simulation_page_->set_run_listener({});
   }
+  explore_page_.reset();
   design_insight_page_.reset();
   legal_page_.reset();
   simulation_page_.reset();
@@ -117,6 +123,7 @@ void MainApplication::teardown() noexcept {
     interp_.call({"bind", ".", "<F1>", ""});
     interp_.call({"bind", ".", "<F2>", ""});
     interp_.call({"bind", ".", "<F3>", ""});
+    interp_.call({"bind", ".", "<F4>", ""});
     interp_.call({".", "configure", "-menu", ""});
     for (const std::string& w : {menubar_, container_})
       if (!w.empty() && interp_.call({"winfo", "exists", w}) == "1") interp_.call({"destroy", w});
@@ -136,7 +143,8 @@ void MainApplication::build_menu() {
   };
   const Cascade cascades[] = {{"Simulator", "F1", kShowSimulation},
                               {"Legal Information", "F2", kShowLegal},
-                              {"Design Insight", "F3", kShowInsight}};
+                              {"Design Insight", "F3", kShowInsight},
+                              {"Explore", "F4", kShowExplore}};
   int n = 0;
   for (const auto& c : cascades) {
     const std::string menu = menubar_ + ".cascade" + std::to_string(++n);
@@ -182,6 +190,7 @@ void MainApplication::show_frame(PageKind page) {
   interp_.call({"raise", page_path(page)});
   current_ = page;
   if (page == PageKind::DesignInsight && design_insight_page_) design_insight_page_->shown();
+  if (page == PageKind::Explore && explore_page_) explore_page_->shown();
 }
 
 }  // namespace velmora

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <system_error>
 
 #include "column/number_text.hpp"
 #include "column/settings.hpp"
@@ -464,10 +464,9 @@ void DesignInsightPage::save_csv() {
   const std::string name = "Velmora_Sweep_" + std::string(sweep_setting_key(view.setting)) + ".csv";
   const auto file = ask_save_path_(name);
   if (!file) return;
-  std::ofstream out(*file, std::ios::binary | std::ios::trunc);
-  if (out) write_sweep_csv(out, view.setting, view.points);
-  if (out) out.flush();
-  if (!out) {
+  try {
+    save_sweep_csv(*file, view.setting, view.points);
+  } catch (const std::system_error&) {
     set_status("Could not write " + *file, true);
     return;
   }

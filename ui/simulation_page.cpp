@@ -390,9 +390,30 @@ void SimulationPage::restore_last_settings() {
 
 // ---- The run ----
 
-void SimulationPage::show_status(const Status& status) {
+SimulationSettings SimulationPage::read_settings() const {
+  auto value = [](const NumberInput& in) {
+    const auto v = read_real(in.entry_text());
+    if (v && *v >= in.minimum().value && *v <= in.maximum().value) return *v;
+    return in.default_value().value;
+  };
+  SimulationSettings s;
+  s.name = name_input_->entry_text();
+  s.system = system_select_->get();
+  s.mode = mode_select_->get();
+  s.F_Lh = value(*feed_flow_input_);
+  s.zF = value(*feed_composition_input_);
+  s.TF_C = value(*feed_temperature_input_);
+  s.R = value(*reflux_ratio_input_);
+  s.stages = static_cast<int>(std::trunc(value(*stages_input_)));
+  s.reboiler_power_kW = value(*reboiler_power_input_);
+  s.reboiler_efficiency_pct = value(*reboiler_efficiency_input_);
+  return s;
+}
+
+void SimulationPage::show_status(const Outcome& status) {
   interp_.call({info_label_, "configure", "-text", status.text});
-  if (status.yellow)
+  // The line turns yellow for anything the user should look at, and stays so.
+  if (status.severity != Severity::ok)
     interp_.call({info_label_, "configure", "-background", "yellow", "-font", "20"});
 }
 
@@ -467,7 +488,7 @@ void SimulationPage::run_simulation() {
   // Solve and judge.
   const RunReport run = solve_run(s, *out_, start);
   if (run.failed) {
-    show_status({"Invalid Settings, Simulation Failed!", true});
+    show_status({Severity::error, "Invalid Settings, Simulation Failed!"});
     show_warnings({});
     if (st.run_counter != 0) remove_run_output();
     return;
@@ -481,8 +502,8 @@ void SimulationPage::run_simulation() {
                                               "1200x600", controller_.icon_image());
   draw_picture_labels(done.labels);
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
-                                     done.tables, run.runtime_s);
-  for (const Status& status : statuses) show_status(status);
+                                     done.tables, run.runtime_s, &kept_workbook_);
+  for (const Outcome& status : statuses) show_status(status);
   show_warnings(run.warnings);
 
   // Closing.

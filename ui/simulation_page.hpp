@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "column/result_files.hpp"
+#include "column/settings.hpp"
 #include "platform/folder_lock.hpp"
 #include "ui/plot_window.hpp"
 #include "ui/tcl.hpp"
@@ -48,6 +49,9 @@ class SimulationPage {
   void restore_last_settings();
   // One run from the page's inputs to the result files.
   void run_simulation();
+  // The page's mode, system and values as they stand, without touching the entries: an entry
+  // whose text is not a number within its range gives its last value that was (its default).
+  SimulationSettings read_settings() const;
 
   Dropdown& mode_select() { return *mode_select_; }
   Dropdown& system_select() { return *system_select_; }
@@ -88,7 +92,7 @@ class SimulationPage {
   void draw_column_picture();
   void make_room_for_labels();
   void show_warnings(const std::vector<std::string>& warnings);
-  void show_status(const Status& status);
+  void show_status(const Outcome& status);
   void remove_run_output();
   AppState& state();
 
@@ -109,6 +113,7 @@ class SimulationPage {
   // Held from the first run's folder check until the application ends: this window is then
   // the results folder's only writer.
   FileLock results_lock_;
+  KeptWorkbook kept_workbook_;  // the workbook of the last run, while the file is unchanged
   std::function<void(const std::string&)> system_listener_;
   std::function<void(const RunReport&)> run_listener_;
   tcl::Command restore_cmd_;

@@ -66,7 +66,7 @@ void BM_WorkbookStepSession(benchmark::State& state) {
       session.reset();
       write_blocks(workbook_path(folder, "B"), blocks, run);
       session = batch::ResultsSession::start(folder, "B", true, std::chrono::seconds(2), problem);
-      run_counter = session->first_runcounter();
+      run_counter = session->first_run_counter();
     }
     state.ResumeTiming();
     session->add_run(run_counter++, no_picture, next, 0.001);

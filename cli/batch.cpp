@@ -425,7 +425,7 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   std::ostringstream discard;
   std::ostream& diag = opt.quiet ? discard : out;
   AppState app;
-  if (session) app.run_counter = session->first_runcounter();
+  if (session) app.run_counter = session->first_run_counter();
   // Column limits go into the JSON only; they are worked out beside the solves.
   std::optional<SystemCurves> curves;
   if (json.stream || json.file) curves.emplace(cases->rows);

@@ -84,7 +84,7 @@ ResultsSession::ResultsSession(std::string folder, std::string name, xlsx::Workb
     : folder_(std::move(folder)),
       name_(std::move(name)),
       book_(std::move(book)),
-      first_runcounter_(first),
+      first_run_counter_(first),
       interval_(interval),
       last_save_(Clock::now()) {}
 

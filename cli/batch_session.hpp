@@ -39,7 +39,7 @@ class ResultsSession {
                                              std::string& problem);
 
   // Completed runs already in the folder: the first run of this invocation is this + 1.
-  int first_runcounter() const { return first_runcounter_; }
+  int first_run_counter() const { return first_run_counter_; }
 
   // Writes the picture and adds the run's block in memory. The statuses read as the
   // window's save step gives them; the last one is the run's line.
@@ -58,7 +58,7 @@ class ResultsSession {
 
   std::string folder_, name_;
   xlsx::Workbook book_;
-  int first_runcounter_ = 0;
+  int first_run_counter_ = 0;
   Clock::duration interval_;
   Clock::time_point last_save_;
   std::vector<int> unsaved_runs_;  // run numbers whose blocks are in memory only

@@ -6,21 +6,13 @@
 #include <cmath>
 #include <utility>
 
+#include "column/figure_series.hpp"
+
 namespace velmora {
 
 namespace {
 
 using plot::Series;
-
-Series line(std::vector<double> x, std::vector<double> y, const char* colour,
-            plot::LineStyle style = plot::LineStyle::solid) {
-  Series s;
-  s.x = std::move(x);
-  s.y = std::move(y);
-  s.line = style;
-  s.colour = colour;
-  return s;
-}
 
 // The pinned column's look: one grey, faint under the current run's colours.
 constexpr const char* kPinnedColour = "#555555";
@@ -47,12 +39,12 @@ plot::Panel mccabe_thiele(const FigureData& d, const char* title, const std::vec
   p.grid = plot::Grid::dashed;
   p.ticks_inward = true;
   p.series = {
-      line(xs, ys, "#E69F00", plot::LineStyle::dashed),
-      line({d.zF, d.xint[0]}, {d.zF, d.xint[1]}, "#000000"),
-      line({0, 0.5, 1}, {0, 0.5, 1}, "#D55E00"),
-      line(d.eq_x, d.eq_y, "#0072B2"),
-      line({d.xB, d.xint[0]}, {d.xB, d.xint[1]}, "#CC79A7"),
-      line({d.xD, d.xint[0]}, {d.xD, d.xint[1]}, "#009E73"),
+      line(xs, ys, palette::kOrange, plot::LineStyle::dashed),
+      line({d.zF, d.xint[0]}, {d.zF, d.xint[1]}, palette::kBlack),
+      line({0, 0.5, 1}, {0, 0.5, 1}, palette::kVermillion),
+      line(d.eq_x, d.eq_y, palette::kBlue),
+      line({d.xB, d.xint[0]}, {d.xB, d.xint[1]}, palette::kReddishPurple),
+      line({d.xD, d.xint[0]}, {d.xD, d.xint[1]}, palette::kBluishGreen),
   };
   return p;
 }
@@ -90,7 +82,7 @@ plot::Panel tray_profile(const FigureData& d, const plot::Style& style) {
   temp.ylabel = "Temperature (\u00B0C)";
   temp.ylim = {0, std::isfinite(t_max) ? t_max + 2 : 1.0};
   temp.legend = plot::Corner::lower_right;
-  Series t = line(trays, d.TT, "orange", plot::LineStyle::dashed);
+  Series t = line(trays, d.TT, palette::kTrayTemperature, plot::LineStyle::dashed);
   t.marker = plot::Marker::square;
   t.label = "Tray Temp";
   temp.series = {std::move(t)};
@@ -105,12 +97,7 @@ plot::Figure build_figure(const FigureData& data) {
 }
 
 plot::Figure build_figure(const FigureData& data, const PinnedOverlay* pinned) {
-  plot::Figure fig;
-  fig.width_in = 12;
-  fig.height_in = 6;
-  fig.dpi = 100;
-  fig.wspace = 0.6;
-  fig.style = "ggplot";
+  plot::Figure fig = ggplot_figure(12, 6, 0.6);
   const plot::Style& style = plot::style_by_name(fig.style);
 
   plot::Panel ideal = mccabe_thiele(data, "Experimental McCabe-Thiele Diagram", data.xpe, data.ype);

@@ -3,32 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
+
+#include "column/figure_series.hpp"
+#include "column/number_text.hpp"
 
 namespace velmora {
 
 namespace {
 
 using plot::Series;
-
-Series line(std::vector<double> x, std::vector<double> y, const char* colour,
-            plot::LineStyle style = plot::LineStyle::solid, std::string label = {}) {
-  Series s;
-  s.x = std::move(x);
-  s.y = std::move(y);
-  s.line = style;
-  s.colour = colour;
-  s.label = std::move(label);
-  return s;
-}
-
-Series points(std::vector<double> x, std::vector<double> y, plot::Marker marker, const char* colour,
-              std::string label = {}) {
-  Series s = line(std::move(x), std::move(y), colour, plot::LineStyle::none, std::move(label));
-  s.marker = marker;
-  return s;
-}
 
 plot::Panel framed(const char* title, std::string xlabel, std::string ylabel) {
   plot::Panel p;
@@ -41,12 +25,6 @@ plot::Panel framed(const char* title, std::string xlabel, std::string ylabel) {
   p.grid = plot::Grid::dashed;
   p.ticks_inward = true;
   return p;
-}
-
-std::string fixed(const char* format, double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
 }
 
 plot::Panel phase_panel(const InsightFigureData& d) {
@@ -69,14 +47,14 @@ plot::Panel phase_panel(const InsightFigureData& d) {
   p.ylim = {std::floor(lo - 0.22 * span), std::ceil(hi + 0.05 * span)};
   p.legend = plot::Corner::upper_right;
   p.series = {
-      line(ph.x, ph.T_bubble, "#0072B2", plot::LineStyle::solid, "bubble T(x)"),
-      line(ph.x, ph.T_dew, "#D55E00", plot::LineStyle::solid, "dew T(y)"),
-      points({1, 0}, {ph.boiling_points[0], ph.boiling_points[1]}, plot::Marker::circle, "#000000",
-             "boiling points"),
+      line(ph.x, ph.T_bubble, palette::kBlue, plot::LineStyle::solid, "bubble T(x)"),
+      line(ph.x, ph.T_dew, palette::kVermillion, plot::LineStyle::solid, "dew T(y)"),
+      points({1, 0}, {ph.boiling_points[0], ph.boiling_points[1]}, plot::Marker::circle,
+             palette::kBlack, "boiling points"),
   };
   if (ph.azeotrope) {
     p.series.push_back(points({ph.azeotrope->x}, {ph.azeotrope->T_C}, plot::Marker::square,
-                              "#E24A33", "azeotrope"));
+                              palette::kRed, "azeotrope"));
     p.note = "azeotrope " + azeotrope_text(*ph.azeotrope);
   } else {
     p.note = "no azeotrope";
@@ -89,12 +67,12 @@ plot::Panel limits_panel(const InsightFigureData& d) {
   const PhaseDiagram& ph = d.phase;
   plot::Panel p = framed("Equilibrium and Column Limits", "x (" + d.mvc + ")", "y (" + d.mvc + ")");
   p.series = {
-      line({0, 0.5, 1}, {0, 0.5, 1}, "#D55E00"),
-      line(ph.x, ph.y, "#0072B2"),
+      line({0, 0.5, 1}, {0, 0.5, 1}, palette::kVermillion),
+      line(ph.x, ph.y, palette::kBlue),
   };
   if (ph.azeotrope)
     p.series.push_back(
-        points({ph.azeotrope->x}, {ph.azeotrope->x}, plot::Marker::square, "#E24A33"));
+        points({ph.azeotrope->x}, {ph.azeotrope->x}, plot::Marker::square, palette::kRed));
   if (!d.run) {
     p.note = d.run_hint;
     return p;
@@ -103,19 +81,20 @@ plot::Panel limits_panel(const InsightFigureData& d) {
   const OperatingLines& l = r.lines;
   p.legend = plot::Corner::lower_right;
   const auto xint = l.xint_at(r.R);
-  p.series.push_back(line({l.zF, xint[0]}, {l.zF, xint[1]}, "#000000"));
-  p.series.push_back(line({l.xB, xint[0]}, {l.xB, xint[1]}, "#CC79A7"));
-  p.series.push_back(line({l.xD, xint[0]}, {l.xD, xint[1]}, "#009E73", plot::LineStyle::solid,
-                          "R = " + fixed("%.3g", r.R)));
+  p.series.push_back(line({l.zF, xint[0]}, {l.zF, xint[1]}, palette::kBlack));
+  p.series.push_back(line({l.xB, xint[0]}, {l.xB, xint[1]}, palette::kReddishPurple));
+  p.series.push_back(line({l.xD, xint[0]}, {l.xD, xint[1]}, palette::kBluishGreen,
+                          plot::LineStyle::solid, "R = " + format_text("%.3g", r.R)));
   const MinimumReflux& m = r.limits.reflux;
   if (std::isfinite(m.R_min)) {
     const auto xm = l.xint_at(m.R_min);
-    p.series.push_back(line({l.xB, xm[0]}, {l.xB, xm[1]}, "#CC79A7", plot::LineStyle::dashed));
-    p.series.push_back(line({l.xD, xm[0]}, {l.xD, xm[1]}, "#009E73", plot::LineStyle::dashed,
-                            "R_min = " + fixed("%.3g", m.R_min)));
+    p.series.push_back(
+        line({l.xB, xm[0]}, {l.xB, xm[1]}, palette::kReddishPurple, plot::LineStyle::dashed));
+    p.series.push_back(line({l.xD, xm[0]}, {l.xD, xm[1]}, palette::kBluishGreen,
+                            plot::LineStyle::dashed, "R_min = " + format_text("%.3g", m.R_min)));
     if (m.kind != PinchKind::none)
       p.series.push_back(points({m.pinch_x}, {l.y_at(m.R_min, m.pinch_x)}, plot::Marker::circle,
-                                "#E24A33", std::string(pinch_kind_name(m.kind)) + " pinch"));
+                                palette::kRed, std::string(pinch_kind_name(m.kind)) + " pinch"));
   }
   if (r.limits.below_minimum_reflux)
     p.note = "R < R_min: the ideal staircase cannot reach xB";
@@ -179,10 +158,10 @@ plot::Panel sweep_panel(const InsightFigureData& d, const plot::Style& style) {
     ov.insert(ov.end(), open_v.begin(), open_v.end());
     std::vector<double> oy = open_xD;
     oy.insert(oy.end(), open_xB.begin(), open_xB.end());
-    p.series.push_back(points(ov, oy, plot::Marker::thin_diamond, "#777777", "not closed"));
+    p.series.push_back(points(ov, oy, plot::Marker::thin_diamond, palette::kGrey, "not closed"));
   }
   if (!fail_v.empty())
-    p.series.push_back(points(fail_v, fail_y, plot::Marker::cross, "#000000", "failed"));
+    p.series.push_back(points(fail_v, fail_y, plot::Marker::cross, palette::kBlack, "failed"));
 
   plot::SecondaryAxis duty;
   duty.ylabel = "Duty (kW)";
@@ -198,7 +177,7 @@ plot::Panel sweep_panel(const InsightFigureData& d, const plot::Style& style) {
     ov.insert(ov.end(), open_v.begin(), open_v.end());
     std::vector<double> oq = open_Qc;
     oq.insert(oq.end(), open_Qr.begin(), open_Qr.end());
-    duty.series.push_back(points(ov, oq, plot::Marker::thin_diamond, "#777777"));
+    duty.series.push_back(points(ov, oq, plot::Marker::thin_diamond, palette::kGrey));
   }
   p.secondary = std::move(duty);
   return p;
@@ -207,16 +186,11 @@ plot::Panel sweep_panel(const InsightFigureData& d, const plot::Style& style) {
 }  // namespace
 
 std::string azeotrope_text(const Azeotrope& a) {
-  return "x = " + fixed("%.3f", a.x) + ", " + fixed("%.2f", a.T_C) + " \u00b0C";
+  return "x = " + fixed_text(a.x, 3) + ", " + fixed_text(a.T_C, 2) + " \u00b0C";
 }
 
 plot::Figure build_insight_figure(const InsightFigureData& data) {
-  plot::Figure fig;
-  fig.width_in = 12;
-  fig.height_in = 4.5;
-  fig.dpi = 100;
-  fig.wspace = 0.45;
-  fig.style = "ggplot";
+  plot::Figure fig = ggplot_figure(12, 4.5, 0.45);
   const plot::Style& style = plot::style_by_name(fig.style);
   fig.panels = {phase_panel(data), limits_panel(data), sweep_panel(data, style)};
   return fig;

@@ -34,4 +34,7 @@ std::size_t text_characters(std::string_view text);
 // Fixed-point text with the given decimals, rounded from the value as held (printf "%.Nf").
 std::string fixed_text(double v, int decimals);
 
+// printf's text for a format and its values, whatever its length.
+__attribute__((format(printf, 1, 2))) std::string format_text(const char* format, ...);
+
 }  // namespace velmora

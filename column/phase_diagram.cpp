@@ -4,46 +4,31 @@
 #include <cmath>
 
 #include "thermo/equilibrium.hpp"
+#include "thermo/numerics.hpp"
 
 namespace velmora {
 
 namespace {
 
-// Root of f between a and b where f(a) and f(b) differ in sign, by bisection to the last bit.
-template <class F>
-double bisect(F&& f, double a, double b) {
-  double fa = f(a);
-  if (fa == 0) return a;
-  if (f(b) == 0) return b;
-  for (int i = 0; i < 200; ++i) {
-    const double m = 0.5 * (a + b);
-    if (m <= a || m >= b) break;
-    const double fm = f(m);
-    if (fm == 0) return m;
-    if ((fm < 0) == (fa < 0)) {
-      a = m;
-      fa = fm;
-    } else {
-      b = m;
-    }
-  }
-  return 0.5 * (a + b);
-}
+// Roots of compositions are wanted to the last bits: the curves are drawn and the azeotrope is
+// reported from them.
+constexpr double kCompositionTol = 1e-15;
 
 }  // namespace
 
 double dew_temperature(const BinarySystem& sys, double y) {
   // The dew-side solve is quick and mostly right; where it lands on a liquid whose vapour is
   // not y (near the azeotrope the start values can mislead it) the liquid is found by
-  // bisection on the equilibrium curve, which rises monotonically for both systems.
+  // a root search on the equilibrium curve, which rises monotonically for both systems.
   const auto [T, x] = dew_point(sys, y, kColumnPressure_mmHg);
   if (std::isfinite(T) && x >= 0 && x <= 1 &&
       std::fabs(equilibrium_vapour(sys, x, kColumnPressure_mmHg) - y) < 1e-9 &&
       std::fabs(bubble_pressure_residual(sys, {T}, x, kColumnPressure_mmHg)) < 1e-6)
     return T;
   if (!(y >= 0 && y <= 1)) return NAN;
-  const double xl = bisect(
-      [&](double xs) { return equilibrium_vapour(sys, xs, kColumnPressure_mmHg) - y; }, 0.0, 1.0);
+  const double xl =
+      brent_root([&](double xs) { return equilibrium_vapour(sys, xs, kColumnPressure_mmHg) - y; },
+                 0.0, 1.0, kCompositionTol, 0.0);
   return bubble_point_temperature(sys, xl, kColumnPressure_mmHg);
 }
 
@@ -57,7 +42,7 @@ std::optional<Azeotrope> find_azeotrope(const BinarySystem& sys) {
     const double x = static_cast<double>(i) / kScan;
     const double f = excess(x);
     if ((f < 0) != (f_prev < 0)) {
-      const double xa = bisect(excess, x_prev, x);
+      const double xa = brent_root(excess, x_prev, x, kCompositionTol, 0.0);
       return Azeotrope{xa, bubble_point_temperature(sys, xa, kColumnPressure_mmHg)};
     }
     x_prev = x;

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -25,15 +23,6 @@ namespace velmora {
 namespace fs = std::filesystem;
 
 namespace {
-
-__attribute__((format(printf, 1, 2))) std::string format_text(const char* format, ...) {
-  char buf[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  return buf;
-}
 
 void put_cell(xlsx::Workbook& book, int row, int column, const Cell& cell) {
   if (const auto* text = std::get_if<std::string>(&cell)) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -12,7 +11,7 @@
 
 #include "column/number_text.hpp"
 #include "thermo/equilibrium.hpp"
-#include "thermo/properties.hpp"
+#include "thermo/mixture.hpp"
 
 namespace velmora {
 
@@ -50,7 +49,6 @@ RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
   StageModel model(sys, s, out);
   const BottomsSolve bottoms = solve_bottoms(model);
   r.xB_check = bottoms.xB_check;
-  r.bottoms_status = bottoms.status;
   out << "xB_check: " << number_text(r.xB_check) << '\n';
   double xB = bottoms.xB_solved;
   if (r.xB_check <= kClosedCheck) {
@@ -91,14 +89,9 @@ RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
   r.ideal_complete = ideal.complete;
   r.ideal_steps = ideal.steps;
 
-  const auto [lc1, lc2] = PureComponentProperties(sys, r.TT.front()).heat_of_vaporization_kJ_mol();
-  r.Qc = (st.xD * lc1 + (1 - st.xD) * lc2) * st.V;
-
-  const double TbB =
-      bubble_point_temperature(sys, r.xB, kColumnPressure_mmHg, sys.starts.feed_and_bottoms_T_C);
-  const double yB = equilibrium_vapour(sys, r.xB, kColumnPressure_mmHg);
-  const auto [lr1, lr2] = PureComponentProperties(sys, TbB).heat_of_vaporization_kJ_mol();
-  r.Qr = (yB * lr1 + (1 - yB) * lr2) * st.Vb;
+  r.Qc = mixture_heat_of_vaporization(sys, st.xD, r.TT.front()) * st.V;
+  // The state describes xB, so its latent heat is the one at the bottoms bubble point.
+  r.Qr = st.lambdaB * st.Vb;
 
   // Kept in this order, (1 - xD) taken from 1 again: rewriting it as xD changes the last bit
   // of the feed-stage ratio and so the reference results.
@@ -111,9 +104,7 @@ RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
                      : 0;
 
   r.runtime_s = std::chrono::duration<double>(RunClock::now() - start).count();
-  char line[64];
-  std::snprintf(line, sizeof line, "Time: %.3fs\n", r.runtime_s);
-  out << line;
+  out << "Time: " << fixed_text(r.runtime_s, 3) << "s\n";
   if (r.closure == Closure::jump && advise) r.closing_change = closing_change(s);
   r.warnings = run_warnings(r);
   for (const std::string& w : r.warnings) out << "Warning: " << w << '\n';
@@ -162,9 +153,7 @@ namespace {
 // Two significant digits in decimal notation: 0.0017, 0.00000032, 0.7.
 std::string two_digits(double v) {
   const int decimals = std::max(1, 1 - static_cast<int>(std::floor(std::log10(std::fabs(v)))));
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals, 20), v);
-  return buf;
+  return fixed_text(v, std::min(decimals, 20));
 }
 
 // A composition outside 0..1, with as many decimals as it takes to show how far out it is.
@@ -172,9 +161,7 @@ std::string outside_text(double v) {
   if (!std::isfinite(v)) return number_text(v);
   const double excess = v < 0 ? -v : v - 1;
   const int decimals = std::max(3, -static_cast<int>(std::floor(std::log10(excess))));
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", std::min(decimals, 20), v);
-  return buf;
+  return fixed_text(v, std::min(decimals, 20));
 }
 
 bool outside_unit(double v) {

@@ -33,7 +33,6 @@ struct RunReport {
   SimulationSettings settings;  // as read
   const BinarySystem* sys = nullptr;
   double xB_check = 0;
-  SolveStatus bottoms_status;       // how the bottoms solve ended; the feed carries its integrals'
   bool failed = true;               // unusable solution: nothing below is meaningful
   bool closed = false;              // xB_check at most kClosedCheck
   Closure closure = Closure::open;  // how the column closed, or why it does not

@@ -15,7 +15,6 @@
 #include "thermo/equilibrium.hpp"
 #include "thermo/mixture.hpp"
 #include "thermo/numerics.hpp"
-#include "thermo/properties.hpp"
 
 namespace velmora {
 
@@ -28,15 +27,11 @@ FeedCondition feed_condition(const BinarySystem& sys, const SimulationSettings& 
   f.TbF =
       bubble_point_temperature(sys, s.zF, kColumnPressure_mmHg, sys.starts.feed_and_bottoms_T_C);
   // Latent heat at the feed temperature, sensible heat up to the bubble point.
-  const auto [lambda1, lambda2] =
-      PureComponentProperties(sys, s.TF_C).heat_of_vaporization_kJ_mol();
-  const double lambdaF = s.zF * lambda1 + (1 - s.zF) * lambda2;
-  const Integral I1 = integrate_poly4_checked(sys.more_volatile.liquid_heat_capacity,
-                                              s.TF_C + kKelvinOffset, f.TbF + kKelvinOffset);
-  const Integral I2 = integrate_poly4_checked(sys.less_volatile.liquid_heat_capacity,
-                                              s.TF_C + kKelvinOffset, f.TbF + kKelvinOffset);
-  const double Hf1 = I1.value, Hf2 = I2.value;
-  f.integral_status = I1.status != 0 ? I1.status : I2.status;
+  const double lambdaF = mixture_heat_of_vaporization(sys, s.zF, s.TF_C);
+  const double Hf1 = integrate_poly4(sys.more_volatile.liquid_heat_capacity, s.TF_C + kKelvinOffset,
+                                     f.TbF + kKelvinOffset);
+  const double Hf2 = integrate_poly4(sys.less_volatile.liquid_heat_capacity, s.TF_C + kKelvinOffset,
+                                     f.TbF + kKelvinOffset);
   f.q = 1 + (s.zF * Hf1 + (1 - s.zF) * Hf2) / (lambdaF * 1000);
   return f;
 }
@@ -81,9 +76,8 @@ double StageModel::column_residual(double xB) {
   const double TbB =
       bubble_point_temperature(sys_, xB, kColumnPressure_mmHg, sys_.starts.feed_and_bottoms_T_C);
   const double yB = equilibrium_vapour(sys_, xB, kColumnPressure_mmHg);
-  const auto [lambda1, lambda2] = PureComponentProperties(sys_, TbB).heat_of_vaporization_kJ_mol();
-  const double lambdaB = yB * lambda1 + (1 - yB) * lambda2;
-  st.Vb = Qreb / lambdaB;
+  st.lambdaB = mixture_heat_of_vaporization(sys_, yB, TbB);
+  st.Vb = Qreb / st.lambdaB;
 
   const double F = feed_.F;
   const double q = feed_.q;
@@ -104,8 +98,7 @@ double StageModel::column_residual(double xB) {
   for (int k = 1; k <= s.stages; ++k) {
     st.yp.push_back(y);
     const auto [T, xeq] = dew_point(sys_, y, kColumnPressure_mmHg);
-    const auto [mu1, mu2] = PureComponentProperties(sys_, T).liquid_viscosity_cP();
-    const double mu = xeq * mu1 + (1 - xeq) * mu2;
+    const double mu = liquid_mixture_viscosity(sys_, xeq, T);
     // Once per stage, shared by both candidates.
     const double m = equilibrium_slope(sys_, xeq, kColumnPressure_mmHg);
     // O'Connell's correlation of overall stage efficiency with viscosity times relative

@@ -19,6 +19,7 @@ namespace velmora {
 // What every evaluation of the model leaves behind; flows in mol/s.
 struct ColumnState {
   double Vb = 0, V = 0, D = 0, L = 0, B = 0, Lb = 0;
+  double lambdaB = 0;  // latent heat of the reboiler's vapour at the bottoms bubble point, kJ/mol
   double xD = 0;
   std::array<double, 2> xint{};  // rectifying line meets the q-line: (x, y)
   std::vector<double> xp, yp;    // staircase corners, 2*Na + 1 points
@@ -26,10 +27,9 @@ struct ColumnState {
 
 // The feed as the heat balance sees it; depends on the settings only.
 struct FeedCondition {
-  double F = 0;             // molar feed flow, mol/s
-  double TbF = 0;           // feed bubble point, degC
-  double q = 0;             // feed condition
-  int integral_status = 0;  // GSL's status of the feed's heating integrals (0: both trusted)
+  double F = 0;    // molar feed flow, mol/s
+  double TbF = 0;  // feed bubble point, degC
+  double q = 0;    // feed condition
 };
 
 FeedCondition feed_condition(const BinarySystem& sys, const SimulationSettings& s);

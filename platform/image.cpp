@@ -1,15 +1,19 @@
-// PNG loading (Cairo) and Lanczos resizing (pixman separable convolution) into RGBA pixels.
+// PNG loading (Cairo), the .ico reader (libpng) and Lanczos resizing (pixman separable convolution)
+// into RGBA pixels.
 #include "platform/image.hpp"
 
 #include <cairo.h>
 #include <pixman.h>
+#include <png.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -198,6 +202,77 @@ RgbaImage load_png_resized(const std::filesystem::path& file, int width, int hei
 
 int scaled_pixels(double value, double picture_scaling_factor) {
   return static_cast<int>(std::nearbyint(value * picture_scaling_factor));
+}
+
+namespace {
+
+std::uint32_t le32(const std::string& b, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+std::uint16_t le16(const std::string& b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// Decodes PNG data to straight RGBA; nothing when libpng cannot read it.
+std::optional<RgbaImage> decode_png(const std::string& data) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return std::nullopt;
+  image.format = PNG_FORMAT_RGBA;
+  RgbaImage out;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  out.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<RgbaImage> read_ico(const std::filesystem::path& file, int max_side) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ImageError("couldn't open icon \"" + file.string() + "\"");
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string what = "icon \"" + file.string() + "\" ";
+  // ICONDIR: reserved 0, type 1 (icon), entry count; then 16-byte ICONDIRENTRYs.
+  if (bytes.size() < 6 || le16(bytes, 0) != 0 || le16(bytes, 2) != 1)
+    throw ImageError(what + "is not an .ico file");
+  const std::size_t count = le16(bytes, 4);
+  if (bytes.size() < 6 + 16 * count) throw ImageError(what + "is truncated");
+  static const std::string png_signature = "\x89PNG\r\n\x1a\n";
+  std::vector<RgbaImage> found;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = 6 + 16 * i;
+    // A width or height byte of 0 means 256 pixels.
+    const auto side = [&](std::size_t at) {
+      const int v = static_cast<unsigned char>(bytes[at]);
+      return v == 0 ? 256 : v;
+    };
+    const int w = side(entry);
+    const int h = side(entry + 1);
+    const std::uint32_t size = le32(bytes, entry + 8);
+    const std::uint32_t offset = le32(bytes, entry + 12);
+    if (w > max_side || h > max_side) continue;
+    if (static_cast<std::size_t>(offset) + size > bytes.size()) continue;
+    const std::string data = bytes.substr(offset, size);
+    if (data.compare(0, png_signature.size(), png_signature) != 0) continue;
+    if (auto image = decode_png(data)) found.push_back(std::move(*image));
+  }
+  if (found.empty())
+    throw ImageError(what + "holds no PNG image of at most " + std::to_string(max_side) +
+                     " pixels");
+  std::stable_sort(found.begin(), found.end(), [](const RgbaImage& a, const RgbaImage& b) {
+    return a.width * a.height > b.width * b.height;
+  });
+  return found;
 }
 
 }  // namespace velmora

@@ -1,4 +1,5 @@
-// Pictures as plain RGBA pixels: PNG loading through Cairo and Lanczos resizing through pixman.
+// Pictures as plain RGBA pixels: PNG loading through Cairo, the icon's PNG images through libpng,
+// and Lanczos resizing through pixman.
 // The pixels are ready for a toolkit photo image; the toolkit call itself belongs to the ui layer.
 #pragma once
 
@@ -32,6 +33,12 @@ class ImageError : public std::runtime_error {
 
 // Reads a PNG file. Throws ImageError when the file is missing or is not a readable PNG.
 RgbaImage load_png(const std::filesystem::path& file);
+
+// The PNG images of an .ico file whose sides are at most max_side pixels, decoded, largest
+// first. An entry of 0 in the icon directory means 256 pixels; entries stored as bitmaps are
+// passed over. Throws ImageError when the file cannot be read, is not an icon or is truncated,
+// or holds no PNG image small enough.
+std::vector<RgbaImage> read_ico(const std::filesystem::path& file, int max_side);
 
 // Lanczos-3 resampling to width x height (both at least 1, else std::invalid_argument).
 // Shrinking widens the kernel by the scale so that every source pixel counts; edges repeat

@@ -68,7 +68,7 @@ struct NamedColour {
   std::string_view hex;
 };
 
-constexpr std::array<NamedColour, 24> named_colours{{
+constexpr std::array<NamedColour, 24> kNamedColours{{
     {"black", "#000000"},     {"white", "#FFFFFF"},    {"red", "#FF0000"},
     {"green", "#008000"},     {"blue", "#0000FF"},     {"orange", "#FFA500"},
     {"yellow", "#FFFF00"},    {"cyan", "#00FFFF"},     {"magenta", "#FF00FF"},
@@ -704,7 +704,7 @@ const Style& style_by_name(std::string_view name) {
 }
 
 std::optional<Rgb> parse_colour(std::string_view text) {
-  for (const NamedColour& nc : named_colours) {
+  for (const NamedColour& nc : kNamedColours) {
     if (nc.name == text) {
       text = nc.hex;
       break;

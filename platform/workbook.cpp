@@ -32,18 +32,19 @@ namespace {
 
 // Parts above this size are not a results workbook; refusing them keeps a damaged or
 // hostile file from taking all memory.
-constexpr zip_uint64_t max_part_size = 512ull << 20;
+constexpr zip_uint64_t kMaxPartSize = 512ull << 20;
 // A results workbook holds a handful of parts of a few MB at most; a package beyond these
 // is damaged or hostile (a zip bomb) and is refused before it is expanded.
-constexpr zip_uint64_t max_total_size = 256ull << 20;
-constexpr zip_int64_t max_entries = 4096;
-constexpr std::uint64_t max_file_size = 256ull << 20;
+constexpr zip_uint64_t kMaxTotalSize = 256ull << 20;
+constexpr zip_int64_t kMaxEntries = 4096;
+constexpr std::uint64_t kMaxFileSize = 256ull << 20;
 
-constexpr const char* main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-constexpr const char* rel_ns =
+constexpr const char* kMainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr const char* pkg_rel_ns = "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr const char* rel_type_base =
+constexpr const char* kPackageRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char* kRelationshipTypeBase =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
@@ -205,7 +206,7 @@ std::string read_whole_file(const fs::path& path) {
     ::close(fd);
     throw format_error(path.string() + " is not a regular file");
   }
-  if (static_cast<std::uint64_t>(st.st_size) > max_file_size) {
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxFileSize) {
     ::close(fd);
     throw format_error(path.string() + " is too large for a results workbook");
   }
@@ -222,7 +223,7 @@ std::string read_whole_file(const fs::path& path) {
     }
     if (got == 0) break;
     bytes.append(buf, static_cast<std::size_t>(got));
-    if (bytes.size() > max_file_size) {
+    if (bytes.size() > kMaxFileSize) {
       ::close(fd);
       throw format_error(path.string() + " is too large for a results workbook");
     }
@@ -268,7 +269,7 @@ std::vector<Part> unzip(const std::string& bytes, const std::string& what) {
     throw format_error(what + " is damaged: " + reason);
   };
   const zip_int64_t count = zip_get_num_entries(archive, 0);
-  if (count > max_entries) fail(std::to_string(count) + " entries are too many");
+  if (count > kMaxEntries) fail(std::to_string(count) + " entries are too many");
   zip_uint64_t total = 0;
   std::set<std::string> names;
   for (zip_int64_t i = 0; i < count; ++i) {
@@ -277,9 +278,9 @@ std::vector<Part> unzip(const std::string& bytes, const std::string& what) {
     if (zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
         !(st.valid & ZIP_STAT_SIZE))
       fail(zip_strerror(archive));
-    if (st.size > max_part_size) fail(std::string(st.name) + " is too large");
+    if (st.size > kMaxPartSize) fail(std::string(st.name) + " is too large");
     total += st.size;
-    if (total > max_total_size) fail("the parts expand to more than a workbook holds");
+    if (total > kMaxTotalSize) fail("the parts expand to more than a workbook holds");
     // Two entries of one name leave it open which is the part, and the package could never
     // be written back.
     if (!names.insert(st.name).second) fail("the entry " + std::string(st.name) + " appears twice");
@@ -726,19 +727,20 @@ Workbook Workbook::create(const std::string& sheet_name) {
            R"(officedocument.spreadsheetml.worksheet+xml"/>)" +
            R"(<Override PartName="/xl/styles.xml" ContentType=")" + ct +
            R"(officedocument.spreadsheetml.styles+xml"/>)" + "</Types>"},
-      {"_rels/.rels", decl + "<Relationships xmlns=\"" + pkg_rel_ns + "\">" +
-                          R"(<Relationship Id="rId1" Type=")" + rel_type_base +
+      {"_rels/.rels", decl + "<Relationships xmlns=\"" + kPackageRelationshipsNamespace + "\">" +
+                          R"(<Relationship Id="rId1" Type=")" + kRelationshipTypeBase +
                           R"(officeDocument" Target="xl/workbook.xml"/>)" + "</Relationships>"},
-      {"xl/workbook.xml", decl + "<workbook xmlns=\"" + main_ns + "\" xmlns:r=\"" + rel_ns +
-                              "\"><sheets><sheet name=\"" + xml_attr_text(sheet_name) +
+      {"xl/workbook.xml", decl + "<workbook xmlns=\"" + kMainNamespace + "\" xmlns:r=\"" +
+                              kRelationshipsNamespace + "\"><sheets><sheet name=\"" +
+                              xml_attr_text(sheet_name) +
                               R"(" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
-      {"xl/_rels/workbook.xml.rels", decl + "<Relationships xmlns=\"" + pkg_rel_ns + "\">" +
-                                         R"(<Relationship Id="rId1" Type=")" + rel_type_base +
-                                         R"(worksheet" Target="worksheets/sheet1.xml"/>)" +
-                                         R"(<Relationship Id="rId2" Type=")" + rel_type_base +
-                                         R"(styles" Target="styles.xml"/>)" + "</Relationships>"},
+      {"xl/_rels/workbook.xml.rels",
+       decl + "<Relationships xmlns=\"" + kPackageRelationshipsNamespace + "\">" +
+           R"(<Relationship Id="rId1" Type=")" + kRelationshipTypeBase +
+           R"(worksheet" Target="worksheets/sheet1.xml"/>)" + R"(<Relationship Id="rId2" Type=")" +
+           kRelationshipTypeBase + R"(styles" Target="styles.xml"/>)" + "</Relationships>"},
       {"xl/styles.xml",
-       decl + "<styleSheet xmlns=\"" + main_ns + "\">" +
+       decl + "<styleSheet xmlns=\"" + kMainNamespace + "\">" +
            R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/><family val="2"/></font></fonts>)" +
            R"(<fills count="2"><fill><patternFill patternType="none"/></fill>)" +
            R"(<fill><patternFill patternType="gray125"/></fill></fills>)" +
@@ -747,8 +749,8 @@ Workbook Workbook::create(const std::string& sheet_name) {
            R"(<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>)" +
            R"(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>)" +
            "</styleSheet>"},
-      {"xl/worksheets/sheet1.xml", decl + "<worksheet xmlns=\"" + main_ns + "\" xmlns:r=\"" +
-                                       rel_ns +
+      {"xl/worksheets/sheet1.xml", decl + "<worksheet xmlns=\"" + kMainNamespace + "\" xmlns:r=\"" +
+                                       kRelationshipsNamespace +
                                        R"("><dimension ref="A1"/><sheetData/></worksheet>)"},
   };
   package->read_structure();

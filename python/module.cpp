@@ -36,6 +36,7 @@
 #include "column/run_record.hpp"
 #include "column/sweep.hpp"
 #include "platform/plot.hpp"
+#include "thermo/numerics.hpp"
 
 namespace py = pybind11;
 
@@ -484,6 +485,9 @@ PYBIND11_MODULE(_core, m) {
   using namespace velmora;
   using namespace velmora::python;
   m.doc() = "Compiled core of velmora; use the package's functions, not these.";
+  // As the programs do at start-up: a failed integral or root search gives its estimate
+  // instead of GSL's default of aborting the interpreter.
+  quiet_integration_errors();
 
   py::class_<Run>(m, "Run")
       .def_property_readonly("system", [](const Run& r) { return r.report.settings.system; })

@@ -12,12 +12,13 @@ namespace velmora {
 double bubble_pressure_residual(const BinarySystem& sys, const std::array<double, 1>& T, double x,
                                 double P_mmHg);
 
-// Bubble temperature of a liquid of composition x, solved from the start To.
+// Bubble temperature of a liquid of composition x, solved from T_start_C.
 double bubble_point_temperature(const BinarySystem& sys, double x, double P_mmHg, double T_start_C);
 // The same from the system's start for stage compositions.
 double bubble_point_temperature(const BinarySystem& sys, double x, double P_mmHg);
 
-// Equilibrium vapour composition over a liquid x (bubble temperature solved from 84 degC).
+// Equilibrium vapour composition over a liquid x (bubble temperature solved from the system's
+// starts.equilibrium_T_C).
 double equilibrium_vapour(const BinarySystem& sys, double x, double P_mmHg);
 
 // Vapour composition at a given temperature, nothing solved.
@@ -27,7 +28,7 @@ double equilibrium_vapour_at_T(const BinarySystem& sys, double x, double T, doub
 std::array<double, 2> dew_point_residuals(const BinarySystem& sys, const std::array<double, 2>& m,
                                           double y, double P_mmHg);
 
-// Start values (To, xo) of the dew-side solve for the vapour y.
+// Start values (T, x) of the dew-side solve for the vapour y.
 std::array<double, 2> dew_start(const BinarySystem& sys, double y);
 
 // (T, x) in equilibrium with the vapour y.

@@ -41,6 +41,11 @@ double vapour_mixture_viscosity(const BinarySystem& sys, double y, double T) {
   return y * mu1 + (1 - y) * mu2;
 }
 
+double mixture_heat_of_vaporization(const BinarySystem& sys, double x, double T) {
+  const auto [lambda1, lambda2] = PureComponentProperties(sys, T).heat_of_vaporization_kJ_mol();
+  return x * lambda1 + (1 - x) * lambda2;
+}
+
 double liquid_enthalpy(const BinarySystem& sys, double x, double T) {
   const auto [H1, H2] = liquid_heating(sys, T);
   return x * H1 / 1000 + (1 - x) * H2 / 1000;

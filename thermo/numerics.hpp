@@ -1,10 +1,13 @@
-// The two numerical methods of the program, with their fixed settings: Powell's hybrid
-// method (MINPACK hybrd) for every equation solve, adaptive Gauss-Kronrod (QUADPACK qags).
+// The numerical methods of the program, with their fixed settings: Powell's hybrid method
+// (MINPACK hybrd) for every equation solve, adaptive Gauss-Kronrod (QUADPACK qags), and GSL's
+// Brent methods for one-dimensional roots and minima.
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 #include "thermo/powell_hybrid.hpp"
 
@@ -31,14 +34,6 @@ struct SolveResult {
   SolveStatus status;
 };
 
-namespace detail {
-using ResidualFn = void (*)(void* ctx, const double* x, double* f);
-// Runs hybrd on n <= 2 variables in place.
-SolveStatus hybrd_solve(int n, double* x, ResidualFn fn, void* ctx);
-// cminpack's enorm, for the tests of the solver's own norm.
-double reference_norm(int n, const double* x);
-}  // namespace detail
-
 // Solves f(x) = 0 from the start x0 by Powell's hybrid method (powell_hybrid.hpp, the same
 // iterates as MINPACK's hybrd). `f` is called as
 // f(const std::array<double, N>&, std::array<double, N>&).
@@ -56,20 +51,39 @@ SolveResult<N> solve(F&& f, std::array<double, N> x0) {
   return {x0, {r.info, r.evaluations}};
 }
 
-// The same solve by cminpack's hybrd, the reference the tests hold the solver to.
-template <std::size_t N, class F>
-SolveResult<N> solve_with_cminpack(F&& f, std::array<double, N> x0) {
-  static_assert(N >= 1 && N <= 2, "the program solves one or two equations");
+namespace detail {
+using ScalarFn = double (*)(double x, void* ctx);
+double brent_root(ScalarFn fn, void* ctx, double a, double b, double abs_tol, double rel_tol,
+                  double* end);
+double brent_minimum(ScalarFn fn, void* ctx, double a, double m, double b, double abs_tol,
+                     double* f_min);
+}  // namespace detail
+
+// Root of f(x) on [a, b], where f(a) and f(b) do not share a sign, by GSL's Brent solver. The
+// search ends when the bracket is at most abs_tol + rel_tol * |x| wide (or after 200 steps);
+// the root returned is the bracket's end on the side of f(b)'s sign. A zero at an end is
+// returned as it is; NaN when the ends share a sign.
+template <class F>
+double brent_root(F&& f, double a, double b, double abs_tol, double rel_tol) {
   using Fn = std::remove_reference_t<F>;
-  auto tramp = [](void* ctx, const double* x, double* out) {
-    std::array<double, N> xa, fa;
-    for (std::size_t i = 0; i < N; ++i) xa[i] = x[i];
-    (*static_cast<Fn*>(ctx))(xa, fa);
-    for (std::size_t i = 0; i < N; ++i) out[i] = fa[i];
-  };
-  const SolveStatus status = detail::hybrd_solve(static_cast<int>(N), x0.data(), tramp,
-                                                 const_cast<void*>(static_cast<const void*>(&f)));
-  return {x0, status};
+  auto call = [](double x, void* ctx) { return (*static_cast<Fn*>(ctx))(x); };
+  double end = NAN;
+  detail::brent_root(call, const_cast<void*>(static_cast<const void*>(&f)), a, b, abs_tol, rel_tol,
+                     &end);
+  return end;
+}
+
+// A point of least f on [a, b] by GSL's Brent minimiser, started from m with f(m) below both
+// f(a) and f(b); the search ends when the bracket is at most abs_tol wide (or after 100 steps).
+// Returns the point and f there; NaN for both when m does not lie below the ends.
+template <class F>
+std::pair<double, double> brent_minimum(F&& f, double a, double m, double b, double abs_tol) {
+  using Fn = std::remove_reference_t<F>;
+  auto call = [](double x, void* ctx) { return (*static_cast<Fn*>(ctx))(x); };
+  double f_min = NAN;
+  const double x = detail::brent_minimum(call, const_cast<void*>(static_cast<const void*>(&f)), a,
+                                         m, b, abs_tol, &f_min);
+  return {x, f_min};
 }
 
 // An integral with GSL's status (GSL_SUCCESS, or the reason the estimate is not trusted).
@@ -84,8 +98,9 @@ inline double integrate_poly4(const std::array<double, 5>& c, double a, double b
   return integrate_poly4_checked(c, a, b).value;
 }
 
-// Start-up of a program that integrates: a failed integral returns its estimate and status
-// instead of GSL's default of aborting. Call once from main, before any thread starts.
+// Start-up of a program that integrates or searches: a failed integral returns its estimate and
+// status, and a root or minimum search that meets a non-finite value stops where it is, instead
+// of GSL's default of aborting. Call once from main, before any thread starts.
 void quiet_integration_errors();
 
 }  // namespace velmora

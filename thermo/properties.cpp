@@ -51,15 +51,6 @@ ComponentPair PureComponentProperties::liquid_heat_capacity_J_molK() const {
   });
 }
 
-ComponentPair PureComponentProperties::vapour_heat_capacity_J_molK() const {
-  const double T_K = T + kKelvinOffset;
-  return both(*this, [T_K](const ComponentData& c) {
-    const auto& k = c.vapour_heat_capacity;
-    return k[0] + k[1] * T_K + k[2] * (T_K * T_K) + k[3] * std::pow(T_K, 3) +
-           k[4] * std::pow(T_K, 4) + k[5] * std::pow(T_K, 5) + k[6] * std::pow(T_K, 6);
-  });
-}
-
 ComponentPair PureComponentProperties::heat_of_vaporization_kJ_mol() const {
   const double T_K = T + kKelvinOffset;
   return both(*this, [T_K](const ComponentData& c) {

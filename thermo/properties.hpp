@@ -23,7 +23,6 @@ struct PureComponentProperties {
   ComponentPair liquid_density_kg_m3() const;           // kg/m3
   ComponentPair vapour_density_kg_m3(double P_mmHg = 760) const;  // kg/m3, ideal gas
   ComponentPair liquid_heat_capacity_J_molK() const;              // J/(mol K)
-  ComponentPair vapour_heat_capacity_J_molK() const;              // J/(mol K)
   ComponentPair heat_of_vaporization_kJ_mol() const;              // kJ/mol
   ComponentPair vapour_pressure_mmHg() const;                     // mmHg (Antoine takes degC)
   ComponentPair liquid_viscosity_cP() const;                      // cP

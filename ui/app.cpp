@@ -2,29 +2,16 @@
 #include "ui/app.hpp"
 
 #include <algorithm>
-#include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "platform/image.hpp"
 #include "platform/paths.hpp"
 #include "platform/plot.hpp"
+#include "ui/photo.hpp"
 
 namespace velmora {
 
 namespace {
-
-std::uint32_t le32(const std::string& b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
-
-std::uint16_t le16(const std::string& b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                    static_cast<unsigned char>(b[at + 1]) << 8);
-}
 
 constexpr int kMaxIconSide = 128;
 
@@ -41,45 +28,6 @@ std::filesystem::path executable_dir() {
 
 std::filesystem::path default_asset_dir() {
   return asset_folder(executable_dir());
-}
-
-std::vector<std::string> pngs_from_ico(const std::filesystem::path& ico_path, int max_side) {
-  std::ifstream in(ico_path, std::ios::binary);
-  if (!in) throw std::runtime_error("couldn't open icon \"" + ico_path.string() + "\"");
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string what = "icon \"" + ico_path.string() + "\" ";
-  // ICONDIR: reserved 0, type 1 (icon), entry count; then 16-byte ICONDIRENTRYs.
-  if (bytes.size() < 6 || le16(bytes, 0) != 0 || le16(bytes, 2) != 1)
-    throw std::runtime_error(what + "is not an .ico file");
-  const std::size_t count = le16(bytes, 4);
-  if (bytes.size() < 6 + 16 * count) throw std::runtime_error(what + "is truncated");
-  static const std::string png_signature = "\x89PNG\r\n\x1a\n";
-  std::vector<std::pair<int, std::string>> found;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t entry = 6 + 16 * i;
-    // A width or height byte of 0 means 256 pixels.
-    const auto side = [&](std::size_t at) {
-      const int v = static_cast<unsigned char>(bytes[at]);
-      return v == 0 ? 256 : v;
-    };
-    const int w = side(entry);
-    const int h = side(entry + 1);
-    const std::uint32_t size = le32(bytes, entry + 8);
-    const std::uint32_t offset = le32(bytes, entry + 12);
-    if (w > max_side || h > max_side) continue;
-    if (static_cast<std::size_t>(offset) + size > bytes.size()) continue;
-    std::string image = bytes.substr(offset, size);
-    if (image.compare(0, png_signature.size(), png_signature) != 0) continue;
-    found.emplace_back(w * h, std::move(image));
-  }
-  if (found.empty())
-    throw std::runtime_error(what + "holds no PNG image of at most " + std::to_string(max_side) +
-                             " pixels");
-  std::stable_sort(found.begin(), found.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<std::string> out;
-  for (auto& f : found) out.push_back(std::move(f.second));
-  return out;
 }
 
 MainApplication::MainApplication(tcl::Interp& interp, ShellSettings settings)
@@ -105,7 +53,7 @@ MainApplication::MainApplication(tcl::Interp& interp, ShellSettings settings)
 }
 
 void MainApplication::build() {
-  // The container fills the window; both pages share its one stretching cell.
+  // The container fills the window; every page shares its one stretching cell.
   container_ = ".container";
   interp_.call({"frame", container_, "-background", "white"});
   interp_.call({"pack", container_, "-side", "top", "-fill", "both", "-expand", 1});
@@ -213,18 +161,14 @@ void MainApplication::build_menu() {
 }
 
 void MainApplication::load_icon() {
-  // Tk's photo reads no .ico: the icon file holds PNG images, handed over as PNG data. Sizes
-  // above 128 px are left out: an icon property that large does not fit one X request, and
-  // Tk then drops the whole icon without a word.
+  // Tk's photo reads no .ico: the icon file's PNG images are decoded and handed over as
+  // pixels. Sizes above 128 px are left out: an icon property that large does not fit one X
+  // request, and Tk then drops the whole icon without a word.
   std::vector<tcl::Word> call = {"wm", "iconphoto", ".", "-default"};
-  for (const std::string& png : pngs_from_ico(icon_path_, kMaxIconSide)) {
-    const std::string name = interp_.unique_name("icon");
+  for (const RgbaImage& image : read_ico(icon_path_, kMaxIconSide)) {
+    const std::string name = create_photo(interp_, "icon");
     icon_images_.push_back(name);
-    interp_.call(
-        {"image", "create", "photo", name, "-format", "png", "-data",
-         interp_.call({"binary", "encode", "base64",
-                       Tcl_NewByteArrayObj(reinterpret_cast<const unsigned char*>(png.data()),
-                                           static_cast<int>(png.size()))})});
+    put_rgba(interp_, name, image);
     call.emplace_back(name);
   }
   interp_.call(call);

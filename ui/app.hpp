@@ -33,10 +33,6 @@ std::filesystem::path executable_dir();
 // absolute path.
 std::filesystem::path default_asset_dir();
 
-// The PNG images held in an .ico file that are at most max_side pixels wide and high, largest
-// first; throws std::runtime_error when the file cannot be read or holds no such image.
-std::vector<std::string> pngs_from_ico(const std::filesystem::path& ico_path, int max_side);
-
 class MainApplication {
  public:
   // Builds the window on the interpreter's root window "."; throws tcl::Error or

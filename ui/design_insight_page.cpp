@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -27,12 +26,6 @@ struct DesignInsightPage::SweepJob {
 namespace {
 
 const char* kNoValue = "\u2013";
-
-std::string fixed(const char* format, double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
-}
 
 int to_int(tcl::Args args, std::size_t i) {
   int v = 0;
@@ -296,12 +289,12 @@ void DesignInsightPage::update_table() {
   } else {
     const ColumnLimits& l = *limits_;
     const MinimumReflux& m = l.reflux;
-    put("R_min", std::isfinite(m.R_min) ? fixed("%.4f", m.R_min) : "none");
+    put("R_min", std::isfinite(m.R_min) ? fixed_text(m.R_min, 4) : "none");
     put("Pinch", m.kind == PinchKind::none
                      ? std::string("none")
-                     : std::string(pinch_kind_name(m.kind)) + ", x = " + fixed("%.4f", m.pinch_x));
+                     : std::string(pinch_kind_name(m.kind)) + ", x = " + fixed_text(m.pinch_x, 4));
     put("R", number_text(l.R));
-    put("R/R_min", std::isfinite(l.R_over_R_min) ? fixed("%.3f", l.R_over_R_min)
+    put("R/R_min", std::isfinite(l.R_over_R_min) ? fixed_text(l.R_over_R_min, 3)
                    : l.R_over_R_min > 0          ? "\u221e"
                                                  : kNoValue);
     put("N_min", l.degenerate ? kNoValue : l.N_min ? std::to_string(*l.N_min) : "none");
@@ -310,7 +303,7 @@ void DesignInsightPage::update_table() {
                                               : "not reached");
     put("Number of stages", std::to_string(last_run_->settings.stages));
     put("Overall efficiency", std::isfinite(l.overall_efficiency)
-                                  ? fixed("%.1f", 100 * l.overall_efficiency) + " %"
+                                  ? fixed_text(100 * l.overall_efficiency, 1) + " %"
                                   : kNoValue);
     const OperatingLines lines = run_operating_lines(*last_run_);
     if (!(lines.xD > lines.xB))

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -39,12 +38,6 @@ double to_double(tcl::Args args, std::size_t i) {
   return v;
 }
 
-std::string fixed(const char* format, double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, v);
-  return text;
-}
-
 int decimals(ExploreSetting s) {
   const double step = explore_step(s);
   return step >= 1 ? 0 : step >= 0.1 ? 1 : 2;
@@ -53,9 +46,8 @@ int decimals(ExploreSetting s) {
 // The value as the simulation page would show a typed value of this precision; a value
 // taken over with more digits shows them all.
 std::string shown_text(ExploreSetting s, double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals(s), v);
-  if (std::strtod(text, nullptr) == v) return text;
+  const std::string text = fixed_text(v, decimals(s));
+  if (std::strtod(text.c_str(), nullptr) == v) return text;
   return number_text(Number::real(v));
 }
 
@@ -113,10 +105,7 @@ Range range_in(const InputRanges& r, ExploreSetting s) {
 // Snapped to the step (the nearest value a user of that precision could type), within range.
 double snapped(ExploreSetting s, double v, const Range& r) {
   const double step = explore_step(s);
-  const std::string text = fixed(decimals(s) == 0   ? "%.0f"
-                                 : decimals(s) == 1 ? "%.1f"
-                                                    : "%.2f",
-                                 std::round(v / step) * step);
+  const std::string text = fixed_text(std::round(v / step) * step, decimals(s));
   return std::clamp(std::strtod(text.c_str(), nullptr), r.minimum.value, r.maximum.value);
 }
 
@@ -161,12 +150,12 @@ ExploreFrame make_explore_frame(const SimulationSettings& settings, const Pinned
     f.image = plot::render(build_empty_figure(mvc), width_px, height_px);
   } else {
     const ColumnLimits limits = column_limits(run, curve);
-    f.status = "xD = " + fixed("%.4f", run.state.xD) + "   xB = " + fixed("%.4f", run.xB) +
-               "   D = " + fixed("%.4f", run.state.D) +
-               " mol/s   B = " + fixed("%.4f", run.state.B) +
-               " mol/s   Qc = " + fixed("%.2f", run.Qc) + " kW   Qr = " + fixed("%.2f", run.Qr) +
+    f.status = "xD = " + fixed_text(run.state.xD, 4) + "   xB = " + fixed_text(run.xB, 4) +
+               "   D = " + fixed_text(run.state.D, 4) +
+               " mol/s   B = " + fixed_text(run.state.B, 4) +
+               " mol/s   Qc = " + fixed_text(run.Qc, 2) + " kW   Qr = " + fixed_text(run.Qr, 2) +
                " kW   R/R_min = " +
-               (std::isfinite(limits.R_over_R_min) ? fixed("%.2f", limits.R_over_R_min)
+               (std::isfinite(limits.R_over_R_min) ? fixed_text(limits.R_over_R_min, 2)
                                                    : std::string("\u2013"));
     f.warnings = run.warnings;
     f.figure = figure_data(run);
@@ -438,7 +427,7 @@ Range ExplorePage::range(ExploreSetting setting) const {
 void ExplorePage::show_value(ExploreSetting s) {
   const Slider& sl = sliders_.at(static_cast<std::size_t>(s));
   const double v = value(s);
-  sl.position->set(fixed("%.17g", v));
+  sl.position->set(format_text("%.17g", v));
   interp_.call({sl.value, "configure", "-text", shown_text(s, v)});
 }
 

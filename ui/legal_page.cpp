@@ -16,11 +16,11 @@ struct Library {
 
 // The platform's standard library comes first, with the reference of the library and the one
 // of its licence exception; then every library the program links.
-constexpr const char* std_library_address = "https://gcc.gnu.org/onlinedocs/libstdc++/";
-constexpr const char* std_library_licence_address =
+constexpr const char* kStdLibraryAddress = "https://gcc.gnu.org/onlinedocs/libstdc++/";
+constexpr const char* kStdLibraryLicenceAddress =
     "https://www.gnu.org/licenses/gcc-exception-3.1.html";
 
-constexpr std::array<Library, 12> linked_libraries{{
+constexpr std::array<Library, 12> kLinkedLibraries{{
     {"Tcl/Tk", "Tcl/Tk licence (BSD-style)", "https://www.tcl.tk/software/tcltk/license.html"},
     {"cminpack", "MINPACK licence (BSD-like)",
      "https://github.com/devernay/cminpack/blob/master/CopyrightMINPACK.txt"},
@@ -77,8 +77,8 @@ LegalText make_legal_text() {
     addresses.push_back(address);
     return "[" + std::to_string(++reference) + "]";
   };
-  const std::string std_ref = cite(std_library_address);
-  const std::string exception_ref = cite(std_library_licence_address);
+  const std::string std_ref = cite(kStdLibraryAddress);
+  const std::string exception_ref = cite(kStdLibraryLicenceAddress);
   add("Platform standard library " + std_ref +
           ", under the GNU GPL version 3 with the GCC Runtime Library Exception " + exception_ref +
           ":\n",
@@ -88,7 +88,7 @@ LegalText make_legal_text() {
 
   add("Other libraries:\n", "heading_other_libraries");
   int number = 0;
-  for (const auto& lib : linked_libraries) {
+  for (const auto& lib : kLinkedLibraries) {
     add(std::to_string(++number) + ". " + lib.name + " - " + lib.licence + " " + cite(lib.address) +
         "\n");
   }

@@ -1,5 +1,5 @@
-// PNG loading and Lanczos resizing: the shipped column picture, read errors, colours kept in
-// place, and the scaling of picture sizes.
+// PNG loading, the icon reader and Lanczos resizing: the shipped column picture, read errors,
+// colours kept in place, and the scaling of picture sizes.
 #include "platform/image.hpp"
 
 #include <cairo.h>
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/files.hpp"
@@ -115,6 +116,91 @@ TEST_F(ImageFiles, PngPixelsComeOutAsStraightRgba) {
   ASSERT_EQ(image.height, h);
   expect_near(at(image, 0, 0), kRed, 0, "left");
   expect_near(at(image, w - 1, h - 1), kOrange, 1, "right");
+}
+
+// An .ico file of the given PNG images, each entry saying the side the image has.
+std::string ico_of(const std::vector<std::pair<int, std::string>>& images) {
+  auto le = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  std::string head = le(0, 2) + le(1, 2) + le(static_cast<std::uint32_t>(images.size()), 2);
+  std::string data;
+  std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+  for (const auto& [side, png] : images) {
+    const char side_byte = static_cast<char>(side == 256 ? 0 : side);
+    head += std::string{side_byte, side_byte, 0, 0} + le(1, 2) + le(32, 2) +
+            le(static_cast<std::uint32_t>(png.size()), 4) + le(offset, 4);
+    offset += static_cast<std::uint32_t>(png.size());
+    data += png;
+  }
+  return head + data;
+}
+
+TEST_F(ImageFiles, IconImagesComeOutDecodedLargestFirst) {
+  // Square PNGs of one opaque colour each, written by Cairo.
+  auto square_png = [this](int side, double r, double g, double b) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const fs::path file = dir_ / "square.png";
+    EXPECT_EQ(cairo_surface_write_to_png(s, file.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(s);
+    return velmora::testing::bytes_of(file);
+  };
+  const fs::path icon = dir_ / "icon.ico";
+  std::ofstream(icon, std::ios::binary) << ico_of({{16, square_png(16, 0, 0, 1)},
+                                                   {256, square_png(256, 0, 1, 0)},
+                                                   {32, square_png(32, 1, 0, 0)}});
+
+  const std::vector<RgbaImage> images = read_ico(icon, 128);  // the 256 px entry left out
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].width, 32);
+  EXPECT_EQ(images[1].width, 16);
+  expect_near(at(images[0], 31, 31), kRed, 0, "32 px");
+  expect_near(at(images[1], 0, 0), {0, 0, 255, 255}, 0, "16 px");
+  EXPECT_EQ(read_ico(icon, 256).front().width, 256);  // a 0 in the directory is 256 px
+
+  // The shipped icon holds a 128 px image, the largest a window property takes.
+  const auto shipped = fs::path(VELMORA_SOURCE_DIR) / "assets" / "orvelicon.ico";
+  const std::vector<RgbaImage> shipped_images = read_ico(shipped, 128);
+  EXPECT_EQ(shipped_images.front().width, 128);
+  EXPECT_EQ(shipped_images.front().pixels.size(), 128u * 128u * 4u);
+}
+
+TEST_F(ImageFiles, UnusableIconsNameTheFileAndTheReason) {
+  auto write = [this](const std::string& bytes) {
+    std::ofstream(dir_ / "icon.ico", std::ios::binary) << bytes;
+    return dir_ / "icon.ico";
+  };
+  const std::string header_one_entry("\0\0\1\0\1\0", 6);
+  // 16-byte entry: 16x16, 32 bpp, 8 bytes of image data at offset 22.
+  const std::string entry("\x10\x10\0\0\1\0\x20\0\x08\0\0\0\x16\0\0\0", 16);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"not an icon", "GIF89a....", "is not an .ico file"},
+      {"truncated directory", header_one_entry, "is truncated"},
+      {"bitmap image only", header_one_entry + entry + std::string(8, '\x28'), "no PNG image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      read_ico(write(c.bytes), 256);
+      ADD_FAILURE() << "no exception";
+    } catch (const ImageError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("icon.ico"));
+    }
+  }
+  EXPECT_THROW(read_ico(dir_ / "missing.ico", 256), ImageError);
+  const auto shipped = fs::path(VELMORA_SOURCE_DIR) / "assets" / "orvelicon.ico";
+  EXPECT_THROW(read_ico(shipped, 8), ImageError);  // no image that small
 }
 
 TEST(ResizeLanczos, ColoursStayOnTheirSideAndEdgesStayOpaque) {

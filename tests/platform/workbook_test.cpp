@@ -150,6 +150,40 @@ TEST(Workbook, NewWorkbookHoldsCellsInOrderWhateverTheOrderOfWriting) {
   EXPECT_TRUE(got["ordered"].get<bool>());
 }
 
+// The text cells of the first sheet as the sheet's readers take them: openpyxl's value with the
+// sheet's _xHHHH_ escapes undone by openpyxl's own helper (it leaves that step to its callers).
+constexpr const char* kUnescapingReader = R"PY(
+import json, sys
+from openpyxl import load_workbook
+from openpyxl.utils.escape import unescape
+ws = load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps({c.coordinate: unescape(c.value) for row in ws.iter_rows() for c in row
+                  if isinstance(c.value, str)}))
+)PY";
+
+TEST(Workbook, TextThatNeedsEscapingReadsBackAsWritten) {
+  // XML's own characters, blanks at the ends, characters XML 1.0 cannot carry, and text that
+  // looks like the sheet's _xHHHH_ escape must all come back to the letter.
+  const std::string texts[] = {
+      "a < b & c > d \"q\" 'a'", "  two blanks either end  ", "bell\x07, \x01 and \x1F",
+      "tab\tand\nnew line",      "_x0041_ is not A",          "_x00_ and _xZZZZ_ stay",
+      "\x02_x0042_\x03",
+  };
+  TempDir dir;
+  auto book = Workbook::create("Result");
+  std::map<std::string, std::string> want;
+  for (int i = 0; i < static_cast<int>(std::size(texts)); ++i) {
+    book.set_text("Result", i, 0, texts[i]);
+    want["A" + std::to_string(i + 1)] = texts[i];
+  }
+  const fs::path path = dir.path() / "escapes.xlsx";
+  book.save(path);
+  const std::string text = python(dir, kUnescapingReader, path);
+  const auto got = nlohmann::json::parse(text, nullptr, false);
+  ASSERT_FALSE(got.is_discarded()) << text;
+  EXPECT_EQ((got.get<std::map<std::string, std::string>>()), want);
+}
+
 TEST(Workbook, EditKeepsWhatAnotherProgramWrote) {
   TempDir dir;
   const fs::path path = dir.path() / "foreign.xlsx";

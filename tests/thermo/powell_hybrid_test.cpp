@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <random>
 
+#include "thermo/cminpack_reference.hpp"
 #include "thermo/equilibrium.hpp"
 #include "thermo/numerics.hpp"
 #include "thermo/properties.hpp"
@@ -40,7 +41,9 @@ template <std::size_t N, class F>
 TEST(PowellHybrid, BubbleAndDewSolvesMatchCminpack) {
   std::mt19937_64 rng(20261217);
   std::uniform_real_distribution<double> composition(-0.05, 1.05), start_T(-20, 200);
-  int solves = 0;
+  // Most of these solves converge: the comparison covers the solver's working path, not only
+  // the ways it gives up.
+  int converged = 0;
   for (std::string_view name : {kEthanolWater, kMethanolIsopropanol}) {
     const BinarySystem& sys = *find_system(name);
     for (int k = 0; k < 2500; ++k) {
@@ -51,7 +54,10 @@ TEST(PowellHybrid, BubbleAndDewSolvesMatchCminpack) {
         const auto [P1sat, P2sat] = PureComponentProperties(sys, T[0]).vapour_pressure_mmHg();
         f[0] = kColumnPressure_mmHg - (P1sat * x * gamma.first + P2sat * (1 - x) * gamma.second);
       };
-      ASSERT_TRUE(both_agree<1>(bubble, {To})) << name << " x " << x << " To " << To;
+      const SolveResult<1> bubble_point = solve<1>(bubble, {To});
+      ASSERT_TRUE(same(bubble_point, solve_with_cminpack<1>(bubble, {To})))
+          << name << " x " << x << " To " << To;
+      converged += bubble_point.status.info == 1;
 
       const double y = composition(rng);
       auto dew = [&](const std::array<double, 2>& m, std::array<double, 2>& f) {
@@ -59,12 +65,13 @@ TEST(PowellHybrid, BubbleAndDewSolvesMatchCminpack) {
       };
       const std::array<double, 2> start =
           k % 3 == 0 ? std::array<double, 2>{start_T(rng), composition(rng)} : dew_start(sys, y);
-      ASSERT_TRUE(both_agree<2>(dew, start))
+      const SolveResult<2> dew_point = solve<2>(dew, start);
+      ASSERT_TRUE(same(dew_point, solve_with_cminpack<2>(dew, start)))
           << name << " y " << y << " start " << start[0] << ", " << start[1];
-      solves += 2;
+      converged += dew_point.status.info == 1;
     }
   }
-  EXPECT_EQ(solves, 10000);
+  EXPECT_GT(converged, 9000);  // of the 10000 solves
 }
 
 TEST(PowellHybrid, NormMatchesCminpackOverTheWholeRange) {

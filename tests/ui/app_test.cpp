@@ -227,41 +227,5 @@ TEST_F(AssetFailureTest, MissingAssetsStopStartUpWithTheLoadersMessage) {
   EXPECT_EQ(start_error(), "");
 }
 
-TEST_F(AssetFailureTest, IconMustHoldAPngImage) {
-  auto write = [this](const std::string& bytes) {
-    std::ofstream(dir_ / "icon.ico", std::ios::binary) << bytes;
-    return dir_ / "icon.ico";
-  };
-  const std::string header_one_entry("\0\0\1\0\1\0", 6);
-  // 16-byte entry: 16x16, 32 bpp, 8 bytes of image data at offset 22.
-  const std::string entry("\x10\x10\0\0\1\0\x20\0\x08\0\0\0\x16\0\0\0", 16);
-  const struct {
-    const char* name;
-    std::string bytes;
-    const char* message;
-  } cases[] = {
-      {"not an icon", "GIF89a....", "is not an .ico file"},
-      {"truncated directory", header_one_entry, "is truncated"},
-      {"bitmap image only", header_one_entry + entry + std::string(8, '\x28'), "no PNG image"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      pngs_from_ico(write(c.bytes), 256);
-      ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-    }
-  }
-  EXPECT_THROW(pngs_from_ico(dir_ / "missing.ico", 256), std::runtime_error);
-  const auto icon = std::filesystem::path(VELMORA_SOURCE_DIR) / "assets" / "orvelicon.ico";
-  EXPECT_THROW(pngs_from_ico(icon, 8), std::runtime_error);  // no image that small
-
-  const auto pngs = pngs_from_ico(icon, 128);
-  ASSERT_FALSE(pngs.empty());
-  for (const auto& png : pngs) EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
-  EXPECT_GT(pngs.front().size(), pngs.back().size());  // largest first
-}
-
 }  // namespace
 }  // namespace velmora

@@ -242,12 +242,26 @@ TEST_F(NumberInputTest, DisableStopsTypingAndGreysTheText) {
 }
 
 TEST_F(NumberInputTest, PendingChecksDieWithTheWidget) {
-  auto in = std::make_unique<NumberInput>(tk(), parent(), I(45), I(15), I(100), "Feed Rate");
-  in->validate();
-  in->command_handler_delay();
-  in.reset();
+  // Two inputs with a pending check and command each; one is destroyed before they are due.
+  std::vector<double> kept_calls, freed_calls;
+  auto make = [this](std::vector<double>& calls) {
+    return std::make_unique<NumberInput>(
+        tk(), parent(), I(45), I(15), I(100), "Feed Rate",
+        NumberInput::Options{
+            .width = 30, .display_bounds = false, .unit = "", .command = [&calls](double v) {
+              calls.push_back(v);
+            }});
+  };
+  auto kept = make(kept_calls);
+  auto freed = make(freed_calls);
+  for (NumberInput* in : {kept.get(), freed.get()}) {
+    in->validate();
+    in->command_handler_delay();
+  }
+  freed.reset();
   settle();  // nothing may run on the freed widget
-  SUCCEED();
+  EXPECT_EQ(kept_calls, std::vector<double>{45.0});
+  EXPECT_TRUE(freed_calls.empty());
 }
 
 // ----- FilenameInput -------------------------------------------------------------------------

@@ -77,10 +77,8 @@ plot::Panel phase_panel(const InsightFigureData& d) {
   if (ph.azeotrope) {
     p.series.push_back(points({ph.azeotrope->x}, {ph.azeotrope->T_C}, plot::Marker::square,
                               "#E24A33", "azeotrope"));
-    p.note = "azeotrope " + azeotrope_text(*ph.azeotrope);
-  } else {
-    p.note = "no azeotrope";
   }
+  p.note = azeotrope_note(ph.azeotrope, d.measured_azeotrope);
   p.note_at = plot::Corner::lower_left;
   return p;
 }
@@ -142,6 +140,7 @@ plot::Panel sweep_panel(const InsightFigureData& d, const plot::Style& style) {
   const double pad = 0.03 * (hi - lo);
   p.xlim = {lo - pad, hi + pad};
   p.legend = plot::Corner::upper_left;
+  p.legend_best = true;
 
   // Good points on lines; a failed or non-closed point breaks the lines and gets its own mark.
   std::vector<double> v, xD, xB, Qc, Qr, open_v, open_xD, open_xB, open_Qc, open_Qr, fail_v, fail_y;
@@ -201,6 +200,10 @@ plot::Panel sweep_panel(const InsightFigureData& d, const plot::Style& style) {
     duty.series.push_back(points(ov, oq, plot::Marker::thin_diamond, "#777777"));
   }
   p.secondary = std::move(duty);
+  // Where the last run stands on the swept setting: a grey dashed line from the axis to the top.
+  if (s.run_value && std::isfinite(*s.run_value))
+    p.series.push_back(line({*s.run_value, *s.run_value}, {p.ylim.lo, p.ylim.hi}, "#555555",
+                            plot::LineStyle::dashed, "last run"));
   return p;
 }
 
@@ -208,6 +211,16 @@ plot::Panel sweep_panel(const InsightFigureData& d, const plot::Style& style) {
 
 std::string azeotrope_text(const Azeotrope& a) {
   return "x = " + fixed("%.3f", a.x) + ", " + fixed("%.2f", a.T_C) + " \u00b0C";
+}
+
+std::string azeotrope_note(const std::optional<Azeotrope>& model,
+                           const std::optional<MeasuredAzeotrope>& measured) {
+  if (!model) return "no azeotrope";
+  std::string note = "azeotrope " + azeotrope_text(*model);
+  if (measured)
+    note = "azeotrope, model: " + azeotrope_text(*model) + "\nmeasured at 1 atm: x \u2248 " +
+           fixed("%.3f", measured->x) + ", " + fixed("%.2f", measured->T_C) + " \u00b0C";
+  return note;
 }
 
 plot::Figure build_insight_figure(const InsightFigureData& data) {

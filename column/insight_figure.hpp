@@ -24,11 +24,13 @@ struct SweepView {
   SweepSetting setting = SweepSetting::R;
   double from = 0, to = 1;
   std::vector<SweepPoint> points;  // those solved so far
+  std::optional<double> run_value;  // the last run's value of the swept setting, marked
 };
 
 struct InsightFigureData {
   std::string mvc;  // "EtOH" or "MeOH"
   PhaseDiagram phase;
+  std::optional<MeasuredAzeotrope> measured_azeotrope;  // shown beside the model's
   std::optional<LimitsView> run;   // none before the first run of this system
   std::string run_hint;            // shown in the middle panel without a run
   std::optional<SweepView> sweep;  // none before the first sweep
@@ -39,5 +41,9 @@ plot::Figure build_insight_figure(const InsightFigureData& data);
 
 // "x = 0.912, 78.17 °C"
 std::string azeotrope_text(const Azeotrope& a);
+// The phase diagram's note: the model's azeotrope and, where known, the measured one
+// ("azeotrope, model: x = 0.912, 78.17 °C; measured: x ≈ 0.894, 78.15 °C").
+std::string azeotrope_note(const std::optional<Azeotrope>& model,
+                           const std::optional<MeasuredAzeotrope>& measured);
 
 }  // namespace velmora

@@ -16,10 +16,37 @@
 namespace velmora {
 
 bool solution_failed(const ColumnState& st, double xB_check) {
-  if (std::isnan(xB_check) || st.xD >= 1) return true;
-  for (double flow : {st.B, st.D, st.L, st.V, st.Lb, st.Vb})
-    if (flow < 0) return true;
-  return false;
+  return solution_failure_cause(st, xB_check) != FailureCause::none;
+}
+
+FailureCause solution_failure_cause(const ColumnState& st, double xB_check) {
+  if (std::isnan(xB_check)) return FailureCause::check_not_a_number;
+  if (st.xD >= 1) return FailureCause::distillate_pure;
+  for (double flow : {st.D, st.L, st.V, st.Vb})
+    if (flow < 0) return FailureCause::too_little_vapour;
+  for (double flow : {st.B, st.Lb})
+    if (flow < 0) return FailureCause::too_much_vapour;
+  return FailureCause::none;
+}
+
+std::string_view failure_reason(FailureCause cause) {
+  switch (cause) {
+    case FailureCause::none:
+      return {};
+    case FailureCause::check_not_a_number:
+      return "The column's balance has no solution for these settings: move the reboiler power "
+             "or the reflux ratio towards the middle of its range";
+    case FailureCause::distillate_pure:
+      return "The solution asks for a distillate purer than pure (xD \u2265 1): lower the reflux "
+             "ratio or the number of stages";
+    case FailureCause::too_little_vapour:
+      return "The reboiler power cannot boil up enough vapour for this feed and reflux: raise the "
+             "reboiler power, or lower the feed rate or the reflux ratio";
+    case FailureCause::too_much_vapour:
+      return "The reboiler boils up more than the feed brings in, leaving no bottoms: lower the "
+             "reboiler power or raise the feed rate";
+  }
+  return {};
 }
 
 IdealStaircase ideal_staircase(const BinarySystem& sys, double R, double xD,
@@ -56,7 +83,8 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   r.feed = model.feed();
   out << "xB_check: " << number_text(r.xB_check) << '\n';
 
-  r.failed = solution_failed(r.state, r.xB_check);
+  r.failure = solution_failure_cause(r.state, r.xB_check);
+  r.failed = r.failure != FailureCause::none;
   r.closed = r.xB_check <= kClosedCheck;  // false for NaN
   if (r.failed) return r;
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "column/figure.hpp"
@@ -31,12 +32,22 @@ struct IdealStaircase {
 IdealStaircase ideal_staircase(const BinarySystem& sys, double R, double xD,
                                const std::array<double, 2>& xint, double xB);
 
+// Why the usability test refused a solution.
+enum class FailureCause {
+  none,
+  check_not_a_number,  // the bottoms check came out NaN: the balance has no solution here
+  distillate_pure,     // xD >= 1
+  too_little_vapour,   // a negative distillate, vapour or liquid flow above the feed
+  too_much_vapour,     // a negative bottoms or liquid flow below the feed
+};
+
 struct RunReport {
   SimulationSettings settings;  // as read
   const BinarySystem* sys = nullptr;
   double xB_check = 0;
   SolveStatus bottoms_status;  // how the bottoms solve ended; the feed carries its integrals'
   bool failed = true;          // unusable solution: nothing below is meaningful
+  FailureCause failure = FailureCause::none;  // why, when failed
   bool closed = false;         // xB_check at most kClosedCheck
   // Plain sentences for the user about a usable run whose numbers are doubtful: a column
   // that does not close, compositions outside 0..1. Empty for a clean or a failed run.
@@ -67,6 +78,10 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
 
 // The usability test: NaN check value, xD >= 1 or a negative flow fail.
 bool solution_failed(const ColumnState& st, double xB_check);
+// The usability test's first reason for refusing the solution; none when it passes.
+FailureCause solution_failure_cause(const ColumnState& st, double xB_check);
+// The cause in plain words for the user, with the setting to move.
+std::string_view failure_reason(FailureCause cause);
 
 // The warnings of a usable run: whether its column closes, and every stage or product
 // composition outside 0..1. Reads only what the run has solved.

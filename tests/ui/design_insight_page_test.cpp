@@ -26,11 +26,13 @@ class DesignInsightPageTest : public test::AppTest {
     AppTest::SetUp();
     app().app_state().results_base_folder = dir_.path().string() + "/";
     sim().set_output(out_);
-    sim().set_ask([](const std::string&, const std::string&) { return true; });
-    page().set_ask_save_path([this](const std::string& name) -> std::optional<std::string> {
-      suggested_.push_back(name);
-      return save_to_;
-    });
+    sim().set_ask([](const YesNoQuestion&) { return true; });
+    page().set_ask_save_path(
+        [this](const std::string& name, const std::string& folder) -> std::optional<std::string> {
+          suggested_.push_back(name);
+          save_folders_.push_back(folder);
+          return save_to_;
+        });
   }
 
   SimulationPage& sim() { return app().simulation_page(); }
@@ -72,7 +74,7 @@ class DesignInsightPageTest : public test::AppTest {
   velmora::testing::TempDir dir_{"velmora_insight"};
   std::ostringstream out_;
   std::optional<std::string> save_to_;
-  std::vector<std::string> suggested_;
+  std::vector<std::string> suggested_, save_folders_;
 };
 
 TEST_F(DesignInsightPageTest, ShowsThePhaseDiagramOfTheChosenSystemBeforeAnyRun) {
@@ -143,8 +145,11 @@ TEST_F(DesignInsightPageTest, SweepSolvesEveryPointAndLeavesTheRunStateAlone) {
     failed += p.failed;
     open += !p.failed && !p.closed;
   }
-  EXPECT_EQ(page().sweep_status(), "21 points: " + std::to_string(failed) + " failed, " +
-                                       std::to_string(open) + " not closed.");
+  // The status names what the sweep held fixed.
+  EXPECT_EQ(page().sweep_status(),
+            "21 points: " + std::to_string(failed) + " failed, " + std::to_string(open) +
+                " not closed. Held: Lab Simulation, F = 45.0 L/h, zF = 0.15, TF = 25.0 \u00b0C, "
+                "stages = 7, Qreb = 21.1 kW, efficiency = 55.0 %.");
   EXPECT_EQ(tk().call({page().progress_bar(), "cget", "-value"}), "21");
   EXPECT_FALSE(test::in_state(page().save_button(), "disabled"));
   // No run number, no files, no labels, no output, no plot window.

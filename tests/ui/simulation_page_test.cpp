@@ -37,7 +37,8 @@ bool success_text(const std::string& text, int run) {
 }
 
 struct Question {
-  std::string title, text;
+  std::string title, text, detail;
+  bool default_yes = true;
 };
 
 class SimulationPageTest : public test::AppTest {
@@ -48,8 +49,8 @@ class SimulationPageTest : public test::AppTest {
     base_ = tmp_->path();
     app().app_state().results_base_folder = base_.string() + "/";
     page().set_output(out_);
-    page().set_ask([this](const std::string& title, const std::string& text) {
-      questions_.push_back({title, text});
+    page().set_ask([this](const YesNoQuestion& q) {
+      questions_.push_back({q.title, q.text, q.detail, q.default_yes});
       if (answers_.empty()) return true;
       const bool a = answers_.front();
       answers_.pop_front();
@@ -166,8 +167,8 @@ TEST_F(SimulationPageTest, StartsInLabModeWithTheInputTable) {
   EXPECT_FALSE(restore_enabled());
   EXPECT_EQ(tk().call({page().notice(), "cget", "-text"}),
             "\u00a9 The Velmora contributors \u00b7 GPL-3.0-or-later");
-  EXPECT_EQ(state().applied_mode, "Lab Simulation");
-  EXPECT_EQ(state().applied_system, "Ethanol-Water System");
+  EXPECT_EQ(page().applied_mode(), "Lab Simulation");
+  EXPECT_EQ(page().applied_system(), "Ethanol-Water System");
 
   // The column picture at 370 x 460 from (10, 0) on a canvas of at least 390 x 480 that
   // shows canvas coordinates 0..390 x 0..480 whole (it grows where labels need room).
@@ -198,7 +199,7 @@ TEST_F(SimulationPageTest, ModeChangesApplyTheirRangeTables) {
                                       "Reflux Ratio (0.5-5)", "Reboiler Efficiency (50-60%)",
                                       "Number of Stages (5-50)"}));
   EXPECT_EQ(texts(), (std::vector<std::string>{"40", "0.15", "70", "21.1", "2.87", "55", "7"}));
-  EXPECT_EQ(state().applied_mode, "Design Simulation");
+  EXPECT_EQ(page().applied_mode(), "Design Simulation");
 
   choose(page().mode_select(), "Lab Simulation");
   EXPECT_EQ(page().feed_temperature_input().caption(), "Feed Temperature (20-49)");
@@ -216,9 +217,9 @@ TEST_F(SimulationPageTest, SystemChangeAppliesItsRangesAndDefaults) {
                                       "Feed Temperature (10-50)", "Reboiler Power (13-36)",
                                       "Reflux Ratio (0.7-4)", "Reboiler Efficiency (50-60%)",
                                       "Number of Stages (5-10)"}));
-  EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.44", "25.0", "23", "1.5", "55", "7"}));
-  EXPECT_FALSE(state().change_system_switch);
-  EXPECT_EQ(state().applied_system, "Methanol-Isopropanol System");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.44", "25", "23", "1.5", "55", "7"}));
+  EXPECT_FALSE(page().changing_system());
+  EXPECT_EQ(page().applied_system(), "Methanol-Isopropanol System");
 
   // The system already shown changes nothing.
   enter(page().reflux_ratio_input(), "3.3");
@@ -227,7 +228,7 @@ TEST_F(SimulationPageTest, SystemChangeAppliesItsRangesAndDefaults) {
 
   choose(page().system_select(), "Ethanol-Water System");
   EXPECT_EQ(page().feed_composition_input().caption(), "Feed EtOH mole fraction (0.1-0.6)");
-  EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.15", "25.0", "21.1", "2.87", "55", "7"}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.15", "25", "21.1", "2.87", "55", "7"}));
 }
 
 TEST_F(SimulationPageTest, RunFromTheButtonWritesPictureWorkbookLabelsAndWindow) {
@@ -426,10 +427,10 @@ TEST_F(SimulationPageTest, RestoreAfterADesignRunBringsBackModeRangesAndValues) 
   EXPECT_EQ(page().feed_composition_input().caption(), "Feed EtOH mole fraction (0.1-0.8)");
   EXPECT_EQ(texts(),
             (std::vector<std::string>{"50.0", "0.15", "25.0", "21.1", "2.87", "55.0", "12"}));
-  EXPECT_FALSE(state().restore_settings_switch);
-  EXPECT_FALSE(state().change_system_switch);
-  EXPECT_EQ(state().applied_mode, "Design Simulation");
-  EXPECT_EQ(state().applied_system, "Ethanol-Water System");
+  EXPECT_FALSE(page().restoring());
+  EXPECT_FALSE(page().changing_system());
+  EXPECT_EQ(page().applied_mode(), "Design Simulation");
+  EXPECT_EQ(page().applied_system(), "Ethanol-Water System");
 
   // Later changes work as usual again.
   choose(page().mode_select(), "Lab Simulation");
@@ -446,7 +447,7 @@ TEST_F(SimulationPageTest, RestoredValueOutsideTheRangeGoesInAtTheBound) {
   EXPECT_EQ(page().feed_temperature_input().caption(), "Feed Temperature (20-49)");
   EXPECT_EQ(texts(), (std::vector<std::string>{"45.0", "0.15", "49", "21.1", "2.87", "55.0", "7"}));
   EXPECT_EQ(info(), "Restored; Feed Temperature 70.0 was outside 20\u201349 and is set to 49");
-  EXPECT_FALSE(state().restore_settings_switch);
+  EXPECT_FALSE(page().restoring());
   choose(page().system_select(), "Methanol-Isopropanol System");
   EXPECT_EQ(page().reflux_ratio_input().entry_text(), "1.5")
       << "system changes write defaults again";

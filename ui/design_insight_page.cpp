@@ -311,6 +311,8 @@ void DesignInsightPage::clear_sweep(const std::string& status) {
 }
 
 void DesignInsightPage::shown() {
+  // The page has just come back into the window: lay it out before drawing at its size.
+  interp_.call({"update", "idletasks"});
   set_system(controller_.simulation_page().system_select().get());
   refresh_range(false);
   if (dirty_) redraw();

@@ -514,7 +514,7 @@ void SimulationPage::show_warning_tip(bool show) {
   warning_tip_.clear();
   if (!show || warning_text_.empty()) return;
   // A borderless window under the area with the whole text.
-  warning_tip_ = interp_.child_path(run_warning_, "tip");
+  warning_tip_ = run_warning_ + ".tip";
   interp_.call({"toplevel", warning_tip_, "-background", kWarningColour});
   interp_.call({"wm", "overrideredirect", warning_tip_, 1});
   const std::string text = warning_tip_ + ".text";

@@ -230,10 +230,19 @@ TEST_F(DesignInsightPageTest, SaveCsvWritesTheSweepWhereTheQuestionSays) {
   std::ifstream in(file);
   std::string header, line;
   std::getline(in, header);
-  EXPECT_EQ(header, "Na,failed,closed,xD,xB,D,B,Qc,Qr,R_min");
+  EXPECT_EQ(header.rfind("stages,failed,closed,xD,xB,D_mol_s,B_mol_s,Qc_kW,Qr_kW,R_min,system,", 0),
+            0u)
+      << header;
   int rows = 0;
-  while (std::getline(in, line)) ++rows;
+  while (std::getline(in, line)) {
+    ++rows;
+    EXPECT_EQ(line.rfind(std::to_string(4 + rows) + ",", 0), 0u) << line;
+    EXPECT_NE(line.find(",Ethanol-Water System,Lab Simulation,"), std::string::npos) << line;
+  }
   EXPECT_EQ(rows, 6);
+  // Before any run the name's results folder does not exist: the dialog opens in the base.
+  ASSERT_EQ(save_folders_.size(), 2u);
+  EXPECT_EQ(fs::path(save_folders_[0]), fs::path(dir_.path().string() + "/").lexically_normal());
 
   save_to_ = (dir_.path() / "missing" / "sweep.csv").string();
   tk().call({page().save_button(), "invoke"});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "app_env.hpp"
 #include "column/labels.hpp"
+#include "column/run.hpp"
 #include "platform/folder_lock.hpp"
 #include "support/files.hpp"
 
@@ -293,13 +295,76 @@ TEST_F(SimulationPageTest, FailedRunAfterSuccessClearsWindowAndLabels) {
   EXPECT_EQ(state().last_run->mode, "Lab Simulation");
   EXPECT_EQ(state().last_run->F_Lh, 45.0);
 
-  // Once yellow, the line stays yellow under the next success text.
+  // Each run colours the line by its own outcome: a clean success after a failure is plain.
   choose(page().mode_select(), "Lab Simulation");
   choose(page().system_select(), "Methanol-Isopropanol System");
   choose(page().system_select(), "Ethanol-Water System");
   run();
   EXPECT_TRUE(success_text(info(), 2)) << info();
-  EXPECT_EQ(info_background(), yellow());
+  EXPECT_NE(info_background(), yellow());
+  EXPECT_EQ(tk().call({page().run_warning(), "cget", "-text"}), "");
+}
+
+TEST_F(SimulationPageTest, AFailedRunSaysWhyOnTheWarningLine) {
+  // Design settings the page accepts but the column cannot run: a large cold feed that the
+  // smallest reboiler cannot boil.
+  choose(page().mode_select(), "Design Simulation");
+  enter(page().feed_flow_input(), "1000");
+  enter(page().feed_temperature_input(), "10");
+  enter(page().reboiler_power_input(), "10");
+  run();
+  EXPECT_EQ(info(), "Invalid Settings, Simulation Failed!");
+  EXPECT_EQ(page().run_warning_text(),
+            std::string(failure_reason(FailureCause::too_little_vapour)) + ".");
+  // The next clean run clears the reason and the yellow.
+  enter(page().feed_flow_input(), "45");
+  enter(page().feed_temperature_input(), "25");
+  enter(page().reboiler_power_input(), "21.1");
+  run();
+  EXPECT_TRUE(success_text(info(), 1)) << info();
+  EXPECT_EQ(page().run_warning_text(), "");
+  EXPECT_NE(info_background(), yellow());
+}
+
+TEST_F(SimulationPageTest, TheWarningAreaKeepsItsHeightAndTheRunButtonStaysPut) {
+  auto button_y = [this] {
+    tk().call({"update"});
+    return std::stoi(tk().call({"winfo", "rooty", page().start_button()}));
+  };
+  const std::string area = page().run_warning();
+  const std::string empty_height = tk().call({"winfo", "height", area});
+  const int empty_y = button_y();
+  // A failure's reason fills the area: it neither grows nor moves what lies below.
+  choose(page().mode_select(), "Design Simulation");
+  enter(page().feed_flow_input(), "1000");
+  enter(page().feed_temperature_input(), "10");
+  enter(page().reboiler_power_input(), "10");
+  run();
+  EXPECT_NE(page().run_warning_text(), "");
+  EXPECT_EQ(tk().call({"winfo", "height", area}), empty_height);
+  EXPECT_EQ(button_y(), empty_y);
+  // The whole text is in a tip while the pointer is over the area.
+  tk().call({"event", "generate", area, "<Enter>"});
+  settle();
+  const std::string tip = area + ".tip";
+  EXPECT_EQ(tk().call({"winfo", "exists", tip}), "1");
+  EXPECT_EQ(tk().call({tip + ".text", "cget", "-text"}), page().run_warning_text());
+  tk().call({"event", "generate", area, "<Leave>"});
+  settle();
+  EXPECT_EQ(tk().call({"winfo", "exists", tip}), "0");
+}
+
+TEST_F(SimulationPageTest, ElevenTabsAndReturnStartARunFromStartUp) {
+  test::focus_on(".");
+  for (int i = 0; i < 11; ++i) {
+    const std::string focus = tk().call({"focus"});
+    test::press(focus.empty() ? "." : focus, "Tab");
+    settle(2);
+  }
+  EXPECT_EQ(tk().call({"focus"}), page().start_button());
+  test::press(page().start_button(), "Return");
+  settle();
+  EXPECT_EQ(state().run_counter, 1);
 }
 
 TEST_F(SimulationPageTest, FailedRunAfterTheUserClosedTheWindowRaisesNothing) {
@@ -326,11 +391,18 @@ TEST_F(SimulationPageTest, ExistingFolderIsKeptOnNoAndReplacedOnYes) {
   fs::create_directories(folder("Data"));
   std::ofstream(folder("Data") / "earlier.txt") << "earlier run";
 
+  for (const char* picture : {"a.png", "b.png", "c.png"}) std::ofstream(folder("Data") / picture);
+  std::ofstream(folder("Data") / "Velmora_Data_Results.xlsx");
+
   answers_ = {false};
   run();
   ASSERT_EQ(questions_.size(), 1u);
   EXPECT_EQ(questions_[0].title, "Warning");
   EXPECT_EQ(questions_[0].text, "Folder Already Exists, Overwrite?");
+  // Which folder, what it holds, and No for a reflexive Return.
+  EXPECT_EQ(questions_[0].detail, folder("Data").lexically_normal().string() +
+                                      "/\nIt holds 3 pictures, 1 workbook and 1 other file.");
+  EXPECT_FALSE(questions_[0].default_yes);
   EXPECT_EQ(info(), "Folder Already Exists!\n Please Re-enter Simulation File Name!");
   EXPECT_EQ(info_background(), yellow());
   EXPECT_TRUE(fs::exists(folder("Data") / "earlier.txt"));
@@ -469,10 +541,13 @@ TEST_F(SimulationPageTest, ColumnThatDoesNotCloseIsNamedUnderTheStatusLine) {
   run();
   EXPECT_TRUE(success_text(info(), 1)) << info();
   EXPECT_EQ(label_count(), 17) << "its results are still shown";
-  const std::string sentence = tk().call({warning, "cget", "-text"});
+  // The area shows the sentence wrapped to the settings' width.
+  std::string sentence = tk().call({warning, "cget", "-text"});
+  std::replace(sentence.begin(), sentence.end(), '\n', ' ');
   EXPECT_EQ(sentence,
             "The column closes only to within 0.0020 in the bottoms composition xB, so these "
             "results are approximate.");
+  EXPECT_EQ(page().run_warning_text(), sentence);
   EXPECT_NE(out_.str().find("Warning: The column closes only to within"), std::string::npos);
   // In the warning colour, right under the status line, and wrapped to the page.
   EXPECT_EQ(tk().call({"winfo", "rgb", warning, tk().call({warning, "cget", "-foreground"})}),

@@ -126,6 +126,72 @@ TEST_F(DesignInsightPageTest, ARunsLimitsFillTheTable) {
             "limits.");
 }
 
+TEST_F(DesignInsightPageTest, TheTableAndTheSweepNeverShowAStaleRun) {
+  tk().call({sim().start_button(), "invoke"});
+  settle();
+  show();
+  EXPECT_EQ(page().run_caption(), "Run #1: Ethanol-Water System, Lab Simulation, R = 2.87, 7 stages");
+  ASSERT_TRUE(page().limits().has_value());
+
+  // A sweep marks the last run's value of its setting and names what it held.
+  choose_setting("Reflux Ratio");
+  sweep();
+  ASSERT_EQ(page().sweep_points().size(), 21u);
+  EXPECT_NE(page().sweep_status().find("Held: Lab Simulation, F = 45.0 L/h"), std::string::npos);
+
+  // A sweep of another setting starts from an empty plot.
+  choose_setting("Feed Temperature (\u00b0C)");
+  EXPECT_TRUE(page().sweep_points().empty());
+  EXPECT_EQ(page().sweep_status(), "");
+  EXPECT_TRUE(test::in_state(page().save_button(), "disabled"));
+  sweep();
+  EXPECT_EQ(page().sweep_points().front().value, 20);
+
+  // A failed run clears the table with a sentence.
+  app().show_frame(PageKind::Simulation);
+  choose(sim().mode_select(), "Design Simulation");
+  show();
+  EXPECT_TRUE(page().sweep_points().empty()) << "the mode changed";
+  EXPECT_EQ(page().sweep_status(), "The mode changed to Design Simulation: sweep again.");
+  EXPECT_FALSE(page().limits().has_value());
+  EXPECT_EQ(page().hint(),
+            "The mode changed to Design Simulation: run a simulation to see its column limits.");
+  EXPECT_EQ(page().run_caption(), "No run shown.");
+
+  app().show_frame(PageKind::Simulation);
+  test::focus_on(sim().feed_flow_input().entry());
+  tk().call({sim().feed_flow_input().entry(), "delete", 0, "end"});
+  tk().call({sim().feed_flow_input().entry(), "insert", 0, "1000"});
+  tk().call({sim().reboiler_power_input().entry(), "delete", 0, "end"});
+  tk().call({sim().reboiler_power_input().entry(), "insert", 0, "10"});
+  tk().call({sim().feed_temperature_input().entry(), "delete", 0, "end"});
+  tk().call({sim().feed_temperature_input().entry(), "insert", 0, "10"});
+  tk().call({sim().start_button(), "invoke"});
+  settle();
+  ASSERT_EQ(app().app_state().run_counter, 1) << "the run failed";
+  show();
+  EXPECT_FALSE(page().limits().has_value());
+  EXPECT_EQ(page().hint().rfind("The last run failed (Design Simulation, Ethanol-Water System)", 0),
+            0u)
+      << page().hint();
+  EXPECT_EQ(page().table_value("R_min"), "\u2013");
+
+  // The next usable run fills it again, under its own number.
+  app().show_frame(PageKind::Simulation);
+  tk().call({sim().feed_flow_input().entry(), "delete", 0, "end"});
+  tk().call({sim().feed_flow_input().entry(), "insert", 0, "45"});
+  tk().call({sim().reboiler_power_input().entry(), "delete", 0, "end"});
+  tk().call({sim().reboiler_power_input().entry(), "insert", 0, "21.1"});
+  tk().call({sim().feed_temperature_input().entry(), "delete", 0, "end"});
+  tk().call({sim().feed_temperature_input().entry(), "insert", 0, "25"});
+  tk().call({sim().start_button(), "invoke"});
+  settle();
+  show();
+  EXPECT_EQ(page().run_caption().rfind("Run #2: Ethanol-Water System, Design Simulation", 0), 0u)
+      << page().run_caption();
+  EXPECT_EQ(page().hint(), "");
+}
+
 TEST_F(DesignInsightPageTest, SweepSolvesEveryPointAndLeavesTheRunStateAlone) {
   show();
   choose_setting("Reflux Ratio");

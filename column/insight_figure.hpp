@@ -23,7 +23,7 @@ struct LimitsView {
 struct SweepView {
   SweepSetting setting = SweepSetting::R;
   double from = 0, to = 1;
-  std::vector<SweepPoint> points;  // those solved so far
+  std::vector<SweepPoint> points;   // those solved so far
   std::optional<double> run_value;  // the last run's value of the swept setting, marked
 };
 
@@ -31,9 +31,9 @@ struct InsightFigureData {
   std::string mvc;  // "EtOH" or "MeOH"
   PhaseDiagram phase;
   std::optional<MeasuredAzeotrope> measured_azeotrope;  // shown beside the model's
-  std::optional<LimitsView> run;   // none before the first run of this system
-  std::string run_hint;            // shown in the middle panel without a run
-  std::optional<SweepView> sweep;  // none before the first sweep
+  std::optional<LimitsView> run;                        // none before the first run of this system
+  std::string run_hint;                                 // shown in the middle panel without a run
+  std::optional<SweepView> sweep;                       // none before the first sweep
 };
 
 // A 12 x 4.5 inch figure of three panels; it is rendered at any size the page has.

@@ -48,7 +48,7 @@ struct RunReport {
   SolveStatus bottoms_status;  // how the bottoms solve ended; the feed carries its integrals'
   bool failed = true;          // unusable solution: nothing below is meaningful
   FailureCause failure = FailureCause::none;  // why, when failed
-  bool closed = false;         // xB_check at most kClosedCheck
+  bool closed = false;                        // xB_check at most kClosedCheck
   // Plain sentences for the user about a usable run whose numbers are doubtful: a column
   // that does not close, compositions outside 0..1. Empty for a clean or a failed run.
   std::vector<std::string> warnings;

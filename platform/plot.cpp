@@ -380,8 +380,8 @@ LegendSize legend_size(Painter& p, const std::vector<Series>& series) {
 }
 
 // How many data points of the series fall inside the box.
-int points_under(const std::vector<Series>& series, const Mapping& m, double x, double y,
-                 double w, double h) {
+int points_under(const std::vector<Series>& series, const Mapping& m, double x, double y, double w,
+                 double h) {
   int n = 0;
   for (const Series& s : series)
     for (std::size_t i = 0; i < std::min(s.x.size(), s.y.size()); ++i) {
@@ -399,8 +399,8 @@ Corner best_corner(Painter& p, const Frame& f, double w, double h, Corner prefer
                    const std::vector<std::pair<const std::vector<Series>*, Mapping>>& data) {
   const double em = p.pt(p.style().font_pt);
   std::vector<Corner> order = {preferred};
-  for (Corner c : {Corner::upper_left, Corner::upper_right, Corner::lower_left,
-                   Corner::lower_right})
+  for (Corner c :
+       {Corner::upper_left, Corner::upper_right, Corner::lower_left, Corner::lower_right})
     if (c != preferred) order.push_back(c);
   std::optional<Corner> best;
   int fewest = 0;

@@ -13,9 +13,9 @@
 #include "column/number_text.hpp"
 #include "column/result_files.hpp"
 #include "column/settings.hpp"
+#include "platform/paths.hpp"
 #include "thermo/systems.hpp"
 #include "ui/app.hpp"
-#include "platform/paths.hpp"
 #include "ui/photo.hpp"
 
 namespace velmora {
@@ -354,7 +354,7 @@ void DesignInsightPage::update_table() {
     hint = !empty_reason_.empty() ? empty_reason_
            : last_run_            ? "The last run was of the " + last_run_->settings.system +
                              "; run this system to see its column limits."
-                                  : "Run a simulation to see the column limits of its run.";
+                       : "Run a simulation to see the column limits of its run.";
     data_.run.reset();
     data_.run_hint = hint;
     interp_.call({run_label_, "configure", "-text", "No run shown."});
@@ -362,8 +362,7 @@ void DesignInsightPage::update_table() {
     const SimulationSettings& rs = last_run_->settings;
     interp_.call({run_label_, "configure", "-text",
                   "Run #" + std::to_string(run_number_) + ": " + rs.system + ", " + rs.mode +
-                      ", R = " + number_text(rs.R) + ", " + std::to_string(rs.stages) +
-                      " stages"});
+                      ", R = " + number_text(rs.R) + ", " + std::to_string(rs.stages) + " stages"});
     const ColumnLimits& l = *limits_;
     const MinimumReflux& m = l.reflux;
     put("R_min", std::isfinite(m.R_min) ? fixed("%.4f", m.R_min) : "none");

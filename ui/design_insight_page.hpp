@@ -108,8 +108,8 @@ class DesignInsightPage {
   std::unique_ptr<TclVar> setting_var_, from_var_, to_var_, points_var_;
 
   std::string system_;
-  std::string range_key_;  // mode and system whose range the from/to fields hold
-  std::string mode_;       // the mode of the simulation page as last told
+  std::string range_key_;     // mode and system whose range the from/to fields hold
+  std::string mode_;          // the mode of the simulation page as last told
   std::string empty_reason_;  // why the table shows no run; empty while it shows one
   int run_number_ = 0;
   SimulationSettings sweep_base_;  // the settings the last sweep held fixed

@@ -23,7 +23,7 @@ WindowPlace place_on_screen(int want_width, int want_height, int screen_width, i
                             int centre_x, int centre_y) {
   WindowPlace p;
   const int room_w = std::max(1, screen_width - 2 * kWindowBorder);
-  const int room_h = std::max(1, screen_height - kWindowTitleBar - 2 * kWindowBorder);
+  const int room_h = std::max(1, screen_height - kWindowTitleBar - kWindowBorder);
   p.width = std::clamp(want_width, 1, room_w);
   p.height = std::clamp(want_height, 1, room_h);
   // The outer frame's corner, kept on the screen; the window lies inside its frame.
@@ -62,10 +62,10 @@ PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::stri
   auto number = [this](const char* what, const char* window) {
     return std::stoi(interp_.call({"winfo", what, window}));
   };
-  const WindowPlace place = place_on_screen(
-      w, h, number("screenwidth", "."), number("screenheight", "."),
-      number("rootx", ".") + number("width", ".") / 2,
-      number("rooty", ".") + number("height", ".") / 2);
+  const WindowPlace place =
+      place_on_screen(w, h, number("screenwidth", "."), number("screenheight", "."),
+                      number("rootx", ".") + number("width", ".") / 2,
+                      number("rooty", ".") + number("height", ".") / 2);
   w = place.width;
   h = place.height;
   interp_.call({"wm", "geometry", path_,

@@ -15,7 +15,8 @@ struct WindowPlace {
   bool operator==(const WindowPlace&) const = default;
 };
 
-// Room a window manager adds around a window: borders and the title bar.
+// Room a window manager adds around a window: a border left, right and below, the title bar
+// above.
 inline constexpr int kWindowBorder = 8;
 inline constexpr int kWindowTitleBar = 32;
 

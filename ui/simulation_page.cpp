@@ -277,14 +277,14 @@ void SimulationPage::build_inputs() {
   };
   // The first system's defaults; the bounds are wide start-up ones until its table applies.
   const SystemDefaults& d = all_systems().front()->defaults;
-  feed_flow_input_ = input(feed_frame_, d.F_Lh, N::integer(15), N::integer(100), "Feed Rate",
-                           " L/h", 0, 0);
-  feed_composition_input_ = input(feed_frame_, d.zF, N::real(0.1), N::real(0.6),
-                                  "Feed EtOH mole fraction", "", 0, 1);
+  feed_flow_input_ =
+      input(feed_frame_, d.F_Lh, N::integer(15), N::integer(100), "Feed Rate", " L/h", 0, 0);
+  feed_composition_input_ =
+      input(feed_frame_, d.zF, N::real(0.1), N::real(0.6), "Feed EtOH mole fraction", "", 0, 1);
   feed_temperature_input_ = input(feed_frame_, d.TF_C, N::integer(20), N::integer(90),
                                   "Feed Temperature", "\u00b0C", 1, 0);
-  reboiler_power_input_ = input(column_frame_, d.reboiler_power_kW, N::integer(10),
-                                N::integer(60), "Reboiler Power", " kW", 0, 0);
+  reboiler_power_input_ = input(column_frame_, d.reboiler_power_kW, N::integer(10), N::integer(60),
+                                "Reboiler Power", " kW", 0, 0);
   reflux_ratio_input_ =
       input(column_frame_, d.R, N::real(0.5), N::real(3.5), "Reflux Ratio", "", 0, 1);
   reboiler_efficiency_input_ = input(column_frame_, d.reboiler_efficiency_pct, N::integer(50),
@@ -482,7 +482,8 @@ void SimulationPage::remove_run_output() {
 
 void SimulationPage::show_warnings(const std::vector<std::string>& warnings) {
   warning_text_.clear();
-  for (const std::string& w : warnings) warning_text_ += (warning_text_.empty() ? "" : "\n") + w + ".";
+  for (const std::string& w : warnings)
+    warning_text_ += (warning_text_.empty() ? "" : "\n") + w + ".";
   // Wrapped to the width of the settings beside the picture, at most kWarningLines lines; a
   // text that needs more ends its last line in an ellipsis, and the tip holds all of it.
   const int width = std::stoi(interp_.call({"winfo", "reqwidth", settings_frame_}));
@@ -518,8 +519,8 @@ void SimulationPage::show_warning_tip(bool show) {
   interp_.call({"toplevel", warning_tip_, "-background", kWarningColour});
   interp_.call({"wm", "overrideredirect", warning_tip_, 1});
   const std::string text = warning_tip_ + ".text";
-  interp_.call({"label", text, "-text", warning_text_, "-justify", "left", "-background",
-                "#FFFDE7", "-foreground", "black", "-wraplength",
+  interp_.call({"label", text, "-text", warning_text_, "-justify", "left", "-background", "#FFFDE7",
+                "-foreground", "black", "-wraplength",
                 interp_.call({"winfo", "reqwidth", settings_frame_}), "-font", "TkDefaultFont"});
   interp_.call({"pack", text, "-padx", 1, "-pady", 1});
   const int x = std::stoi(interp_.call({"winfo", "rootx", run_warning_}));
@@ -575,8 +576,8 @@ void SimulationPage::run_simulation() {
       return;
     }
     // The overwrite question names the folder and what it holds; No is the safe answer.
-    const FolderCheck check =
-        folder_check(folder, st.run_counter, [&](const std::string& title, const std::string& text) {
+    const FolderCheck check = folder_check(
+        folder, st.run_counter, [&](const std::string& title, const std::string& text) {
           return ask_({title, text,
                        std::filesystem::path(folder).lexically_normal().string() + "\n" +
                            folder_contents_text(folder),

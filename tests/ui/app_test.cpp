@@ -199,13 +199,17 @@ std::vector<std::string> tab_walk() {
 
 TEST_F(MainApplicationTest, TabVisitsOnlyThePageOnScreenInReadingOrder) {
   SimulationPage& sim = app().simulation_page();
-  const std::vector<std::string> simulation_order = {
-      sim.mode_select().option_menu(),       sim.system_select().option_menu(),
-      sim.feed_flow_input().entry(),         sim.feed_composition_input().entry(),
-      sim.feed_temperature_input().entry(),  sim.reboiler_power_input().entry(),
-      sim.reflux_ratio_input().entry(),      sim.reboiler_efficiency_input().entry(),
-      sim.stages_input().entry(),            sim.name_input().entry(),
-      sim.start_button()};
+  const std::vector<std::string> simulation_order = {sim.mode_select().option_menu(),
+                                                     sim.system_select().option_menu(),
+                                                     sim.feed_flow_input().entry(),
+                                                     sim.feed_composition_input().entry(),
+                                                     sim.feed_temperature_input().entry(),
+                                                     sim.reboiler_power_input().entry(),
+                                                     sim.reflux_ratio_input().entry(),
+                                                     sim.reboiler_efficiency_input().entry(),
+                                                     sim.stages_input().entry(),
+                                                     sim.name_input().entry(),
+                                                     sim.start_button()};
   DesignInsightPage& insight = app().design_insight_page();
   const std::vector<std::string> insight_order = {insight.setting_select(), insight.from_entry(),
                                                   insight.to_entry(), insight.points_entry(),

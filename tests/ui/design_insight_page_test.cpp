@@ -130,7 +130,8 @@ TEST_F(DesignInsightPageTest, TheTableAndTheSweepNeverShowAStaleRun) {
   tk().call({sim().start_button(), "invoke"});
   settle();
   show();
-  EXPECT_EQ(page().run_caption(), "Run #1: Ethanol-Water System, Lab Simulation, R = 2.87, 7 stages");
+  EXPECT_EQ(page().run_caption(),
+            "Run #1: Ethanol-Water System, Lab Simulation, R = 2.87, 7 stages");
   ASSERT_TRUE(page().limits().has_value());
 
   // A sweep marks the last run's value of its setting and names what it held.

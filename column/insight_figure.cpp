@@ -218,7 +218,7 @@ std::string azeotrope_note(const std::optional<Azeotrope>& model,
   if (!model) return "no azeotrope";
   std::string note = "azeotrope " + azeotrope_text(*model);
   if (measured)
-    note = "azeotrope, model: " + azeotrope_text(*model) + "\nmeasured at 1 atm: x \u2248 " +
+    note = "azeotrope, model: " + azeotrope_text(*model) + "\nmeasured: x \u2248 " +
            fixed("%.3f", measured->x) + ", " + fixed("%.2f", measured->T_C) + " \u00b0C";
   return note;
 }

@@ -42,7 +42,7 @@ plot::Figure build_insight_figure(const InsightFigureData& data);
 // "x = 0.912, 78.17 °C"
 std::string azeotrope_text(const Azeotrope& a);
 // The phase diagram's note: the model's azeotrope and, where known, the measured one
-// ("azeotrope, model: x = 0.912, 78.17 °C; measured: x ≈ 0.894, 78.15 °C").
+// ("azeotrope, model: x = 0.912, 78.17 °C", then "measured: x ≈ 0.894, 78.15 °C", at 1 atm).
 std::string azeotrope_note(const std::optional<Azeotrope>& model,
                            const std::optional<MeasuredAzeotrope>& measured);
 

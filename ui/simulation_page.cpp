@@ -174,7 +174,8 @@ void SimulationPage::build_mode_and_status() {
   info_label_ = interp_.child_path(page, "info_label");
   interp_.call({"label", info_label_, "-text", "Run #1  Runtime: 0s", "-font", "20"});
   interp_.call({"grid", info_label_, "-row", 0, "-column", 1, "-columnspan", 2});
-  status_background_ = interp_.call({info_label_, "cget", "-background"});
+  // The page's white: the theme's palette makes every classic label white after start-up.
+  status_background_ = "white";
   // Under it, in the otherwise empty row 1, what is doubtful about the last run. Its height
   // stays that of kWarningLines lines, so that nothing below it moves between runs.
   run_warning_ = interp_.child_path(page, "run_warning");

@@ -37,8 +37,7 @@ TEST(InsightFigure, BeforeAnyRunThePhaseDiagramAndAHint) {
   EXPECT_EQ(mi.panels[0].note, "no azeotrope");
   // Beside the model's azeotrope, the measured one where the system record has it.
   EXPECT_EQ(azeotrope_note(Azeotrope{0.912, 78.17}, kEthanolWaterSystem.measured_azeotrope),
-            "azeotrope, model: x = 0.912, 78.17 \u00b0C\nmeasured at 1 atm: x \u2248 0.894, "
-            "78.15 \u00b0C");
+            "azeotrope, model: x = 0.912, 78.17 \u00b0C\nmeasured: x \u2248 0.894, 78.15 \u00b0C");
   EXPECT_EQ(azeotrope_note(std::nullopt, kMethanolIsopropanolSystem.measured_azeotrope),
             "no azeotrope");
   EXPECT_EQ(find_label(mi.panels[0].series, "azeotrope"), nullptr);

@@ -216,11 +216,23 @@ std::string azeotrope_text(const Azeotrope& a) {
 std::string azeotrope_note(const std::optional<Azeotrope>& model,
                            const std::optional<MeasuredAzeotrope>& measured) {
   if (!model) return "no azeotrope";
-  std::string note = "azeotrope " + azeotrope_text(*model);
-  if (measured)
-    note = "azeotrope, model: " + azeotrope_text(*model) + "\nmeasured: x \u2248 " +
-           fixed("%.3f", measured->x) + ", " + fixed("%.2f", measured->T_C) + " \u00b0C";
-  return note;
+  if (!measured) return "azeotrope " + azeotrope_text(*model);
+  // Wrapped in a narrow panel, a value keeps its symbol and unit on its line (no-break spaces).
+  const std::string nbsp = "\u00a0";
+  auto glued = [&](std::string text) {
+    for (std::size_t at = 0; (at = text.find(' ', at)) != std::string::npos;) {
+      const bool before_unit = text.compare(at + 1, 2, "\u00b0") == 0;
+      const bool around_sign =
+          text.compare(at + 1, 1, "=") == 0 || text.compare(at + 1, 3, "\u2248") == 0 ||
+          (at > 0 && text[at - 1] == '=') || (at >= 3 && text.compare(at - 3, 3, "\u2248") == 0);
+      if (before_unit || around_sign) text.replace(at, 1, nbsp);
+      ++at;
+    }
+    return text;
+  };
+  return glued("azeotrope, model: " + azeotrope_text(*model)) + "\n" +
+         glued("measured: x \u2248 " + fixed("%.3f", measured->x) + ", " +
+               fixed("%.2f", measured->T_C) + " \u00b0C");
 }
 
 plot::Figure build_insight_figure(const InsightFigureData& data) {

@@ -37,8 +37,8 @@ std::string_view failure_reason(FailureCause cause) {
       return "The column's balance has no solution for these settings: move the reboiler power "
              "or the reflux ratio towards the middle of its range";
     case FailureCause::distillate_pure:
-      return "The solution asks for a distillate purer than pure (xD \u2265 1): lower the reflux "
-             "ratio or the number of stages";
+      return "The solution puts the distillate at or past pure (xD \u2265 1), which no column "
+             "reaches: lower the reflux ratio or the number of stages";
     case FailureCause::too_little_vapour:
       return "The reboiler power cannot boil up enough vapour for this feed and reflux: raise the "
              "reboiler power, or lower the feed rate or the reflux ratio";

@@ -36,7 +36,14 @@ TEST(InsightFigure, BeforeAnyRunThePhaseDiagramAndAHint) {
   const plot::Figure mi = build_insight_figure(phase_only(kMethanolIsopropanolSystem));
   EXPECT_EQ(mi.panels[0].note, "no azeotrope");
   // Beside the model's azeotrope, the measured one where the system record has it.
-  EXPECT_EQ(azeotrope_note(Azeotrope{0.912, 78.17}, kEthanolWaterSystem.measured_azeotrope),
+  // A value, its sign and its unit are held together by no-break spaces.
+  std::string note =
+      azeotrope_note(Azeotrope{0.912, 78.17}, kEthanolWaterSystem.measured_azeotrope);
+  EXPECT_NE(note.find("78.17\u00a0\u00b0C"), std::string::npos);
+  EXPECT_NE(note.find("x\u00a0\u2248\u00a00.894"), std::string::npos);
+  for (std::size_t at = 0; (at = note.find("\u00a0", at)) != std::string::npos;)
+    note.replace(at, 2, " ");
+  EXPECT_EQ(note,
             "azeotrope, model: x = 0.912, 78.17 \u00b0C\nmeasured: x \u2248 0.894, 78.15 \u00b0C");
   EXPECT_EQ(azeotrope_note(std::nullopt, kMethanolIsopropanolSystem.measured_azeotrope),
             "no azeotrope");

@@ -1,4 +1,5 @@
-// One run of each system's defaults and a 50-stage Design run: bottoms solve and derived results.
+// One run of each system's defaults and a 50-stage Design run, whose first solves close, and two
+// runs whose first solve does not: bottoms solve, fallback search and derived results.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -10,7 +11,9 @@ namespace velmora {
 namespace {
 
 using bench::design_50_stages;
+using bench::design_search_42_stages;
 using bench::ethanol_defaults;
+using bench::lab_jump;
 using bench::methanol_defaults;
 
 void run(benchmark::State& state, const SimulationSettings& s) {
@@ -30,6 +33,16 @@ void BM_RunMethanolIsopropanolDefaults(benchmark::State& state) {
 void BM_RunDesign50Stages(benchmark::State& state) {
   run(state, design_50_stages());
 }
+// The same column found by the search costs its extra evaluations, counted here.
+void BM_RunDesignSearch42Stages(benchmark::State& state) {
+  run(state, design_search_42_stages());
+  state.counters["search_evaluations"] =
+      bench::solved(design_search_42_stages()).search_evaluations;
+}
+void BM_RunLabJump(benchmark::State& state) {
+  run(state, lab_jump());
+  state.counters["search_evaluations"] = bench::solved(lab_jump()).search_evaluations;
+}
 
 // The figure's 101-point equilibrium curve, built after the timed part of a run.
 void BM_FigureDataDefaults(benchmark::State& state) {
@@ -40,6 +53,8 @@ void BM_FigureDataDefaults(benchmark::State& state) {
 BENCHMARK(BM_RunEthanolWaterDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunMethanolIsopropanolDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunDesign50Stages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunDesignSearch42Stages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLabJump)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FigureDataDefaults)->Unit(benchmark::kMillisecond);
 
 }  // namespace

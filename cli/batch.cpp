@@ -123,6 +123,7 @@ nlohmann::json run_json(const RunReport& r, int run_number) {
   j["failed"] = r.failed;
   j["xB_check"] = num(r.xB_check);
   j["closed"] = r.closed;
+  j["closure"] = std::string(closure_name(r.closure));
   j["warnings"] = r.warnings;
   if (r.failed) return j;
   const ColumnState& st = r.state;

@@ -196,17 +196,31 @@ std::optional<int> minimum_stages(const BinarySystem& sys, double xD, double xB)
   return steps;
 }
 
+OperatingLines run_operating_lines(const RunReport& run) {
+  return {without_noise(run.state.xD), without_noise(run.xB), run.settings.zF, run.feed.q};
+}
+
 ColumnLimits column_limits(const RunReport& run, const EquilibriumCurve& curve) {
   ColumnLimits c;
   c.R = run.settings.R;
-  const OperatingLines lines{run.state.xD, run.xB, run.settings.zF, run.feed.q};
+  const OperatingLines lines = run_operating_lines(run);
   c.reflux = minimum_reflux(curve, lines);
   if (std::isfinite(c.reflux.R_min)) {
     c.R_over_R_min = c.reflux.R_min > 0 ? c.R / c.reflux.R_min : INFINITY;
     c.below_minimum_reflux = c.R < c.reflux.R_min;
   }
-  c.N_min = minimum_stages(*run.sys, run.state.xD, run.xB);
-  if (run.ideal_complete) c.ideal_stages = run.ideal_steps;
+  c.degenerate = !(lines.xD > lines.xB) || !std::isfinite(c.reflux.R_min);
+  if (c.degenerate) return c;
+  c.N_min = minimum_stages(*run.sys, lines.xD, lines.xB);
+  if (lines.xB == run.xB) {
+    if (run.ideal_complete) c.ideal_stages = run.ideal_steps;
+  } else {
+    // The run's staircase aims at the solver's xB of -1e-12 and goes on stepping long after
+    // the column has reached 0: count the steps to the bound instead.
+    const IdealStaircase to_bound =
+        ideal_staircase(*run.sys, run.settings.R, lines.xD, run.state.xint, lines.xB);
+    if (to_bound.complete) c.ideal_stages = to_bound.steps;
+  }
   if (c.ideal_stages && run.settings.stages > 0)
     c.overall_efficiency = static_cast<double>(*c.ideal_stages) / run.settings.stages;
   return c;

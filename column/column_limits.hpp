@@ -47,6 +47,10 @@ struct OperatingLines {
   double y_at(double R, double x) const { return operating_line(R, xD, xint_at(R), xB, x); }
 };
 
+// A run's operating lines, its product compositions taken without solver noise (a bottoms
+// composition of -1e-12 is 0).
+OperatingLines run_operating_lines(const RunReport& run);
+
 struct MinimumReflux {
   double R_min = NAN;  // NaN where no reflux makes the lines fit under the curve
   double pinch_x = NAN;
@@ -69,6 +73,10 @@ struct ColumnLimits {
   std::optional<int> ideal_stages;  // none where the ideal staircase stops above xB
   double overall_efficiency = NAN;  // ideal stages / number of stages
   bool below_minimum_reflux = false;
+  // The distillate is no richer than the bottoms (xD <= xB), or no reflux fits the lines under
+  // the curve: the column has no stages worth counting, and N_min, the ideal stages and the
+  // overall efficiency are left out.
+  bool degenerate = false;
 };
 
 // The limits of a usable run.

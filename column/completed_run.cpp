@@ -12,9 +12,10 @@ LabelValues label_values(const RunReport& run) {
   v.feed_stage = run.feed_stage;
   v.F = run.feed.F;
   v.zF = run.settings.zF;
-  v.xD = run.state.xD;
+  // The picture shows compositions without solver noise: "0.000", never "-0.000".
+  v.xD = without_noise(run.state.xD);
   v.D = run.state.D;
-  v.xB = run.xB;
+  v.xB = without_noise(run.xB);
   v.B = run.state.B;
   v.R = run.settings.R;
   v.Qc = run.Qc;

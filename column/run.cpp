@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -14,20 +15,6 @@
 #include "thermo/properties.hpp"
 
 namespace velmora {
-
-bool solution_failed(const ColumnState& st, double xB_check) {
-  return solution_failure_cause(st, xB_check) != FailureCause::none;
-}
-
-FailureCause solution_failure_cause(const ColumnState& st, double xB_check) {
-  if (std::isnan(xB_check)) return FailureCause::check_not_a_number;
-  if (st.xD >= 1) return FailureCause::distillate_pure;
-  for (double flow : {st.D, st.L, st.V, st.Vb})
-    if (flow < 0) return FailureCause::too_little_vapour;
-  for (double flow : {st.B, st.Lb})
-    if (flow < 0) return FailureCause::too_much_vapour;
-  return FailureCause::none;
-}
 
 std::string_view failure_reason(FailureCause cause) {
   switch (cause) {
@@ -67,8 +54,13 @@ IdealStaircase ideal_staircase(const BinarySystem& sys, double R, double xD,
   return st;
 }
 
-RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
-                    RunClock::time_point start) {
+namespace {
+
+// Nearby settings that give a closing column where this one ends on a jump, tried in order.
+std::string closing_change(const SimulationSettings& s);
+
+RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
+                       RunClock::time_point start, bool advise) {
   RunReport r;
   r.settings = settings;
   r.sys = find_system(settings.system);
@@ -79,9 +71,21 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   const BottomsSolve bottoms = solve_bottoms(model);
   r.xB_check = bottoms.xB_check;
   r.bottoms_status = bottoms.status;
+  out << "xB_check: " << number_text(r.xB_check) << '\n';
+  double xB = bottoms.xB_solved;
+  if (r.xB_check <= kClosedCheck) {
+    r.closure = Closure::solve;
+  } else {  // also for NaN
+    const BottomsSearch search = search_bottoms(model, bottoms);
+    r.closure = search.closure;
+    r.jump = search.jump;
+    r.search_evaluations = search.evaluations;
+    r.xB_check = search.xB_check;
+    xB = search.xB;
+    out << "xB_check: " << number_text(r.xB_check) << '\n';
+  }
   r.state = model.state();
   r.feed = model.feed();
-  out << "xB_check: " << number_text(r.xB_check) << '\n';
 
   r.failure = solution_failure_cause(r.state, r.xB_check);
   r.failed = r.failure != FailureCause::none;
@@ -89,7 +93,7 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   if (r.failed) return r;
 
   const ColumnState& st = r.state;
-  r.xB = bottoms.xB_solved;
+  r.xB = xB;
 
   // Stage profile: the corrected stage compositions and their bubble points.
   const auto n = static_cast<std::size_t>(s.stages);
@@ -131,9 +135,47 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   char line[64];
   std::snprintf(line, sizeof line, "Time: %.3fs\n", r.runtime_s);
   out << line;
+  if (r.closure == Closure::jump && advise) r.closing_change = closing_change(s);
   r.warnings = run_warnings(r);
   for (const std::string& w : r.warnings) out << "Warning: " << w << '\n';
   return r;
+}
+
+std::string closing_change(const SimulationSettings& s) {
+  const auto ranges = input_ranges(s.mode, s.system);
+  if (!ranges) return {};
+  struct Change {
+    std::string words;
+    SimulationSettings settings;
+  };
+  std::vector<Change> changes;
+  auto add = [&](std::string words, auto&& edit) {
+    SimulationSettings t = s;
+    edit(t);
+    if (ranges->stages.contains(t.stages) && ranges->R.contains(t.R))
+      changes.push_back({std::move(words), std::move(t)});
+  };
+  add("one stage more (" + std::to_string(s.stages + 1) + " stages)", [](auto& t) { ++t.stages; });
+  add("one stage less (" + std::to_string(s.stages - 1) + " stages)", [](auto& t) { --t.stages; });
+  for (double dR : {0.01, -0.01, 0.05, -0.05}) {
+    char words[64];
+    std::snprintf(words, sizeof words, "R = %.2f", s.R + dR);
+    add(words, [dR](auto& t) { t.R += dR; });
+  }
+  std::ostringstream quiet;
+  for (const Change& c : changes) {
+    quiet.str({});
+    const RunReport trial = solve_column(c.settings, quiet, RunClock::now(), false);
+    if (!trial.failed && trial.closed) return c.words;
+  }
+  return {};
+}
+
+}  // namespace
+
+RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
+                    RunClock::time_point start) {
+  return solve_column(settings, out, start, true);
 }
 
 namespace {
@@ -165,11 +207,26 @@ bool outside_unit(double v) {
 std::vector<std::string> run_warnings(const RunReport& run) {
   std::vector<std::string> w;
   if (run.failed) return w;
-  if (!run.closed) {
+  if (run.closure == Closure::jump && run.jump) {
+    const ClosureJump& j = *run.jump;
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "No exact solution exists for these settings: at xB \u2248 %.6f the liquid of "
+                  "stage %d reaches the operating lines' intersection (x = %.6f), where stage %d "
+                  "switches from the rectifying to the stripping efficiency, and the column "
+                  "shown misses by %s in xB",
+                  run.xB, j.stage, j.xint_x, j.stage + 1, two_digits(run.xB_check).c_str());
+    std::string sentence = text;
+    sentence += run.closing_change.empty()
+                    ? "; neither a stage more or less nor R \u00b1 0.05 gives a closing column"
+                    : "; " + run.closing_change + " gives a column that closes";
+    w.push_back(std::move(sentence));
+  } else if (!run.closed) {
     w.push_back("The column closes only to within " + two_digits(run.xB_check) +
                 " in the bottoms composition xB, so these results are approximate");
   }
   const auto product = [&w](const char* what, double v) {
+    v = without_noise(v);
     if (outside_unit(v))
       w.push_back(std::string(what) + " composition " + outside_text(v) + " is outside 0\u20131");
   };
@@ -181,7 +238,7 @@ std::vector<std::string> run_warnings(const RunReport& run) {
   std::size_t worst_stage = 0;
   for (std::size_t k = 0; k < run.xT.size(); ++k) {
     bool out = false;
-    for (double v : {run.xT[k], run.yT[k]}) {
+    for (double v : {without_noise(run.xT[k]), without_noise(run.yT[k])}) {
       if (!outside_unit(v)) continue;
       out = true;
       const double excess = std::isfinite(v) ? (v < 0 ? -v : v - 1) : INFINITY;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,9 +21,6 @@ namespace velmora {
 // cross the equilibrium curve above xB it would never reach xB.
 inline constexpr int kMaxIdealSteps = 1000;
 
-// A run closes when the stepped column reaches its own bottoms composition this closely.
-inline constexpr double kClosedCheck = 1e-6;
-
 // McCabe-Thiele steps without efficiency from xD down to xB; at most kMaxIdealSteps.
 struct IdealStaircase {
   std::vector<double> xpe, ype;
@@ -32,15 +30,6 @@ struct IdealStaircase {
 IdealStaircase ideal_staircase(const BinarySystem& sys, double R, double xD,
                                const std::array<double, 2>& xint, double xB);
 
-// Why the usability test refused a solution.
-enum class FailureCause {
-  none,
-  check_not_a_number,  // the bottoms check came out NaN: the balance has no solution here
-  distillate_pure,     // xD >= 1
-  too_little_vapour,   // a negative distillate, vapour or liquid flow above the feed
-  too_much_vapour,     // a negative bottoms or liquid flow below the feed
-};
-
 struct RunReport {
   SimulationSettings settings;  // as read
   const BinarySystem* sys = nullptr;
@@ -49,6 +38,12 @@ struct RunReport {
   bool failed = true;          // unusable solution: nothing below is meaningful
   FailureCause failure = FailureCause::none;  // why, when failed
   bool closed = false;                        // xB_check at most kClosedCheck
+  Closure closure = Closure::open;            // how the column closed, or why it does not
+  std::optional<ClosureJump> jump;            // where it does not for want of an exact solution
+  // For a jump: a nearby setting checked to give a closing column, in words ("one stage
+  // more (8 stages)", "R = 2.23"); empty when none of those tried closes.
+  std::string closing_change;
+  int search_evaluations = 0;  // column evaluations of the fallback search, 0 without one
   // Plain sentences for the user about a usable run whose numbers are doubtful: a column
   // that does not close, compositions outside 0..1. Empty for a clean or a failed run.
   std::vector<std::string> warnings;
@@ -70,17 +65,14 @@ using RunClock = std::chrono::steady_clock;
 
 // Solves the column for settings already brought into range and derives the results.
 // Writes the stage efficiencies, "xB_check: ..." and, for a usable run, "Time: ...s" and one
-// "Warning: ..." line per warning to `out`.
+// "Warning: ..." line per warning to `out`. A first solve that does not close is followed by
+// the fallback search: its evaluations' efficiencies, then "xB_check: ..." of the chosen xB.
 // `start` is when the run's timer started (the settings are read after it).
 // The settings' system must be a known one.
 RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
                     RunClock::time_point start = RunClock::now());
 
-// The usability test: NaN check value, xD >= 1 or a negative flow fail.
-bool solution_failed(const ColumnState& st, double xB_check);
-// The usability test's first reason for refusing the solution; none when it passes.
-FailureCause solution_failure_cause(const ColumnState& st, double xB_check);
-// The cause in plain words for the user, with the setting to move.
+// The usability test's cause in plain words for the user, with the setting to move.
 std::string_view failure_reason(FailureCause cause);
 
 // The warnings of a usable run: whether its column closes, and every stage or product

@@ -1,9 +1,13 @@
 // The column model: reboiler and feed heat balances, flows, and stepping down the stages.
 #include "column/stage_model.hpp"
 
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_roots.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <utility>
 
@@ -156,6 +160,238 @@ BottomsSolve solve_bottoms(StageModel& model) {
                                                             : model.column_residual(r.xB_solved);
   r.xB_check = std::fabs(check);
   return r;
+}
+
+bool solution_failed(const ColumnState& st, double xB_check) {
+  return solution_failure_cause(st, xB_check) != FailureCause::none;
+}
+
+FailureCause solution_failure_cause(const ColumnState& st, double xB_check) {
+  if (std::isnan(xB_check)) return FailureCause::check_not_a_number;
+  if (st.xD >= 1) return FailureCause::distillate_pure;
+  for (double flow : {st.D, st.L, st.V, st.Vb})
+    if (flow < 0) return FailureCause::too_little_vapour;
+  for (double flow : {st.B, st.Lb})
+    if (flow < 0) return FailureCause::too_much_vapour;
+  return FailureCause::none;
+}
+
+std::string_view closure_name(Closure c) {
+  switch (c) {
+    case Closure::solve:
+      return "solve";
+    case Closure::search:
+      return "search";
+    case Closure::jump:
+      return "jump";
+    case Closure::open:
+      break;
+  }
+  return "open";
+}
+
+namespace {
+
+// Grid intervals over 0..zF: the narrowest finite window of the residual seen is about 7 % of
+// zF wide, so 32 leave a safe margin.
+constexpr int kSearchIntervals = 32;
+// Brent's method stops when its bracket is this narrow.
+constexpr double kRootTolerance = 1e-12;
+constexpr int kMaxBrentIterations = 200;
+// Bisection towards a NaN edge stops when the interval is this narrow.
+constexpr double kEdgeTolerance = 1e-12;
+constexpr int kMaxSplits = 8;  // NaN found inside a bracket splits it, this deep at most
+
+struct Point {
+  double x = 0, f = NAN;
+};
+
+bool opposite_signs(double a, double b) {
+  return (a < 0 && b > 0) || (a > 0 && b < 0);
+}
+
+class Search {
+ public:
+  explicit Search(StageModel& model) : model_(model) {}
+
+  Point at(double x) {
+    ++evaluations_;
+    return {x, model_.column_residual(x)};
+  }
+  int evaluations() const { return evaluations_; }
+
+  // Walks the interval [a, b] from the left; true once a root that closes has been found.
+  bool interval(Point a, Point b, int depth = 0) {
+    const bool fa = std::isfinite(a.f), fb = std::isfinite(b.f);
+    if (fa && fb) return opposite_signs(a.f, b.f) || a.f == 0 ? bracket(a, b, depth) : false;
+    if (fa == fb) return false;  // both not a number: nothing to hold on to
+    // One end finite: bisect towards the NaN edge until the finite end changes sign.
+    Point finite = fa ? a : b, edge = fa ? b : a;
+    while (std::fabs(edge.x - finite.x) > kEdgeTolerance) {
+      const Point m = at(0.5 * (finite.x + edge.x));
+      if (!std::isfinite(m.f)) {
+        edge = m;
+      } else if (m.f == 0) {
+        return accept(m);
+      } else if (opposite_signs(m.f, finite.f)) {
+        return fa ? bracket(finite, m, depth) : bracket(m, finite, depth);
+      } else {
+        finite = m;
+      }
+    }
+    return false;
+  }
+
+  struct Found {
+    Point root;
+    bool closes = false;
+  };
+  std::optional<Found> found;
+  // Brackets that shrank onto a sign change without closing: the two sides of a jump.
+  std::vector<std::pair<Point, Point>> jumps;
+
+ private:
+  bool bracket(Point a, Point b, int depth) {
+    if (a.f == 0) return accept(a);
+    struct Context {
+      Search* self;
+      Point a, b;
+      bool nan_seen = false;
+      Point nan_at;
+    } ctx{this, a, b, false, {}};
+    gsl_function fn;
+    fn.params = &ctx;
+    fn.function = [](double x, void* p) -> double {
+      auto* c = static_cast<Context*>(p);
+      // The ends are known already: no second evaluation there.
+      if (x == c->a.x) return c->a.f;
+      if (x == c->b.x) return c->b.f;
+      const Point q = c->self->at(x);
+      c->self->seen_.push_back(q);
+      if (!std::isfinite(q.f)) {
+        c->nan_seen = true;
+        c->nan_at = q;
+        return 0.0;  // the search stops at once, this value is never used
+      }
+      return q.f;
+    };
+    seen_.assign({a, b});
+    std::unique_ptr<gsl_root_fsolver, decltype(&gsl_root_fsolver_free)> solver(
+        gsl_root_fsolver_alloc(gsl_root_fsolver_brent), &gsl_root_fsolver_free);
+    gsl_root_fsolver_set(solver.get(), &fn, a.x, b.x);
+    for (int i = 0; i < kMaxBrentIterations; ++i) {
+      gsl_root_fsolver_iterate(solver.get());
+      if (ctx.nan_seen) {
+        // A NaN island inside the bracket: treat it as a grid point and walk both halves.
+        if (depth >= kMaxSplits) return false;
+        const Point m = ctx.nan_at;
+        return interval(a, m, depth + 1) || interval(m, b, depth + 1);
+      }
+      const double lo = gsl_root_fsolver_x_lower(solver.get());
+      const double hi = gsl_root_fsolver_x_upper(solver.get());
+      if (gsl_root_test_interval(lo, hi, kRootTolerance, 0) != GSL_CONTINUE) break;
+    }
+    const double root = gsl_root_fsolver_root(solver.get());
+    const double lo = gsl_root_fsolver_x_lower(solver.get());
+    const double hi = gsl_root_fsolver_x_upper(solver.get());
+    const Point r = known(root);
+    if (std::fabs(r.f) <= kClosedCheck) return accept(r);
+    if (lo < hi) jumps.emplace_back(known(lo), known(hi));
+    return false;
+  }
+
+  // A root candidate: closes, and its column passes the usability test.
+  bool accept(Point r) {
+    if (!model_.last_evaluated_at(r.x)) r = at(r.x);
+    const bool closes =
+        std::fabs(r.f) <= kClosedCheck && !solution_failed(model_.state(), std::fabs(r.f));
+    if (closes) found = Found{r, true};
+    return closes;
+  }
+
+  // A point Brent's method has evaluated, or a fresh evaluation.
+  Point known(double x) {
+    for (const Point& p : seen_)
+      if (p.x == x) return p;
+    const Point p = at(x);
+    seen_.push_back(p);
+    return p;
+  }
+
+  StageModel& model_;
+  int evaluations_ = 0;
+  std::vector<Point> seen_;  // evaluations of the current bracket
+};
+
+// The first stage whose section differs between two columns: its liquid sits at the
+// intersection. 0 when every stage lies in the same section on both sides.
+int switching_stage(const ColumnState& a, const ColumnState& b) {
+  const std::size_t n = std::min(a.xp.size(), b.xp.size()) / 2;
+  for (std::size_t k = 1; k <= n; ++k) {
+    const bool ra = a.xp[2 * k - 1] > a.xint[0], rb = b.xp[2 * k - 1] > b.xint[0];
+    if (ra != rb) return static_cast<int>(k);
+  }
+  return 0;
+}
+
+}  // namespace
+
+BottomsSearch search_bottoms(StageModel& model, const BottomsSolve& first) {
+  BottomsSearch out;
+  Search search(model);
+  const double zF = model.settings().zF;
+
+  Point left = search.at(0.0);
+  for (int i = 1; i <= kSearchIntervals; ++i) {
+    const Point right = search.at(zF * i / kSearchIntervals);
+    if (search.interval(left, right)) break;
+    left = right;
+  }
+
+  auto finish = [&](Closure closure, double xB) {
+    out.closure = closure;
+    out.xB = xB;
+    out.xB_check = std::fabs(search.at(xB).f);
+    out.evaluations = search.evaluations();
+    return out;
+  };
+  if (search.found) return finish(Closure::search, search.found->root.x);
+
+  // No root closes: the side of a jump with the smaller miss whose column is usable, where the
+  // jump is the stage model's switch of efficiency (a stage's liquid crosses the intersection).
+  struct Side {
+    Point chosen, other;
+    ClosureJump jump;
+  };
+  std::optional<Side> best;
+  const int stages = model.settings().stages;
+  for (const auto& [lo, hi] : search.jumps) {
+    const bool lo_first = std::fabs(lo.f) <= std::fabs(hi.f);
+    const Point near = lo_first ? lo : hi, far = lo_first ? hi : lo;
+    search.at(far.x);
+    const ColumnState far_state = model.state();
+    search.at(near.x);
+    const ColumnState& near_state = model.state();
+    const int stage = switching_stage(near_state, far_state);
+    if (stage < 1 || stage >= stages) continue;
+    // Usable side with the smaller miss.
+    const bool near_ok = !solution_failed(near_state, std::fabs(near.f));
+    const bool far_ok = !solution_failed(far_state, std::fabs(far.f));
+    if (!near_ok && !far_ok) continue;
+    const Point chosen = near_ok ? near : far, other = near_ok ? far : near;
+    if (best && std::fabs(best->chosen.f) <= std::fabs(chosen.f)) continue;
+    ClosureJump jump;
+    jump.stage = stage;
+    jump.xint_x = (near_ok ? near_state : far_state).xint[0];
+    jump.xB_other = other.x;
+    jump.miss_other = std::fabs(other.f);
+    best = Side{chosen, other, jump};
+  }
+  if (best) {
+    out.jump = best->jump;
+    return finish(Closure::jump, best->chosen.x);
+  }
+  return finish(Closure::open, first.xB_solved);
 }
 
 }  // namespace velmora

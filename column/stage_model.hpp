@@ -3,8 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "column/settings.hpp"
@@ -84,5 +87,66 @@ struct BottomsSolve {
 // Solves column_residual(xB) = 0 from the system's start value, then evaluates once more at the
 // answer so that the model's state describes xB_solved.
 BottomsSolve solve_bottoms(StageModel& model);
+
+// A column closes when the stepped column reaches its own bottoms composition this closely.
+inline constexpr double kClosedCheck = 1e-6;
+
+// Why the usability test refused a solution.
+enum class FailureCause {
+  none,
+  check_not_a_number,  // the bottoms check came out NaN: the balance has no solution here
+  distillate_pure,     // xD >= 1
+  too_little_vapour,   // a negative distillate, vapour or liquid flow above the feed
+  too_much_vapour,     // a negative bottoms or liquid flow below the feed
+};
+
+// The usability test: NaN check value, xD >= 1 or a negative flow fail.
+bool solution_failed(const ColumnState& st, double xB_check);
+// The usability test's first reason for refusing the solution; none when it passes.
+FailureCause solution_failure_cause(const ColumnState& st, double xB_check);
+
+// How a run's column came to close, or why it does not.
+enum class Closure {
+  solve,   // the first solve closes
+  search,  // the first solve does not; a search over 0 <= xB < zF finds a root that does
+  jump,    // no exact solution: the residual changes sign only across a jump
+  open,    // anything else: the first solve's answer stands
+};
+// "solve", "search", "jump", "open".
+std::string_view closure_name(Closure c);
+
+// Where the residual jumps across zero: one stage's liquid reaches the operating lines'
+// intersection, and the stage below it changes from the rectifying to the stripping
+// efficiency, so no xB makes the column close exactly.
+struct ClosureJump {
+  int stage = 0;          // the stage whose liquid sits at the intersection, from the top
+  double xint_x = NAN;    // the intersection's x
+  double xB_other = NAN;  // the other side of the jump, within 1e-12 of the chosen xB
+  double miss_other = NAN;
+};
+
+struct BottomsSearch {
+  Closure closure = Closure::open;
+  double xB = NAN;        // the chosen bottoms composition; the model's state describes it
+  double xB_check = NAN;  // |residual| there
+  int evaluations = 0;    // column evaluations the search made, the final one included
+  std::optional<ClosureJump> jump;
+};
+
+// The fallback for a first solve that does not close (`first`): the residual on a grid over
+// 0..zF, bisection towards the edges where it is not a number, Brent's method on every sign
+// change. The first root whose column passes the usability test and closes wins; without one,
+// the side of a jump with the smaller miss; without that, the first solve's answer. Ends with
+// one evaluation at the chosen xB.
+BottomsSearch search_bottoms(StageModel& model, const BottomsSolve& first);
+
+// A composition that lies outside 0..1 by no more than solver noise (1e-11) is the bound
+// itself; any other value is returned unchanged.
+inline constexpr double kCompositionNoise = 1e-11;
+inline double without_noise(double x) {
+  if (x < 0 && x >= -kCompositionNoise) return 0.0;
+  if (x > 1 && x <= 1 + kCompositionNoise) return 1.0;
+  return x;
+}
 
 }  // namespace velmora

@@ -122,8 +122,7 @@ SweepPoint sweep_point(const SimulationSettings& base, SweepSetting s, double va
   p.B = run.state.B;
   p.Qc = run.Qc;
   p.Qr = run.Qr;
-  p.R_min =
-      minimum_reflux(curve, OperatingLines{run.state.xD, run.xB, settings.zF, run.feed.q}).R_min;
+  p.R_min = minimum_reflux(curve, run_operating_lines(run)).R_min;
   return p;
 }
 

@@ -373,19 +373,24 @@ void DesignInsightPage::update_table() {
     put("R/R_min", std::isfinite(l.R_over_R_min) ? fixed("%.3f", l.R_over_R_min)
                    : l.R_over_R_min > 0          ? "\u221e"
                                                  : kNoValue);
-    put("N_min", l.N_min ? std::to_string(*l.N_min) : "none");
-    put("Ideal stages at R", l.ideal_stages ? std::to_string(*l.ideal_stages) : "not reached");
+    put("N_min", l.degenerate ? kNoValue : l.N_min ? std::to_string(*l.N_min) : "none");
+    put("Ideal stages at R", l.degenerate     ? kNoValue
+                             : l.ideal_stages ? std::to_string(*l.ideal_stages)
+                                              : "not reached");
     put("Number of stages", std::to_string(last_run_->settings.stages));
     put("Overall efficiency", std::isfinite(l.overall_efficiency)
                                   ? fixed("%.1f", 100 * l.overall_efficiency) + " %"
                                   : kNoValue);
-    if (l.below_minimum_reflux || !last_run_->ideal_complete)
+    const OperatingLines lines = run_operating_lines(*last_run_);
+    if (!(lines.xD > lines.xB))
+      hint =
+          "The distillate is no richer than the bottoms (xD \u2264 xB): the column separates "
+          "nothing, so it has no stages to count.";
+    else if (l.below_minimum_reflux || !last_run_->ideal_complete)
       hint = "R is below R_min: the ideal staircase cannot reach xB.";
     else if (!std::isfinite(m.R_min))
       hint = "No reflux keeps the operating lines under the equilibrium curve.";
-    data_.run = LimitsView{OperatingLines{last_run_->state.xD, last_run_->xB,
-                                          last_run_->settings.zF, last_run_->feed.q},
-                           l.R, l};
+    data_.run = LimitsView{lines, l.R, l};
     data_.run_hint.clear();
   }
   interp_.call({hint_label_, "configure", "-text", hint});

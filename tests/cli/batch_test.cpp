@@ -140,8 +140,10 @@ TEST(Batch, BadRowsAreReportedAndTheOthersRun) {
   EXPECT_EQ(runs[2]["run"], 2);
   EXPECT_EQ(runs[1]["closed"].get<bool>(), runs[1]["xB_check"].get<double>() <= 1e-6);
   EXPECT_EQ(runs[1]["warnings"], nlohmann::json::array());
+  EXPECT_EQ(runs[1]["closure"], "solve") << "it closes, on a column that is not usable";
   const auto& first = runs[0];
   EXPECT_TRUE(first["closed"].get<bool>());
+  EXPECT_EQ(first["closure"], "solve");
   EXPECT_EQ(first["warnings"], nlohmann::json::array());
   EXPECT_EQ(first["settings"]["Na"], 7);
   EXPECT_EQ(first["xp"].size(), 15u);
@@ -177,10 +179,11 @@ TEST(Batch, ColumnThatDoesNotCloseIsFlaggedInJsonAndDiagnostics) {
   const nlohmann::json j = nlohmann::json::parse(f);
   EXPECT_EQ(j["run"], 1) << "it passes the usability test and takes its run number";
   EXPECT_FALSE(j["closed"].get<bool>());
+  EXPECT_EQ(j["closure"], "jump");
   ASSERT_TRUE(j["warnings"].is_array());
   ASSERT_FALSE(j["warnings"].empty());
   const std::string sentence = j["warnings"][0];
-  EXPECT_EQ(sentence.rfind("The column closes only to within ", 0), 0u) << sentence;
+  EXPECT_EQ(sentence.rfind("No exact solution exists for these settings", 0), 0u) << sentence;
   EXPECT_GT(j["xB_check"].get<double>(), 1e-6);
   EXPECT_TRUE(j.contains("xT")) << "its results are still reported";
   for (const auto& w : j["warnings"])

@@ -64,11 +64,13 @@ TEST(BatchColumnLimits, PassingRunsCarryTheirLimitsAndFailedRunsDoNot) {
   EXPECT_TRUE(runs[2]["pinch_x"].is_null());
   EXPECT_TRUE(runs[2]["pinch_kind"].is_null());
 
-  // Below minimum reflux the ideal staircase stops above xB: no ideal stages, no efficiency.
-  EXPECT_FALSE(runs[3]["ideal_complete"].get<bool>());
-  EXPECT_TRUE(runs[3]["ideal_stages"].is_null());
-  EXPECT_TRUE(runs[3]["overall_efficiency"].is_null());
-  EXPECT_LT(runs[3]["settings"]["R"].get<double>(), runs[3]["R_min"].get<double>());
+  // Starved of reflux and reboiler power: the first solve stops on a column whose lines cross
+  // the curve; the column the search closes lies just above minimum reflux and counts its
+  // ideal stages.
+  EXPECT_EQ(runs[3]["closure"], "search");
+  EXPECT_TRUE(runs[3]["ideal_complete"].get<bool>());
+  EXPECT_GE(runs[3]["settings"]["R"].get<double>(), runs[3]["R_min"].get<double>());
+  EXPECT_EQ(runs[3]["ideal_stages"].get<int>(), static_cast<int>(runs[3]["xpe"].size() - 1) / 2);
 
   EXPECT_TRUE(runs[4]["failed"].get<bool>());
   for (const char* key :

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "column/completed_run.hpp"
+#include "column/labels.hpp"
 #include "thermo/equilibrium.hpp"
 
 namespace velmora {
@@ -146,8 +148,8 @@ TEST(MinimumStages, CountsStepsOfAStaircaseBuiltByHand) {
   EXPECT_FALSE(minimum_stages(sys, NAN, 0.05).has_value());
 }
 
-// Too little reboiler power and reflux for 35 stages: the column does not close, and its lines
-// lie just above the curve.
+// Little reboiler power and reflux for 35 stages: the first solve stops on a column whose lines
+// cross the curve; the search finds the one that closes, above R_min.
 SimulationSettings starved_methanol() {
   SimulationSettings s = methanol_design();
   s.zF = 0.45;
@@ -163,7 +165,7 @@ TEST(ColumnLimits, TheRunsLimitsAgreeWithItsStaircase) {
     bool below;
   } cases[] = {{ethanol_water(kDesignMode, 34, 3.14), false},
                {ethanol_water(kLabMode, 7, 2.87), false},
-               {starved_methanol(), true}};
+               {starved_methanol(), false}};
   for (const auto& c : cases) {
     const RunReport run = quiet_run(c.settings);
     ASSERT_FALSE(run.failed);
@@ -183,6 +185,50 @@ TEST(ColumnLimits, TheRunsLimitsAgreeWithItsStaircase) {
       EXPECT_DOUBLE_EQ(l.overall_efficiency,
                        static_cast<double>(run.ideal_steps) / c.settings.stages);
     }
+  }
+}
+
+// A bottoms composition of -1.5e-12 is solver noise: the limits and the picture treat it as 0,
+// while the run keeps the solver's value.
+TEST(ColumnLimits, SolverNoiseIsTheBound) {
+  SimulationSettings s = ethanol_water(kDesignMode, 46, 2.97);
+  s.F_Lh = 726.8;
+  s.zF = 0.157;
+  s.TF_C = 39.6;
+  s.reboiler_power_kW = 893.9;
+  s.reboiler_efficiency_pct = 50.9;
+  const RunReport run = quiet_run(s);
+  ASSERT_FALSE(run.failed);
+  ASSERT_LT(run.xB, 0);
+  ASSERT_GE(run.xB, -kCompositionNoise);
+  EXPECT_TRUE(run.warnings.empty()) << run.warnings.front();
+
+  const ColumnLimits l = column_limits(run, EquilibriumCurve(*run.sys));
+  EXPECT_FALSE(l.degenerate);
+  EXPECT_TRUE(std::isfinite(l.reflux.R_min));
+  ASSERT_TRUE(l.N_min.has_value());
+  ASSERT_TRUE(l.ideal_stages.has_value());
+  // The same counts as a column whose bottoms are exactly 0.
+  const IdealStaircase to_zero = ideal_staircase(*run.sys, s.R, run.state.xD, run.state.xint, 0.0);
+  EXPECT_EQ(*l.ideal_stages, to_zero.steps);
+  EXPECT_EQ(l.N_min, minimum_stages(*run.sys, run.state.xD, 0.0));
+  EXPECT_LT(*l.ideal_stages, run.ideal_steps) << "the staircase to -1.5e-12 steps on";
+
+  const auto labels = picture_labels(label_values(run), 1.0);
+  EXPECT_EQ(labels[8].text, std::string(run.sys->mvc_symbol) + " Frac: 0.000");
+}
+
+// A column whose distillate is no richer than its bottoms separates nothing: no stage counts.
+TEST(ColumnLimits, DistillateNotRicherThanBottomsHasNoStageCounts) {
+  RunReport run = quiet_run(ethanol_water(kLabMode, 7, 2.87));
+  ASSERT_FALSE(run.failed);
+  for (double xB : {run.state.xD, run.state.xD + 0.05}) {
+    run.xB = xB;
+    const ColumnLimits l = column_limits(run, EquilibriumCurve(*run.sys));
+    EXPECT_TRUE(l.degenerate) << xB;
+    EXPECT_FALSE(l.N_min.has_value()) << xB;
+    EXPECT_FALSE(l.ideal_stages.has_value()) << xB;
+    EXPECT_TRUE(std::isnan(l.overall_efficiency)) << xB;
   }
 }
 

@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "column/number_text.hpp"
+
 namespace velmora {
 namespace {
 
@@ -107,16 +109,18 @@ TEST(ReferenceCases, SolvedColumnsAgree) {
   }
 }
 
-// The operating line pinches the equilibrium curve above xB. Its bottoms solve does
-// not converge (check value 0.02), so where it stops depends on the solver's path; the ideal
-// staircase from the reference's own solution never reaches xB and must stop by itself.
+// The reference's bottoms solve of this column stops 0.02 short of closing, where the
+// operating line pinches the equilibrium curve above its xB; the search now finds the column
+// that closes. The ideal staircase from the reference's own unclosed solution never reaches xB
+// and must stop by itself.
 TEST(ReferenceCases, PinchedColumnStopsTheIdealStaircase) {
   const nlohmann::json c = reference_case("ethanol_water_low_reflux_pinch");
   std::ostringstream out;
   const RunReport r = solve_run(settings_of(c["settings"]), out);
   ASSERT_FALSE(r.failed);
-  EXPECT_NEAR(r.xB, c["xB"].get<double>(), 1e-6);
-  EXPECT_NEAR(r.xB_check, c["xB_check"].get<double>(), 1e-4);
+  EXPECT_GT(c["xB_check"].get<double>(), 0.01);
+  EXPECT_EQ(r.closure, Closure::search);
+  EXPECT_LE(r.xB_check, kClosedCheck);
 
   const IdealStaircase ideal = ideal_staircase(kEthanolWaterSystem, c["settings"]["R"], c["xD"],
                                                {c["xint"][0], c["xint"][1]}, c["xB"]);
@@ -281,36 +285,124 @@ SimulationSettings non_closing_settings() {
   return s;
 }
 
-TEST(RunWarnings, ColumnThatDoesNotCloseSaysSoAndKeepsItsResults) {
-  std::ostringstream out;
-  const RunReport r = solve_run(non_closing_settings(), out);
-  ASSERT_FALSE(r.failed) << "it passes the usability test and keeps its results";
-  EXPECT_FALSE(r.closed);
-  EXPECT_GT(r.xB_check, 2e-4);
-  EXPECT_LT(r.xB_check, 0.7);
-  ASSERT_FALSE(r.warnings.empty());
-  EXPECT_EQ(r.warnings.front(),
-            "The column closes only to within 0.0020 in the bottoms composition xB, so these "
-            "results are approximate");
-  EXPECT_NE(r.warnings.front().find(" in the bottoms composition xB"), std::string::npos);
-  const std::string text = out.str();
-  const auto time = text.find("Time: ");
-  const auto warning = text.find("Warning: " + r.warnings.front() + "\n");
-  ASSERT_NE(warning, std::string::npos) << text.substr(text.find("xB_check"));
-  EXPECT_LT(time, warning);
+SimulationSettings case_settings(const char* system, const char* mode, double F_Lh, double zF,
+                                 double TF_C, double R, int stages, double RP, double eff) {
+  SimulationSettings s;
+  s.system = system;
+  s.mode = mode;
+  s.F_Lh = F_Lh;
+  s.zF = zF;
+  s.TF_C = TF_C;
+  s.R = R;
+  s.stages = stages;
+  s.reboiler_power_kW = RP;
+  s.reboiler_efficiency_pct = eff;
+  return s;
+}
 
-  // A column that closes carries no warning.
+std::vector<std::string> check_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("xB_check: ", 0) == 0) lines.push_back(line);
+  return lines;
+}
+
+// Columns whose first solve does not close: two with a root the solve misses (its first step
+// lands where the residual is not a number; a very steep rise), one with no exact solution.
+TEST(ClosingSearch, WorkedCases) {
+  const struct {
+    const char* what;
+    SimulationSettings settings;
+    Closure closure;
+    double xB;
+  } cases[] = {
+      {"methanol, 42 stages",
+       case_settings("Methanol-Isopropanol System", "Design Simulation", 850, 0.49, 67, 2.22, 42,
+                     396.8, 52),
+       Closure::search, 0.111693},
+      {"ethanol, steep rise",
+       case_settings("Ethanol-Water System", "Design Simulation", 779, 0.41, 52, 2.32, 45, 148.6,
+                     57),
+       Closure::search, 0.3687883},
+      {"ethanol lab, jump",
+       case_settings("Ethanol-Water System", "Lab Simulation", 51, 0.27, 39, 1.52, 7, 16.7, 60),
+       Closure::jump, 0.1774279},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ostringstream out;
+    const RunReport r = solve_run(c.settings, out);
+    ASSERT_FALSE(r.failed);
+    EXPECT_EQ(r.closure, c.closure);
+    EXPECT_NEAR(r.xB, c.xB, 5e-7);
+    EXPECT_GT(r.search_evaluations, 0);
+    for (double x : r.xT) {
+      EXPECT_GE(x, 0);
+      EXPECT_LE(x, 1);
+    }
+    // The first solve's check, then the search's evaluations and the check of the chosen xB,
+    // which the state describes.
+    const auto checks = check_lines(out.str());
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks.back(), "xB_check: " + number_text(r.xB_check));
+    EXPECT_DOUBLE_EQ(r.state.xp.back(), r.xT.back());
+    const std::string text = out.str();
+    const auto efficiency_lines =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_GE(efficiency_lines, static_cast<std::size_t>(r.search_evaluations * c.settings.stages));
+    if (c.closure == Closure::search) {
+      EXPECT_TRUE(r.closed);
+      EXPECT_LE(r.xB_check, 1e-10);
+      EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+      continue;
+    }
+    EXPECT_FALSE(r.closed);
+    ASSERT_TRUE(r.jump.has_value());
+    EXPECT_EQ(r.jump->stage, 6);
+    EXPECT_NEAR(r.jump->xint_x, 0.285897, 5e-7);
+    // Stage 6's liquid sits at the intersection on one side of the jump and below it on the
+    // other; the side shown misses by less.
+    EXPECT_NEAR(r.xT[5], r.jump->xint_x, 1e-6);
+    EXPECT_NEAR(r.jump->xB_other, r.xB, 1e-11);
+    EXPECT_LE(r.xB_check, r.jump->miss_other);
+    EXPECT_GT(r.xB_check, kClosedCheck);
+    ASSERT_FALSE(r.warnings.empty());
+    const std::string& sentence = r.warnings.front();
+    EXPECT_EQ(sentence,
+              "No exact solution exists for these settings: at xB \u2248 0.177428 the liquid of "
+              "stage 6 reaches the operating lines' intersection (x = 0.285897), where stage 7 "
+              "switches from the rectifying to the stripping efficiency, and the column shown "
+              "misses by 0.0014 in xB; " +
+                  r.closing_change + " gives a column that closes");
+    EXPECT_NE(out.str().find("Warning: " + sentence + "\n"), std::string::npos);
+    // The advice holds: the changed column closes.
+    ASSERT_EQ(r.closing_change, "one stage less (6 stages)");
+    SimulationSettings changed = c.settings;
+    changed.stages = 6;
+    std::ostringstream quiet;
+    const RunReport fixed = solve_run(changed, quiet);
+    EXPECT_FALSE(fixed.failed);
+    EXPECT_TRUE(fixed.closed);
+  }
+}
+
+// A column the first solve closes is not searched: one check line, no extra evaluations.
+TEST(ClosingSearch, ClosingFirstSolveIsLeftAlone) {
   SimulationSettings s;
   s.system = "Ethanol-Water System";
   s.mode = "Lab Simulation";
-  std::ostringstream quiet;
-  const RunReport ok = solve_run(s, quiet);
-  EXPECT_TRUE(ok.closed);
-  EXPECT_TRUE(ok.warnings.empty());
-  EXPECT_EQ(quiet.str().find("Warning"), std::string::npos);
+  std::ostringstream out;
+  const RunReport r = solve_run(s, out);
+  EXPECT_EQ(r.closure, Closure::solve);
+  EXPECT_EQ(r.search_evaluations, 0);
+  EXPECT_EQ(check_lines(out.str()).size(), 1u);
+  EXPECT_TRUE(r.warnings.empty());
 }
 
-TEST(RunWarnings, RunWithStagesOutsideZeroToOne) {
+// The bottoms solve of this column stops with negative stage compositions 0.0020 from closing;
+// the search finds the physical column that closes.
+TEST(ClosingSearch, SearchReplacesAnUnphysicalColumn) {
   SimulationSettings s = non_closing_settings();
   s.F_Lh = 69.643;
   s.zF = 0.1456;
@@ -321,14 +413,10 @@ TEST(RunWarnings, RunWithStagesOutsideZeroToOne) {
   std::ostringstream out;
   const RunReport r = solve_run(s, out);
   ASSERT_FALSE(r.failed);
-  EXPECT_FALSE(r.closed);
-  const auto low = std::min_element(r.xT.begin(), r.xT.end());
-  ASSERT_LT(*low, 0) << "the tray table shows a negative composition";
-  ASSERT_EQ(r.warnings.size(), 2u);
-  EXPECT_NE(r.warnings[1].find(" stages have compositions outside 0\u20131, the furthest -0."),
-            std::string::npos)
-      << r.warnings[1];
-  EXPECT_NE(out.str().find("Warning: " + r.warnings[1] + "\n"), std::string::npos);
+  EXPECT_EQ(r.closure, Closure::search);
+  EXPECT_TRUE(r.closed);
+  EXPECT_GE(*std::min_element(r.xT.begin(), r.xT.end()), 0);
+  EXPECT_TRUE(r.warnings.empty());
 }
 
 TEST(RunWarnings, SentencesForCompositionsOutsideZeroToOne) {
@@ -371,6 +459,16 @@ TEST(RunWarnings, SentencesForCompositionsOutsideZeroToOne) {
        },
        {"The column closes only to within 0.0017 in the bottoms composition xB, so these "
         "results are approximate"}},
+      {"solver noise is the bound",
+       [](RunReport& r) {
+         r.xB = -1.5e-12;
+         r.xT[6] = -1e-11;
+         r.yT[0] = 1 + 4e-12;
+       },
+       {}},
+      {"just beyond noise",
+       [](RunReport& r) { r.xB = -2e-11; },
+       {"Bottoms composition -0.00000000002 is outside 0\u20131"}},
       {"failed runs say nothing more",
        [](RunReport& r) {
          r.failed = true;

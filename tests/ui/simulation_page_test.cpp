@@ -541,14 +541,20 @@ TEST_F(SimulationPageTest, ColumnThatDoesNotCloseIsNamedUnderTheStatusLine) {
   run();
   EXPECT_TRUE(success_text(info(), 1)) << info();
   EXPECT_EQ(label_count(), 17) << "its results are still shown";
-  // The area shows the sentence wrapped to the settings' width.
-  std::string sentence = tk().call({warning, "cget", "-text"});
-  std::replace(sentence.begin(), sentence.end(), '\n', ' ');
-  EXPECT_EQ(sentence,
-            "The column closes only to within 0.0020 in the bottoms composition xB, so these "
-            "results are approximate.");
-  EXPECT_EQ(page().run_warning_text(), sentence);
-  EXPECT_NE(out_.str().find("Warning: The column closes only to within"), std::string::npos);
+  // The area shows the warning wrapped to the settings' width, in at most its lines; a longer
+  // text ends in an ellipsis there and stays whole in run_warning_text() and the tip.
+  const std::string full = page().run_warning_text();
+  EXPECT_NE(full.find("misses by 0.0020 in xB"), std::string::npos) << full;
+  const std::string first = full.substr(0, full.find('\n'));
+  EXPECT_NE(out_.str().find("Warning: " + first.substr(0, first.size() - 1)), std::string::npos);
+  std::string shown = tk().call({warning, "cget", "-text"});
+  EXPECT_LE(std::count(shown.begin(), shown.end(), '\n'), SimulationPage::kWarningLines - 1);
+  std::replace(shown.begin(), shown.end(), '\n', ' ');
+  const std::string ellipsis = " \u2026";
+  if (shown.size() >= ellipsis.size() &&
+      shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+    shown.resize(shown.size() - ellipsis.size());
+  EXPECT_EQ(full.rfind(shown, 0), 0u) << shown;
   // In the warning colour, right under the status line, and wrapped to the page.
   EXPECT_EQ(tk().call({"winfo", "rgb", warning, tk().call({warning, "cget", "-foreground"})}),
             tk().call({"winfo", "rgb", ".", SimulationPage::kWarningColour}));

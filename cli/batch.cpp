@@ -27,6 +27,7 @@
 #include "column/file_name.hpp"
 #include "column/result_files.hpp"
 #include "column/run.hpp"
+#include "column/run_record.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/folder_lock.hpp"
 
@@ -73,14 +74,15 @@ constexpr const char* kUsage =
     "session (window or batch) meeting that folder is refused and writes nothing.\n"
     "The workbook is written every few seconds and at the end; on an interrupt or\n"
     "termination signal the tool finishes the current run, writes the workbook and stops.\n"
-    "The JSON file is written beside its name and moved into place at the end.\n"
+    "A JSON file is written beside its name and moved into place at the end; a pipe, FIFO or\n"
+    "device named by --json is written directly.\n"
     "\n"
     "--phase-diagram writes the system's bubble and dew curves at 760 mmHg over N+1\n"
     "compositions (default N = 100), its boiling points and azeotrope as one JSON object.\n"
     "\n"
     "Exit status: 0 when every row ran, 2 when a row, the file or the results folder\n"
-    "was refused, 1 when a picture or a workbook could not be saved, 3 when a signal\n"
-    "stopped the runs early.\n";
+    "was refused, 1 when a picture, a workbook or the JSON could not be saved, 3 when a\n"
+    "signal stopped the runs early.\n";
 
 struct Options {
   std::string cases;
@@ -95,64 +97,6 @@ struct Options {
 };
 
 volatile std::sig_atomic_t stop_signal = 0;
-
-// A JSON number, or null for NaN and infinities.
-nlohmann::json num(double v) {
-  return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json();
-}
-
-nlohmann::json nums(const std::vector<double>& v) {
-  auto a = nlohmann::json::array();
-  for (double x : v) a.push_back(num(x));
-  return a;
-}
-
-nlohmann::json run_json(const RunReport& r, int run_number) {
-  const SimulationSettings& s = r.settings;
-  nlohmann::json j;
-  j["run"] = r.failed ? nlohmann::json() : nlohmann::json(run_number);
-  j["system"] = s.system;
-  j["mode"] = s.mode;
-  j["settings"] = {{"F_Lh", num(s.F_Lh)},
-                   {"zF", num(s.zF)},
-                   {"TF", num(s.TF_C)},
-                   {"R", num(s.R)},
-                   {"Na", s.stages},
-                   {"RP", num(s.reboiler_power_kW)},
-                   {"Qreb_eff_set", num(s.reboiler_efficiency_pct)}};
-  j["failed"] = r.failed;
-  j["xB_check"] = num(r.xB_check);
-  j["closed"] = r.closed;
-  j["closure"] = std::string(closure_name(r.closure));
-  j["warnings"] = r.warnings;
-  if (r.failed) return j;
-  const ColumnState& st = r.state;
-  j["xB"] = num(r.xB);
-  j["xD"] = num(st.xD);
-  j["D"] = num(st.D);
-  j["L"] = num(st.L);
-  j["V"] = num(st.V);
-  j["B"] = num(st.B);
-  j["Lb"] = num(st.Lb);
-  j["Vb"] = num(st.Vb);
-  j["F"] = num(r.feed.F);
-  j["q"] = num(r.feed.q);
-  j["xint"] = {num(st.xint[0]), num(st.xint[1])};
-  j["Qc"] = num(r.Qc);
-  j["Qr"] = num(r.Qr);
-  j["NRatio"] = num(r.NRatio);
-  j["FTray"] = r.feed_stage;
-  j["xT"] = nums(r.xT);
-  j["yT"] = nums(r.yT);
-  j["TT"] = nums(r.TT);
-  j["xp"] = nums(st.xp);
-  j["yp"] = nums(st.yp);
-  j["xpe"] = nums(r.xpe);
-  j["ype"] = nums(r.ype);
-  j["ideal_complete"] = r.ideal_complete;
-  j["runtime"] = num(r.runtime_s);
-  return j;
-}
 
 // Parses the arguments; returns an exit status when the tool should stop at once.
 std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, std::ostream& out,
@@ -270,7 +214,7 @@ std::optional<std::string> read_cases(const std::string& name, std::istream& in,
     err << shown << ": " << text.error() << "\n";
     return std::nullopt;
   }
-  return text.text();
+  return text.take();
 }
 
 // Whether two names lead to the same file (or would: the same absolute path).
@@ -282,11 +226,18 @@ bool same_file(const std::string& a, const std::string& b) {
   return abs_a == abs_b;
 }
 
-// The JSON lines, gathered into a temporary beside the named file and moved into place at
-// the end, so a refused or broken invocation leaves the earlier file as it was.
+// The JSON lines, gathered for a regular file into a temporary beside it and moved into place
+// at the end, so a refused or broken invocation leaves the earlier file as it was; a pipe or a
+// device is written as the lines come.
 class JsonFile {
  public:
-  explicit JsonFile(const std::string& name) : out_(name) {}
+  explicit JsonFile(const std::string& name) : out_(name) {
+    // A killed batch's temporary of this file goes; a live session's stays.
+    if (out_.replaces())
+      remove_stale_temporaries(out_.target().parent_path(), out_.target().filename().string());
+  }
+  const std::filesystem::path& target() const { return out_.target(); }
+  bool replaces() const { return out_.replaces(); }
   void add(const std::string& line) {
     buffer_ += line;
     buffer_ += '\n';
@@ -302,7 +253,7 @@ class JsonFile {
     out_.write(buffer_);
     buffer_.clear();
   }
-  DurableFile out_;
+  NamedFile out_;
   std::string buffer_;
 };
 
@@ -344,12 +295,6 @@ bool open_json(const Options& opt, std::ostream& out, std::ostream& err, JsonTar
   if (opt.json == "-") {
     json.stream = &out;
   } else if (!opt.json.empty()) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(std::filesystem::symlink_status(opt.json, ec))) {
-      err << "velmora-batch: cannot write " << echo_text(opt.json, kShownPathBytes) << ": "
-          << system_reason(EISDIR) << "\n";
-      return false;
-    }
     try {
       json.file.emplace(opt.json);
     } catch (const std::system_error& e) {
@@ -361,25 +306,52 @@ bool open_json(const Options& opt, std::ostream& out, std::ostream& err, JsonTar
   return true;
 }
 
+// Whether `path` lies inside `folder` (both absolute and without dot segments).
+bool lies_inside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const auto relative = path.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+enum class Opened { ready, refused, stopped };
+
 // The results folder is settled before the first run, as in the window, and stays locked to
-// this invocation until it ends. False (with the reason on `err`) when it cannot be used.
-bool open_results(const Options& opt, std::ostream& err, FileLock& lock,
-                  std::optional<ResultsSession>& session) {
+// this invocation until it ends. Refused (with the reason on `err`) when it cannot be used;
+// stopped when a stop signal came before anything in it changed.
+Opened open_results(const Options& opt, const JsonTarget& json, std::ostream& err, FileLock& lock,
+                    std::optional<ResultsSession>& session) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  const auto base = std::filesystem::absolute(opt.out_dir, ec);
-  const std::string folder =
-      results_folder((ec ? std::filesystem::path(opt.out_dir) : base).string(), opt.name);
-  if (const auto busy = lock_results_folder(folder, lock)) {
-    err << "velmora-batch: the results folder " << echo_text(folder, kShownPathBytes)
-        << " is in use by another session; nothing was written\n";
-    return false;
+  const auto base = fs::absolute(opt.out_dir, ec);
+  const std::string folder = results_folder((ec ? fs::path(opt.out_dir) : base).string(), opt.name);
+  const std::string shown = echo_text(folder, kShownPathBytes);
+  if (const auto refused = lock_results_folder(folder, lock)) {
+    if (lock.error() == EWOULDBLOCK) {
+      err << "velmora-batch: the results folder " << shown
+          << " is in use by another session; nothing was written\n";
+    } else {
+      err << "velmora-batch: cannot lock the results folder " << shown << " ("
+          << echo_text(refused->reason, kShownPathBytes) << "); nothing was written\n";
+    }
+    return Opened::refused;
   }
-  if (!lock.held()) {
-    err << "velmora-batch: cannot lock the results folder " << echo_text(folder, kShownPathBytes)
-        << " (" << echo_text(results_lock_path(folder), kShownPathBytes)
-        << "): " << system_reason(lock.error()) << "\n";
-    return false;
+  const fs::path dir = fs::path(folder).parent_path();
+  const fs::file_status found = fs::symlink_status(dir, ec);
+  if (opt.append && fs::is_symlink(found)) {
+    // As --overwrite removes only the link, --append never writes through one.
+    err << "velmora-batch: the results folder " << shown
+        << " is a symbolic link; --append refused, nothing was written\n";
+    return Opened::refused;
   }
+  if (opt.overwrite && json.file && fs::exists(found)) {
+    const fs::path removed = fs::is_symlink(found) ? dir : fs::weakly_canonical(dir, ec);
+    if (lies_inside(json.file->target(), removed)) {
+      err << "velmora-batch: --json " << echo_text(opt.json, kShownPathBytes)
+          << " lies inside the results folder that --overwrite would remove; nothing was "
+             "written\n";
+      return Opened::refused;
+    }
+  }
+  if (stop_signal != 0) return Opened::stopped;
   if (!opt.append) {
     const bool overwrite = opt.overwrite;
     const FolderCheck check = folder_check(
@@ -389,24 +361,24 @@ bool open_results(const Options& opt, std::ostream& err, FileLock& lock,
       if (check.status && !check.status->reason.empty())
         err << " (" << echo_text(check.status->reason, kShownPathBytes) << ")";
       err << "\n";
-      return false;
+      return Opened::refused;
     }
   }
   std::string problem;
   session = ResultsSession::start(folder, opt.name, opt.append, kWorkbookSaveInterval, problem);
   if (!session) {
-    err << "velmora-batch: " << echo_text(problem, kShownPathBytes) << "\n";
-    return false;
+    err << "velmora-batch: " << echo_text(problem, kShownPathBytes) << "; nothing was written\n";
+    return Opened::refused;
   }
-  return true;
+  return Opened::ready;
 }
 
 // Prints a failed save step's texts (the system's reason in brackets); true when one failed.
-bool report_statuses(const std::vector<Status>& statuses, const std::string& prefix,
+bool report_statuses(const std::vector<Outcome>& statuses, const std::string& prefix,
                      std::ostream& err) {
   bool failed = false;
-  for (const Status& st : statuses) {
-    if (!st.yellow) continue;
+  for (const Outcome& st : statuses) {
+    if (!st.failed()) continue;
     err << prefix << st.text;
     if (!st.reason.empty()) err << " (" << echo_text(st.reason, kShownPathBytes) << ")";
     err << "\n";
@@ -424,15 +396,28 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   if (auto status = parse_args(args, opt, out, err)) return *status;
   const std::optional<CasesFile> cases = checked_cases(opt, in, err);
   if (!cases) return 2;
+  const auto stopped_before_first_run = [&err] {
+    err << "velmora-batch: stopped by a signal before the first run; no run was made and "
+           "nothing was changed\n";
+    return 3;
+  };
+  if (stop_signal != 0) return stopped_before_first_run();
   JsonTarget json;
   if (!open_json(opt, out, err, json)) return 2;
   FileLock folder_lock;
   std::optional<ResultsSession> session;
-  if (opt.write_files && !open_results(opt, err, folder_lock, session)) return 2;
+  if (opt.write_files) {
+    const Opened opened = open_results(opt, json, err, folder_lock, session);
+    if (opened == Opened::stopped) return stopped_before_first_run();
+    if (opened == Opened::refused) return 2;
+  }
+  const std::string json_shown =
+      opt.json == "-" ? std::string("standard output") : echo_text(opt.json, kShownPathBytes);
 
   bool save_failed = false;
   bool stopped = false;
   bool json_failed = false;
+  std::size_t rows_done = 0;
   std::ostringstream discard;
   std::ostream& diag = opt.quiet ? discard : out;
   AppState app;
@@ -466,17 +451,18 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     } else {
       diag << where << "Invalid Settings, Simulation Failed!\n";
     }
+    ++rows_done;
     try {
       if (json.stream || json.file) {
-        nlohmann::json j = run_json(report, run_number);
-        if (solved.limits) add_column_limits(j, *solved.limits);
+        const nlohmann::json j =
+            run_record(report, run_number, solved.limits ? &*solved.limits : nullptr);
         const std::string line = j.dump();
-        if (json.stream) *json.stream << line << '\n';
+        if (json.stream && !(*json.stream << line << '\n'))
+          throw std::system_error(EIO, std::generic_category(), "cannot write");
         if (json.file) json.file->add(line);
       }
     } catch (const std::system_error& e) {
-      err << "velmora-batch: writing " << echo_text(opt.json, kShownPathBytes)
-          << " failed: " << e.code().message() << "\n";
+      err << "velmora-batch: writing " << json_shown << " failed: " << e.code().message() << "\n";
       json_failed = true;
       break;  // the blocks already added are still written below
     }
@@ -485,17 +471,23 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   }
 
   if (session) save_failed |= report_statuses(session->finish(), "", err);
-  if (json_failed) return 2;
-  if (json.stream) json.stream->flush();
+  if (json_failed) return 1;
+  // Every write is checked to its end: a stream's last bytes leave on the flush.
+  if (json.stream && !json.stream->flush()) {
+    err << "velmora-batch: writing " << json_shown << " failed\n";
+    return 1;
+  }
   try {
     if (json.file) json.file->finish();
   } catch (const std::system_error& e) {
-    err << "velmora-batch: writing " << echo_text(opt.json, kShownPathBytes)
-        << " failed: " << e.code().message() << "\n";
-    return 2;
+    err << "velmora-batch: writing " << json_shown << " failed: " << e.code().message() << "\n";
+    return 1;
   }
   if (stopped) {
-    err << "velmora-batch: stopped by a signal; the runs before it are saved\n";
+    if (rows_done == 0)
+      err << "velmora-batch: stopped by a signal before the first run; no run was made\n";
+    else
+      err << "velmora-batch: stopped by a signal; the runs before it are saved\n";
     return 3;
   }
   if (!cases->errors.empty()) return 2;
@@ -511,6 +503,9 @@ extern "C" void on_stop_signal(int) {
 void stop_on_signals() {
   struct sigaction action {};
   action.sa_handler = on_stop_signal;
+  // Reads go on after a stop (of the cases from standard input, say): the stop is honoured at
+  // the next point where nothing is half done.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);

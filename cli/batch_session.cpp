@@ -1,9 +1,11 @@
 // The batch session's result files and its ordered parallel runs.
 #include "cli/batch_session.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
+#include <new>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -12,10 +14,10 @@ namespace velmora::batch {
 
 namespace fs = std::filesystem;
 
-int highest_picture_number(const std::string& folder, const std::string& name) {
+PictureNumbers picture_numbers(const std::string& folder, const std::string& name) {
   const std::string stem = "Velmora_" + name + "_Graph_Run";
   const std::string suffix = ".png";
-  int highest = 0;
+  PictureNumbers found;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string file = it->path().filename().string();
@@ -24,11 +26,20 @@ int highest_picture_number(const std::string& folder, const std::string& name) {
       continue;
     const char* first = file.data() + stem.size();
     const char* last = file.data() + file.size() - suffix.size();
+    if (*first == '0') continue;
     int n = 0;
     const auto [end_of_digits, error] = std::from_chars(first, last, n);
-    if (error == std::errc() && end_of_digits == last && *first != '0' && n > highest) highest = n;
+    if (end_of_digits != last || (error != std::errc() && error != std::errc::result_out_of_range))
+      continue;  // not a picture of ours
+    // Run N holds block N - 1; a number past the last block (or past any int) is no run of
+    // this folder's workbook, and counting on from it would lose every block.
+    if (error == std::errc::result_out_of_range || n > kWorkbookBlocks) {
+      if (found.beyond.empty()) found.beyond = it->path().string();
+      continue;
+    }
+    found.highest = std::max(found.highest, n);
   }
-  return highest;
+  return found;
 }
 
 std::optional<ResultsSession> ResultsSession::start(const std::string& folder,
@@ -36,21 +47,34 @@ std::optional<ResultsSession> ResultsSession::start(const std::string& folder,
                                                     Clock::duration save_interval,
                                                     std::string& problem) {
   const std::string book_path = workbook_path(folder, name);
+  PictureNumbers pictures;
+  if (append) {
+    pictures = picture_numbers(folder, name);
+    if (!pictures.beyond.empty()) {
+      problem = pictures.beyond + ": picture number beyond the workbook's " +
+                std::to_string(kWorkbookBlocks) + " blocks";
+      return std::nullopt;
+    }
+  }
   std::error_code ec;
-  if (!append || !fs::exists(book_path, ec)) {
-    const int first = append ? highest_picture_number(folder, name) : 0;
-    return ResultsSession(folder, name, xlsx::Workbook::create(kResultsSheet), first,
+  if (!append || fs::symlink_status(book_path, ec).type() == fs::file_type::not_found) {
+    return ResultsSession(folder, name, xlsx::Workbook::create(kResultsSheet), pictures.highest,
                           save_interval);
   }
   try {
+    // Read and checked whole before any run, so that a workbook that cannot take a block is
+    // refused while nothing has been written.
     xlsx::Workbook book = xlsx::Workbook::open(book_path);
     // A block spans 8 columns from 8 * run_counter; the last one holding a cell is the last run.
     const int last = book.last_column(kResultsSheet);
     const int blocks = last < 0 ? 0 : last / 8 + 1;
-    const int first = std::max(blocks, highest_picture_number(folder, name));
+    const int first = std::max(blocks, pictures.highest);
     return ResultsSession(folder, name, std::move(book), first, save_interval);
+  } catch (const std::bad_alloc&) {
+    problem = "cannot continue " + book_path + ": out of memory";
+    return std::nullopt;
   } catch (const std::exception& e) {
-    problem = "cannot continue " + book_path + ": " + e.what();
+    problem = "Workbook Unreadable: cannot continue " + book_path + ": " + e.what();
     return std::nullopt;
   }
 }
@@ -64,9 +88,9 @@ ResultsSession::ResultsSession(std::string folder, std::string name, xlsx::Workb
       interval_(interval),
       last_save_(Clock::now()) {}
 
-std::vector<Status> ResultsSession::add_run(int run_counter, const SavePicture& save_picture,
-                                            const RunResults& results, double runtime_s) {
-  std::vector<Status> shown;
+std::vector<Outcome> ResultsSession::add_run(int run_counter, const SavePicture& save_picture,
+                                             const RunResults& results, double runtime_s) {
+  std::vector<Outcome> shown;
   const int run = run_counter + 1;
   if (!save_folder_and_picture(folder_, name_, run, save_picture, shown)) return shown;
   if (!block_fits(run_counter)) {
@@ -75,8 +99,11 @@ std::vector<Status> ResultsSession::add_run(int run_counter, const SavePicture& 
   }
   try {
     write_run_block(book_, run_counter, results);
-  } catch (const std::exception&) {
-    shown.push_back(workbook_not_saved_status(run));
+  } catch (const std::bad_alloc& e) {
+    shown.push_back(block_not_added_status(run, e.what()));
+    return shown;
+  } catch (const std::exception& e) {
+    shown.push_back(workbook_unreadable_status(run, e.what()));
     return shown;
   }
   unsaved_runs_.push_back(run);
@@ -88,6 +115,10 @@ bool ResultsSession::save() {
   last_save_ = Clock::now();
   try {
     book_.save(workbook_path(folder_, name_));
+  } catch (const xlsx::WorkbookError& e) {
+    last_error_ = e.kind() == xlsx::WorkbookError::Kind::file ? e.code() : EIO;
+    last_reason_ = e.what();
+    return false;  // the blocks stay in memory for the next write
   } catch (const std::system_error& e) {
     last_error_ = e.code().value();
     last_reason_ = e.what();
@@ -106,8 +137,8 @@ void ResultsSession::save_if_due() {
   if (!unsaved_runs_.empty() && Clock::now() - last_save_ >= interval_) save();
 }
 
-std::vector<Status> ResultsSession::finish() {
-  std::vector<Status> lost;
+std::vector<Outcome> ResultsSession::finish() {
+  std::vector<Outcome> lost;
   if (unsaved_runs_.empty()) return lost;
   const std::vector<int> runs = unsaved_runs_;
   if (save()) return lost;

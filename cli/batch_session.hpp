@@ -33,7 +33,7 @@ class ResultsSession {
   // A fresh folder (already checked by the caller) starts an empty workbook; `append`
   // continues the folder: the workbook there is read once, and the first run number follows
   // its last block and the highest picture number. Returns nullopt with `problem` set when
-  // the workbook there cannot be read.
+  // the workbook there cannot be read or a picture's number lies past the workbook's blocks.
   static std::optional<ResultsSession> start(const std::string& folder, const std::string& name,
                                              bool append, Clock::duration save_interval,
                                              std::string& problem);
@@ -43,13 +43,13 @@ class ResultsSession {
 
   // Writes the picture and adds the run's block in memory. The statuses read as the
   // window's save step gives them; the last one is the run's line.
-  std::vector<Status> add_run(int run_counter, const SavePicture& save_picture,
-                              const RunResults& results, double runtime_s);
+  std::vector<Outcome> add_run(int run_counter, const SavePicture& save_picture,
+                               const RunResults& results, double runtime_s);
 
   // Writes the workbook when blocks wait and the interval has passed since the last write.
   void save_if_due();
   // The last write; statuses for the runs whose blocks did not reach the file.
-  std::vector<Status> finish();
+  std::vector<Outcome> finish();
 
  private:
   ResultsSession(std::string folder, std::string name, xlsx::Workbook book, int first,
@@ -66,8 +66,12 @@ class ResultsSession {
   std::string last_reason_;
 };
 
-// The highest N of "Velmora_{name}_Graph_RunN.png" in the folder, 0 when there is none.
-int highest_picture_number(const std::string& folder, const std::string& name);
+// The run numbers of the pictures "Velmora_{name}_Graph_RunN.png" in a folder.
+struct PictureNumbers {
+  int highest = 0;     // the highest N within the workbook's blocks, 0 when there is none
+  std::string beyond;  // a picture whose N lies past the workbook's last block, if any
+};
+PictureNumbers picture_numbers(const std::string& folder, const std::string& name);
 
 // One row solved: the run, its diagnostic lines (its own stream, never shared) and, when
 // pictures are wanted, the figure description of a usable run.

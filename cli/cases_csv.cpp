@@ -2,6 +2,7 @@
 // clear message for every row that cannot run.
 #include "cli/cases_csv.hpp"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -14,7 +15,8 @@ namespace {
 
 struct Record {
   int line = 0;
-  std::vector<std::string> fields;
+  std::vector<std::string> fields;  // at most one more than the header has
+  std::size_t field_count = 0;      // all the record's fields
 };
 
 std::string trim(std::string_view s) {
@@ -28,19 +30,26 @@ std::string trim(std::string_view s) {
 std::optional<std::vector<Record>> split_records(std::string_view text, std::string& error) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<Record> records;
-  Record rec{1, {}};
+  Record rec{1, {}, 0};
   std::string field;
   bool quoted = false, field_was_quoted = false;
   int line = 1, quote_line = 0;
+  // Once the header is read, a row keeps no more fields than it has plus one, enough to be
+  // refused: a line of commas never becomes thousands of held strings.
+  std::size_t keep = 0;
   auto end_field = [&] {
-    rec.fields.push_back(field_was_quoted ? field : trim(field));
+    ++rec.field_count;
+    if (keep == 0 || rec.fields.size() <= keep)
+      rec.fields.push_back(field_was_quoted ? field : trim(field));
     field.clear();
     field_was_quoted = false;
   };
   auto end_record = [&] {
     end_field();
+    if (keep == 0 && !(rec.fields.size() == 1 && rec.fields.front().empty()))
+      keep = rec.fields.size();
     records.push_back(std::move(rec));
-    rec = Record{line, {}};
+    rec = Record{line, {}, 0};
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -91,10 +100,6 @@ bool blank(const Record& r) {
   return r.fields.size() == 1 && r.fields.front().empty();
 }
 
-std::string range_text(const Range& r) {
-  return number_text(r.minimum) + "-" + number_text(r.maximum);
-}
-
 }  // namespace
 
 bool BoundedText::add(std::string_view piece) {
@@ -116,29 +121,6 @@ bool BoundedText::add(std::string_view piece) {
   }
   text_.append(piece);
   return true;
-}
-
-std::string echo_text(std::string_view text, std::size_t shown_bytes) {
-  std::size_t shown = text.size();
-  if (shown > shown_bytes) {
-    shown = shown_bytes;
-    // Cut before a UTF-8 continuation byte, never inside a character.
-    while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) --shown;
-  }
-  std::string out;
-  for (const char ch : text.substr(0, shown)) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    } else {
-      out.push_back(ch);
-    }
-  }
-  if (shown < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
-  return out;
 }
 
 namespace {
@@ -177,60 +159,25 @@ std::map<std::string, std::size_t> read_header(const Record& header, CasesFile& 
 std::optional<CaseRow> read_row(const Record& rec, std::size_t columns,
                                 const std::map<std::string, std::size_t>& index, CasesFile& out) {
   const std::string where = "line " + std::to_string(rec.line);
-  if (rec.fields.size() != columns) {
-    out.errors.push_back(where + ": " + std::to_string(rec.fields.size()) + " values for " +
+  if (rec.field_count != columns) {
+    out.errors.push_back(where + ": " + std::to_string(rec.field_count) + " values for " +
                          std::to_string(columns) + " columns; row not run");
     return std::nullopt;
   }
   auto field = [&](const char* col) -> const std::string& { return rec.fields[index.at(col)]; };
-  CaseRow row;
-  row.line = rec.line;
-  SimulationSettings& s = row.settings;
-  s.system = field("system");
-  s.mode = field("mode");
-  bool ok = true;
-  if (!find_system(s.system)) {
-    out.errors.push_back(where + ", column \"system\": unknown system \"" + echo_text(s.system) +
-                         "\" (use " + system_names_text() + ")");
-    ok = false;
-  }
-  if (s.mode != kLabMode && s.mode != kDesignMode) {
-    out.errors.push_back(where + ", column \"mode\": unknown mode \"" + echo_text(s.mode) +
-                         "\" (use \"Lab Simulation\" or \"Design Simulation\")");
-    ok = false;
-  }
-  const auto ranges = input_ranges(s.mode, s.system);
-
-  auto number = [&](const char* col, const Range InputRanges::*range, double& target) {
-    const std::string& text = field(col);
-    const auto value = read_real(text);
-    const std::string allowed =
-        ranges ? " (allowed " + range_text((*ranges).*range) + ")" : std::string();
-    if (!value) {
-      out.errors.push_back(where + ", column \"" + col + "\": \"" + echo_text(text) +
-                           "\" is not a number" + allowed);
-      ok = false;
-    } else if (ranges && !((*ranges).*range).contains(*value)) {
-      out.errors.push_back(where + ", column \"" + col + "\": " + echo_text(text) +
-                           " is outside the allowed range " + range_text((*ranges).*range) +
-                           " for " + s.mode + ", " + s.system);
-      ok = false;
-    } else {
-      target = *value;
-    }
-  };
-  number("F_Lh", &InputRanges::F_Lh, s.F_Lh);
-  number("zF", &InputRanges::zF, s.zF);
-  number("TF", &InputRanges::TF_C, s.TF_C);
-  number("R", &InputRanges::R, s.R);
-  number("Na", &InputRanges::stages, row.stages_as_read);
-  number("RP", &InputRanges::reboiler_power_kW, s.reboiler_power_kW);
-  number("Qreb_eff_set", &InputRanges::reboiler_efficiency_pct, s.reboiler_efficiency_pct);
-  if (!ok) {
+  std::array<std::string_view, kCaseNumbers> numbers;
+  for (std::size_t i = 0; i < kCaseNumbers; ++i) numbers[i] = field(kCaseColumns[2 + i]);
+  CheckedCase checked = check_case(field("system"), field("mode"), numbers);
+  if (!checked.problems.empty()) {
+    for (const std::string& problem : checked.problems)
+      out.errors.push_back(where + ", " + problem);
     out.errors.back() += "; row not run";
     return std::nullopt;
   }
-  s.stages = static_cast<int>(std::trunc(row.stages_as_read));
+  CaseRow row;
+  row.line = rec.line;
+  row.settings = std::move(checked.settings);
+  row.stages_as_read = checked.stages_as_read;
   return row;
 }
 

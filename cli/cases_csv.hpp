@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "column/case_check.hpp"
 #include "column/settings.hpp"
 
 namespace velmora::batch {
@@ -23,8 +24,7 @@ struct CasesFile {
   bool fatal = false;               // the file as a whole could not be read
 };
 
-inline constexpr const char* kColumns[] = {"system", "mode", "F_Lh", "zF",          "TF",
-                                           "R",      "Na",   "RP",   "Qreb_eff_set"};
+inline constexpr const auto& kColumns = kCaseColumns;
 
 CasesFile parse_cases(std::string_view text);
 
@@ -40,6 +40,8 @@ class BoundedText {
   // False once a bound is broken; error() then says which.
   bool add(std::string_view piece);
   const std::string& text() const { return text_; }
+  // The text, handed over without a copy.
+  std::string take() { return std::move(text_); }
   const std::string& error() const { return error_; }
 
  private:
@@ -48,11 +50,7 @@ class BoundedText {
   int line_ = 1;
 };
 
-// Text from a file or the command line as it is quoted back in messages: control characters
-// escaped as \xHH, and a text longer than `shown_bytes` cut with its length noted (a field
-// keeps the default; a path is shown whole up to the system's limit).
-inline constexpr std::size_t kShownFieldBytes = 40;
+// A path quoted back in a message (echo_text) is shown whole up to the system's limit.
 inline constexpr std::size_t kShownPathBytes = 4096;
-std::string echo_text(std::string_view text, std::size_t shown_bytes = kShownFieldBytes);
 
 }  // namespace velmora::batch

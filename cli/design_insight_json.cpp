@@ -1,31 +1,18 @@
-// Column limits and phase diagrams as JSON for the batch tool.
+// Equilibrium curves for the column limits, and phase diagrams as JSON, for the batch tool.
 #include "cli/design_insight_json.hpp"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <ostream>
+#include <system_error>
 
 #include "column/phase_diagram.hpp"
+#include "column/run_record.hpp"
+#include "platform/durable_file.hpp"
 
 namespace velmora::batch {
 
 namespace {
-
-nlohmann::json number_or_null(double v) {
-  return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json();
-}
-
-nlohmann::json numbers(const std::vector<double>& v) {
-  auto a = nlohmann::json::array();
-  for (double x : v) a.push_back(number_or_null(x));
-  return a;
-}
-
-template <class T>
-nlohmann::json optional_or_null(const std::optional<T>& v) {
-  return v ? nlohmann::json(*v) : nlohmann::json();
-}
 
 constexpr const char* kPhaseDiagramUsage =
     "Usage: velmora-batch --phase-diagram SYSTEM [--points N] --json FILE\n"
@@ -45,17 +32,6 @@ SystemCurves::SystemCurves(const std::vector<CaseRow>& rows) {
 const EquilibriumCurve* SystemCurves::find(const BinarySystem* sys) const {
   const auto it = curves_.find(sys);
   return it == curves_.end() ? nullptr : it->second.get();
-}
-
-void add_column_limits(nlohmann::json& j, const ColumnLimits& l) {
-  j["R_min"] = number_or_null(l.reflux.R_min);
-  j["pinch_x"] = number_or_null(l.reflux.pinch_x);
-  j["pinch_kind"] = l.reflux.kind == PinchKind::none
-                        ? nlohmann::json()
-                        : nlohmann::json(std::string(pinch_kind_name(l.reflux.kind)));
-  j["N_min"] = optional_or_null(l.N_min);
-  j["ideal_stages"] = optional_or_null(l.ideal_stages);
-  j["overall_efficiency"] = number_or_null(l.overall_efficiency);
 }
 
 bool asks_for_phase_diagram(const std::vector<std::string>& args) {
@@ -111,23 +87,25 @@ int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, s
   const PhaseDiagram d = phase_diagram(*sys, points);
   nlohmann::json j;
   j["system"] = std::string(sys->name);
-  j["x"] = numbers(d.x);
-  j["T_bubble"] = numbers(d.T_bubble);
-  j["y"] = numbers(d.y);
-  j["T_dew"] = numbers(d.T_dew);
-  j["boiling_points"] = {number_or_null(d.boiling_points[0]), number_or_null(d.boiling_points[1])};
+  j["x"] = json_numbers(d.x);
+  j["T_bubble"] = json_numbers(d.T_bubble);
+  j["y"] = json_numbers(d.y);
+  j["T_dew"] = json_numbers(d.T_dew);
+  j["boiling_points"] = {json_number(d.boiling_points[0]), json_number(d.boiling_points[1])};
   j["azeotrope"] = d.azeotrope ? nlohmann::json{{"x", d.azeotrope->x}, {"T", d.azeotrope->T_C}}
                                : nlohmann::json();
   const std::string text = j.dump() + "\n";
   if (json_path == "-") {
-    out << text;
-    out.flush();
-    return out ? 0 : 2;
+    if (out << text && out.flush()) return 0;
+    err << "velmora-batch: writing standard output failed\n";
+    return 1;
   }
-  std::ofstream f(json_path, std::ios::binary | std::ios::trunc);
-  if (!f || !(f << text) || !f.flush()) {
-    err << "velmora-batch: cannot write " << json_path << "\n";
-    return 2;
+  try {
+    write_named_file(json_path, text);
+  } catch (const std::system_error& e) {
+    err << "velmora-batch: cannot write " << echo_text(json_path, kShownPathBytes) << ": "
+        << e.code().message() << "\n";
+    return 1;
   }
   return 0;
 }

@@ -1,5 +1,5 @@
-// The batch tool's design numbers: column limits added to a run's JSON object, and the
-// phase diagram of a system written as one JSON object (--phase-diagram).
+// The batch tool's design numbers: the equilibrium curves behind each run's column limits, and
+// the phase diagram of a system written as one JSON object (--phase-diagram).
 #pragma once
 
 #include <iosfwd>
@@ -25,10 +25,6 @@ class SystemCurves {
  private:
   std::map<const BinarySystem*, std::unique_ptr<EquilibriumCurve>> curves_;
 };
-
-// Adds R_min, pinch_x, pinch_kind, N_min, ideal_stages and overall_efficiency (null where there
-// is none) to the JSON object of a usable run.
-void add_column_limits(nlohmann::json& run_object, const ColumnLimits& limits);
 
 // True when the arguments ask for a phase diagram rather than runs.
 bool asks_for_phase_diagram(const std::vector<std::string>& args);

@@ -196,6 +196,11 @@ std::optional<int> minimum_stages(const BinarySystem& sys, double xD, double xB)
   return steps;
 }
 
+double reflux_over_minimum(double R, double R_min) {
+  if (!std::isfinite(R_min)) return NAN;
+  return R_min > 0 ? R / R_min : INFINITY;
+}
+
 OperatingLines run_operating_lines(const RunReport& run) {
   return {without_noise(run.state.xD), without_noise(run.xB), run.settings.zF, run.feed.q};
 }
@@ -205,10 +210,8 @@ ColumnLimits column_limits(const RunReport& run, const EquilibriumCurve& curve) 
   c.R = run.settings.R;
   const OperatingLines lines = run_operating_lines(run);
   c.reflux = minimum_reflux(curve, lines);
-  if (std::isfinite(c.reflux.R_min)) {
-    c.R_over_R_min = c.reflux.R_min > 0 ? c.R / c.reflux.R_min : INFINITY;
-    c.below_minimum_reflux = c.R < c.reflux.R_min;
-  }
+  c.R_over_R_min = reflux_over_minimum(c.R, c.reflux.R_min);
+  if (std::isfinite(c.reflux.R_min)) c.below_minimum_reflux = c.R < c.reflux.R_min;
   c.degenerate = !(lines.xD > lines.xB) || !std::isfinite(c.reflux.R_min);
   if (c.degenerate) return c;
   c.N_min = minimum_stages(*run.sys, lines.xD, lines.xB);

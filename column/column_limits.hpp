@@ -79,6 +79,9 @@ struct ColumnLimits {
   bool degenerate = false;
 };
 
+// R / R_min: NaN without R_min, infinity for R_min = 0.
+double reflux_over_minimum(double R, double R_min);
+
 // The limits of a usable run.
 ColumnLimits column_limits(const RunReport& run, const EquilibriumCurve& curve);
 

@@ -2,10 +2,13 @@
 // plots and the run's block of tables in the workbook, with the status texts they leave.
 #include "column/result_files.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
@@ -83,38 +86,50 @@ Trouble trouble_of(int code) {
 
 }  // namespace
 
-Status picture_not_saved_status(int run, int code, const std::string& reason) {
+Outcome picture_not_saved_status(int run, int code, const std::string& reason) {
   const char* format = "Permission Denied, Graphical Result for Run %d Not Saved!";
   if (trouble_of(code) == Trouble::disk_full) {
     format = "Disk Full, Graphical Result for Run %d Not Saved!";
   } else if (trouble_of(code) == Trouble::other) {
     format = "Write Error, Graphical Result for Run %d Not Saved!";
   }
-  return {format_text(format, run), true, reason};
+  return {Severity::error, format_text(format, run), reason};
 }
 
-Status workbook_not_saved_status(int run, int code, const std::string& reason) {
+Outcome workbook_not_saved_status(int run, int code, const std::string& reason) {
   if (trouble_of(code) == Trouble::disk_full)
-    return {format_text("Disk Full, Numerical Result for Run %d Not Saved!\n"
+    return {Severity::error,
+            format_text("Disk Full, Numerical Result for Run %d Not Saved!\n"
                         "Please Free Space on the Disk!",
                         run),
-            true, reason};
+            reason};
   if (trouble_of(code) == Trouble::other)
-    return {format_text("Write Error, Numerical Result for Run %d Not Saved!\n"
+    return {Severity::error,
+            format_text("Write Error, Numerical Result for Run %d Not Saved!\n"
                         "Please Check the Results Location!",
                         run),
-            true, reason};
-  return {format_text("Permission Denied, Numerical Result for Run %d Not Saved!\n"
+            reason};
+  return {Severity::error,
+          format_text("Permission Denied, Numerical Result for Run %d Not Saved!\n"
                       "Please Close the Excel File Before Running!",
                       run),
-          true, reason};
+          reason};
 }
 
-Status workbook_unreadable_status(int run, const std::string& reason) {
-  return {format_text("Workbook Unreadable, Numerical Result for Run %d Not Saved!\n"
+Outcome block_not_added_status(int run, const std::string& reason) {
+  return {Severity::error,
+          format_text("Out of Memory, Numerical Result for Run %d Not Saved!\n"
+                      "Please Close Other Programs!",
+                      run),
+          reason};
+}
+
+Outcome workbook_unreadable_status(int run, const std::string& reason) {
+  return {Severity::error,
+          format_text("Workbook Unreadable, Numerical Result for Run %d Not Saved!\n"
                       "Please Check the Excel File!",
                       run),
-          true, reason};
+          reason};
 }
 
 namespace {
@@ -147,19 +162,34 @@ std::string results_lock_path(const std::string& folder) {
   return (dir.parent_path() / ("." + dir.filename().string() + ".lock")).string();
 }
 
-std::optional<Status> lock_results_folder(const std::string& folder, FileLock& lock) {
+std::optional<Outcome> lock_results_folder(const std::string& folder, FileLock& lock) {
   const fs::path lock_file = results_lock_path(folder);
   if (lock.held() && lock.path() == lock_file) return std::nullopt;
-  std::error_code ec;
-  fs::create_directories(lock_file.parent_path(), ec);
-  const FileLock::Result got = lock.lock(lock_file);
+  const std::string shown = without_separator(folder).filename().string();
+  FileLock::Result got = FileLock::Result::failed;
+  std::string reason;
+  try {
+    make_folders(lock_file.parent_path());
+    got = lock.lock(lock_file);
+    if (got == FileLock::Result::failed)
+      reason = "cannot lock " + lock_file.string() + ": " + std::strerror(lock.error());
+  } catch (const std::system_error& e) {
+    reason = e.what();
+  }
   if (got == FileLock::Result::busy) {
-    return Status{"Folder " + without_separator(folder).filename().string() +
-                      " Is in Use by Another Session!\n Please Re-enter Simulation File Name!",
-                  true, "locked by another session through " + lock_file.string()};
+    return Outcome{Severity::error,
+                   "Folder " + shown +
+                       " Is in Use by Another Session!\n Please Re-enter Simulation File Name!",
+                   "locked by another session through " + lock_file.string()};
+  }
+  // Without the lock another session could take the folder from under this one: refused.
+  if (got == FileLock::Result::failed) {
+    return Outcome{Severity::error,
+                   "Folder " + shown + " Cannot Be Locked!\n Please Check the Results Location!",
+                   reason};
   }
   // No other session writes here now, so any temporary of ours is a killed session's.
-  if (got == FileLock::Result::locked) remove_stale_temporaries(without_separator(folder));
+  remove_stale_temporaries(without_separator(folder));
   return std::nullopt;
 }
 
@@ -170,7 +200,8 @@ FolderCheck folder_check(const std::string& folder, int run_counter, const AskYe
   const fs::file_status found = fs::symlink_status(dir, ec);
   if (!fs::exists(found)) return {};
   if (!ask("Warning", "Folder Already Exists, Overwrite?"))
-    return {false, Status{"Folder Already Exists!\n Please Re-enter Simulation File Name!", true}};
+    return {false, Outcome{Severity::error,
+                           "Folder Already Exists!\n Please Re-enter Simulation File Name!"}};
   // A link in the folder's place goes itself; what it points to is never touched. Within a
   // real folder remove_all removes links as entries too. It stops at the first entry that it
   // cannot remove; what went before stays removed.
@@ -180,12 +211,15 @@ FolderCheck folder_check(const std::string& folder, int run_counter, const AskYe
     fs::remove_all(dir, ec);
   }
   if (ec)
-    return {false, Status{"Permission Denied!\n Please Close Relevant Files!", true, ec.message()}};
+    return {false, Outcome{Severity::error, "Permission Denied!\n Please Close Relevant Files!",
+                           ec.message()}};
   return {};
 }
 
+static_assert(kWorkbookBlocks == (xlsx::kMaxColumn - 5) / 8 + 1);
+
 bool block_fits(int run_counter) {
-  return run_counter >= 0 && run_counter <= (xlsx::kMaxColumn - 5) / 8;
+  return run_counter >= 0 && run_counter < kWorkbookBlocks;
 }
 
 void write_run_block(xlsx::Workbook& book, int run_counter, const RunResults& results) {
@@ -215,10 +249,64 @@ void write_run_block(xlsx::Workbook& book, int run_counter, const RunResults& re
       label_width({&results.enriching, &results.stripping, &results.column_design}));
 }
 
-std::vector<Status> save_results(const std::string& folder, const std::string& sim_name,
-                                 int run_counter, const SavePicture& save_picture,
-                                 const RunResults& results, double runtime_s) {
-  std::vector<Status> shown;
+namespace {
+
+// What tells one written file from another: a save replaces the file (a new inode), an edit in
+// a spreadsheet program does too or changes its size or modification time.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{};
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+
+std::optional<FileIdentity> identity_of(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+}  // namespace
+
+struct KeptWorkbook::Kept {
+  xlsx::Workbook book;
+  std::string path;
+  FileIdentity written;
+};
+
+KeptWorkbook::KeptWorkbook() = default;
+KeptWorkbook::~KeptWorkbook() = default;
+KeptWorkbook::KeptWorkbook(KeptWorkbook&&) noexcept = default;
+KeptWorkbook& KeptWorkbook::operator=(KeptWorkbook&&) noexcept = default;
+
+std::optional<xlsx::Workbook> KeptWorkbook::take(const std::string& path) {
+  std::unique_ptr<Kept> kept = std::move(kept_);
+  if (!kept || kept->path != path || identity_of(path) != kept->written) return std::nullopt;
+  return std::move(kept->book);
+}
+
+void KeptWorkbook::keep(xlsx::Workbook book, const std::string& path) {
+  kept_.reset();
+  if (const auto written = identity_of(path))
+    kept_ = std::make_unique<Kept>(Kept{std::move(book), path, *written});
+}
+
+void KeptWorkbook::forget() {
+  kept_.reset();
+}
+
+std::vector<Outcome> save_results(const std::string& folder, const std::string& sim_name,
+                                  int run_counter, const SavePicture& save_picture,
+                                  const RunResults& results, double runtime_s, KeptWorkbook* kept) {
+  // Whatever happens below, the kept copy is used at most once: it is kept again only after a
+  // write that succeeded.
+  std::optional<xlsx::Workbook> from_memory;
+  if (kept) from_memory = kept->take(workbook_path(folder, sim_name));
+  std::vector<Outcome> shown;
   const int run = run_counter + 1;
   if (!save_folder_and_picture(folder, sim_name, run, save_picture, shown)) return shown;
   if (!block_fits(run_counter)) {
@@ -234,8 +322,13 @@ std::vector<Status> save_results(const std::string& folder, const std::string& s
       run_counter > 0 && fs::symlink_status(book_path, ec).type() == fs::file_type::not_found;
   std::optional<xlsx::Workbook> book;
   try {
-    book = run_counter == 0 || missing ? xlsx::Workbook::create(kResultsSheet)
-                                       : xlsx::Workbook::open(book_path);
+    if (run_counter == 0 || missing) {
+      book = xlsx::Workbook::create(kResultsSheet);
+    } else if (from_memory) {
+      book = std::move(from_memory);
+    } else {
+      book = xlsx::Workbook::open(book_path);
+    }
     write_run_block(*book, run_counter, results);
   } catch (const xlsx::WorkbookError& e) {
     // A workbook that could not be read is never written over.
@@ -259,28 +352,30 @@ std::vector<Status> save_results(const std::string& folder, const std::string& s
     return shown;
   }
 
-  Status done = run_saved_status(run, runtime_s);
+  if (kept) kept->keep(std::move(*book), book_path);
+  Outcome done = run_saved_status(run, runtime_s);
   if (missing) {
     done.text += "\nWorkbook Was Missing, Started a New One!";
-    done.yellow = true;
+    done.severity = Severity::warning;
   }
   shown.push_back(done);
   return shown;
 }
 
-Status folder_not_created_status(int run, const std::string& reason) {
-  return {format_text("Results Folder Not Created, Results of Run %d Not Saved!\n"
+Outcome folder_not_created_status(int run, const std::string& reason) {
+  return {Severity::error,
+          format_text("Results Folder Not Created, Results of Run %d Not Saved!\n"
                       "Please Check the Results Location!",
                       run),
-          true, reason};
+          reason};
 }
 
 bool save_folder_and_picture(const std::string& folder, const std::string& sim_name, int run,
-                             const SavePicture& save_picture, std::vector<Status>& shown) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec || !fs::is_directory(folder, ec)) {
-    shown.push_back(folder_not_created_status(run, ec ? ec.message() : "not a folder"));
+                             const SavePicture& save_picture, std::vector<Outcome>& shown) {
+  try {
+    make_folders(folder);
+  } catch (const std::system_error& e) {
+    shown.push_back(folder_not_created_status(run, e.what()));
     return false;
   }
   try {
@@ -293,15 +388,17 @@ bool save_folder_and_picture(const std::string& folder, const std::string& sim_n
   return true;
 }
 
-Status workbook_full_status(int run) {
-  return {format_text("Workbook Full, Numerical Result for Run %d Not Saved!\n"
-                      "Please Restart With a New Simulation Name!",
-                      run),
-          true};
+Outcome workbook_full_status(int run) {
+  return {
+      Severity::error,
+      format_text("Workbook Full, Numerical Result for Run %d Not Saved!\n"
+                  "Please Restart With a New Simulation Name!",
+                  run),
+  };
 }
 
-Status run_saved_status(int run, double runtime_s) {
-  return {format_text("Run #%d  Runtime: %.3fs", run, runtime_s), false};
+Outcome run_saved_status(int run, double runtime_s) {
+  return {Severity::ok, format_text("Run #%d  Runtime: %.3fs", run, runtime_s)};
 }
 
 }  // namespace velmora

@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "column/tables.hpp"
+#include "platform/outcome.hpp"
 
 namespace velmora {
 
@@ -19,25 +21,8 @@ namespace xlsx {
 class Workbook;
 }
 
-// A text for the status line; yellow turns its background yellow, otherwise only the text
-// changes (a background that is yellow already stays so).
-struct Status {
-  Status() = default;
-  Status(std::string text_in, bool yellow_in = false, std::string reason_in = {})
-      : text(std::move(text_in)), yellow(yellow_in), reason(std::move(reason_in)) {}
-
-  std::string text;
-  bool yellow = false;
-  // The system's own words for a file problem ("No space left on device"), for the batch
-  // tool's messages; the window shows the text alone.
-  std::string reason;
-
-  // Equal when the status line would look the same.
-  bool operator==(const Status& other) const {
-    return text == other.text && yellow == other.yellow;
-  }
-};
-
+// The status line's texts are outcomes (platform/outcome.hpp): a severity, the user's text
+// and the system's reason.
 // base + "Results/Velmora_{name}/", ending with a separator; the base may end with one or not.
 std::string results_folder(const std::string& base_folder, const std::string& sim_name);
 // "{folder}Velmora_{name}_Graph_Run%d.png"
@@ -54,7 +39,7 @@ using AskYesNo = std::function<bool(const std::string& title, const std::string&
 
 struct FolderCheck {
   bool go = true;
-  std::optional<Status> status;  // set when the run stops
+  std::optional<Outcome> status;  // set when the run stops
 };
 
 // The lock file of a results folder: hidden, beside the folder in "Results/", so that it
@@ -63,10 +48,10 @@ std::string results_lock_path(const std::string& folder);
 
 // Makes this session (a window session or a batch invocation) the only writer of the
 // folder: takes its lock unless `lock` holds it already, and then removes the temporary files
-// a killed session left there. Returns a status when another session holds it. When the lock
-// cannot be taken for another reason (an unwritable location), it returns nothing and
-// `lock` stays unheld: the save step then reports what cannot be written.
-std::optional<Status> lock_results_folder(const std::string& folder, FileLock& lock);
+// a killed session left there. Returns a status, and `lock` stays unheld, when another
+// session holds it or when the lock cannot be taken at all (the lock file is a folder, the
+// location cannot be written): a session without the lock never writes there.
+std::optional<Outcome> lock_results_folder(const std::string& folder, FileLock& lock);
 
 // Before the first completed run (run_counter 0), a results folder that exists already is
 // removed only when the user says so; later runs go on without asking.
@@ -75,35 +60,63 @@ FolderCheck folder_check(const std::string& folder, int run_counter, const AskYe
 // Writes the run's plots as a PNG picture at the given path; throws on failure.
 using SavePicture = std::function<void(const std::string& path)>;
 
+// The workbook a window wrote last, kept in memory between its runs so that a run does not read
+// the whole file again. It is used only while the file on disk is the one written (same inode,
+// size and modification time): a workbook a user edited in between is read afresh, and the
+// edits stay.
+class KeptWorkbook {
+ public:
+  KeptWorkbook();
+  ~KeptWorkbook();
+  KeptWorkbook(KeptWorkbook&&) noexcept;
+  KeptWorkbook& operator=(KeptWorkbook&&) noexcept;
+
+  // The kept workbook when `path` still holds what was written there; it is handed over.
+  std::optional<xlsx::Workbook> take(const std::string& path);
+  // Keeps `book`, just written to `path`.
+  void keep(xlsx::Workbook book, const std::string& path);
+  void forget();
+
+ private:
+  struct Kept;
+  std::unique_ptr<Kept> kept_;
+};
+
 // The save step at the end of a run: creates the folder, writes the picture, then adds the
 // run's block to the workbook (a new one for run_counter 0). Returns the status texts in the
 // order they are shown; the last one is what the line keeps. Never throws for a file that
 // cannot be written: every such failure ends in a status text, and the run counts.
-std::vector<Status> save_results(const std::string& folder, const std::string& sim_name,
-                                 int run_counter, const SavePicture& save_picture,
-                                 const RunResults& results, double runtime_s);
+// With `kept`, a later run's workbook comes from memory when the file has not changed.
+std::vector<Outcome> save_results(const std::string& folder, const std::string& sim_name,
+                                  int run_counter, const SavePicture& save_picture,
+                                  const RunResults& results, double runtime_s,
+                                  KeptWorkbook* kept = nullptr);
 
 // First column of the block of the run after `run_counter` completed runs: 8 per run.
 constexpr int block_column(int run_counter) {
   return 8 * run_counter;
 }
+// Blocks a sheet's 16,384 columns hold: the most runs one results folder can keep.
+inline constexpr int kWorkbookBlocks = 2048;
 // Whether that block still fits inside a sheet's 16,384 columns (2,048 runs).
 bool block_fits(int run_counter);
 
 // The status texts of the save step, for callers that save in steps of their own.
-Status folder_not_created_status(int run, const std::string& reason = "");
+Outcome folder_not_created_status(int run, const std::string& reason = "");
 // code: the system error that stopped the write (EACCES and kin say "Permission Denied").
-Status picture_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
-Status workbook_full_status(int run);
-Status workbook_unreadable_status(int run, const std::string& reason = "");
-Status workbook_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
-Status run_saved_status(int run, double runtime_s);
+Outcome picture_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
+Outcome workbook_full_status(int run);
+Outcome workbook_unreadable_status(int run, const std::string& reason = "");
+Outcome workbook_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
+// The block could not be put into the workbook held in memory (memory ran out).
+Outcome block_not_added_status(int run, const std::string& reason = "");
+Outcome run_saved_status(int run, double runtime_s);
 
 // The first steps of saving run `run`, shared by the window and the batch: creates the folder,
 // then writes the picture. Adds a status for each failure; false when the folder is missing,
 // so that nothing of the run can be saved.
 bool save_folder_and_picture(const std::string& folder, const std::string& sim_name, int run,
-                             const SavePicture& save_picture, std::vector<Status>& shown);
+                             const SavePicture& save_picture, std::vector<Outcome>& shown);
 
 // Puts the six tables into the sheet "Result" at the block of this run.
 void write_run_block(xlsx::Workbook& workbook, int run_counter, const RunResults& results);

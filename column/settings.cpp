@@ -16,4 +16,14 @@ std::optional<SystemDefaults> system_defaults(std::string_view system) {
   return std::nullopt;
 }
 
+SimulationSettings default_settings(const BinarySystem& sys, std::string_view mode) {
+  SimulationSettings s;
+  s.system = sys.name;
+  s.mode = mode;
+  s.R = sys.defaults.R.value;
+  s.reboiler_power_kW = sys.defaults.reboiler_power_kW.value;
+  s.zF = sys.defaults.zF.value;
+  return s;
+}
+
 }  // namespace velmora

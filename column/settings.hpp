@@ -35,4 +35,8 @@ std::optional<InputRanges> input_ranges(std::string_view mode, std::string_view 
 // Defaults written into the inputs when the user chooses a system.
 std::optional<SystemDefaults> system_defaults(std::string_view system);
 
+// The settings the page starts a system with, in either mode: the system's defaults for reflux,
+// reboiler power and feed composition, the common ones for the rest.
+SimulationSettings default_settings(const BinarySystem& sys, std::string_view mode);
+
 }  // namespace velmora

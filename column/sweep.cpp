@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <ostream>
+#include <sstream>
 #include <streambuf>
 
 #include "column/number_text.hpp"
 #include "column/run.hpp"
+#include "platform/durable_file.hpp"
 
 namespace velmora {
 
@@ -122,7 +124,11 @@ SweepPoint sweep_point(const SimulationSettings& base, SweepSetting s, double va
   p.B = run.state.B;
   p.Qc = run.Qc;
   p.Qr = run.Qr;
-  p.R_min = minimum_reflux(curve, run_operating_lines(run)).R_min;
+  // The run's own column limits: R_min, R/R_min and the ideal stages as the run reports them.
+  const ColumnLimits limits = column_limits(run, curve);
+  p.R_min = limits.reflux.R_min;
+  p.R_over_R_min = limits.R_over_R_min;
+  p.ideal_stages = limits.ideal_stages;
   return p;
 }
 
@@ -153,6 +159,13 @@ void write_sweep_csv(std::ostream& out, const SimulationSettings& base, SweepSet
     for (double v : {p.xD, p.xB, p.D, p.B, p.Qc, p.Qr, p.R_min}) out << ',' << cell(v);
     out << fixed << '\n';
   }
+}
+
+void save_sweep_csv(const std::string& path, const SimulationSettings& base, SweepSetting s,
+                    const std::vector<SweepPoint>& points) {
+  std::ostringstream text;
+  write_sweep_csv(text, base, s, points);
+  write_named_file(path, std::move(text).str());
 }
 
 }  // namespace velmora

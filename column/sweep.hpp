@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,8 @@ struct SweepPoint {
   bool closed = false;
   double xD = NAN, xB = NAN, D = NAN, B = NAN, Qc = NAN, Qr = NAN;  // mol/s, kW
   double R_min = NAN;
+  double R_over_R_min = NAN;        // NaN without R_min, infinity for R_min = 0
+  std::optional<int> ideal_stages;  // none where the ideal staircase stops above xB
 };
 
 // One point: `base` with the setting at `value`, solved quietly. `curve` is the equilibrium
@@ -87,5 +90,11 @@ std::vector<SweepPoint> run_sweep(const SimulationSettings& base, SweepSetting s
 // an R_min that does not exist are empty cells.
 void write_sweep_csv(std::ostream& out, const SimulationSettings& base, SweepSetting s,
                      const std::vector<SweepPoint>& points);
+
+// Saves that CSV at a path the user named: a file there is replaced whole, a pipe or a device
+// is written in place (platform/durable_file's NamedFile). Throws std::system_error naming the
+// path.
+void save_sweep_csv(const std::string& path, const SimulationSettings& base, SweepSetting s,
+                    const std::vector<SweepPoint>& points);
 
 }  // namespace velmora

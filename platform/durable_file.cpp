@@ -3,12 +3,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <system_error>
+#include <vector>
 
 namespace velmora {
 
@@ -99,7 +102,26 @@ void DurableFile::commit() {
   ::fsync(dir_fd_);
 }
 
-int remove_stale_temporaries(const fs::path& folder) {
+namespace {
+
+// The writing process of a temporary's name, or 0 when the name carries none.
+pid_t writer_of(std::string_view name) {
+  const std::size_t mark = name.rfind(kTempMark);
+  if (mark == std::string_view::npos) return 0;
+  const std::string_view rest = name.substr(mark + kTempMark.size());
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+  if (error != std::errc() || end == rest.data() || *end != '-' || pid <= 0) return 0;
+  return pid;
+}
+
+bool process_gone(pid_t pid) {
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+int remove_stale_temporaries(const fs::path& folder, std::string_view of_file) {
   const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir_fd < 0) return 0;
   DIR* dir = ::fdopendir(dir_fd);
@@ -107,9 +129,16 @@ int remove_stale_temporaries(const fs::path& folder) {
     ::close(dir_fd);
     return 0;
   }
+  const std::string prefix = of_file.empty() ? std::string() : "." + std::string(of_file);
   int removed = 0;
   while (const dirent* entry = ::readdir(dir)) {
-    if (!is_durable_temporary(entry->d_name)) continue;
+    const std::string_view name = entry->d_name;
+    if (!is_durable_temporary(name)) continue;
+    if (!prefix.empty() &&
+        (!name.starts_with(prefix) || name.substr(prefix.size()).rfind(kTempMark) != 0))
+      continue;
+    const pid_t writer = writer_of(name);
+    if (writer == 0 || !process_gone(writer)) continue;
     struct stat st {};
     if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode))
       continue;
@@ -117,6 +146,116 @@ int remove_stale_temporaries(const fs::path& folder) {
   }
   ::closedir(dir);  // closes dir_fd
   return removed;
+}
+
+void make_folders(const fs::path& folder) {
+  std::vector<fs::path> missing;
+  for (fs::path p = folder.lexically_normal(); !p.empty();) {
+    if (!p.has_filename()) p = p.parent_path();
+    struct stat st {};
+    if (::stat(p.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) throw os_error(ENOTDIR, "cannot make the folder " + p.string());
+      break;
+    }
+    if (errno != ENOENT) throw os_error(errno, "cannot make the folder " + p.string());
+    missing.push_back(p);
+    const fs::path up = p.parent_path();
+    if (up == p) break;
+    p = up;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0777) != 0) {
+      const int code = errno;
+      struct stat st {};
+      if (code != EEXIST || ::stat(it->c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw os_error(code, "cannot make the folder " + it->string());
+      continue;  // another process made it meanwhile
+    }
+    // The new entry is durable once its parent folder is synced.
+    fs::path parent = it->parent_path();
+    if (parent.empty()) parent = ".";
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
+}
+
+namespace {
+
+// The file a link at `path` leads to, followed link by link as the user named it; the folder
+// above is taken as it really is, so that the replacement lands beside the real file.
+fs::path resolve_named(const fs::path& path) {
+  fs::path p = path;
+  for (int hops = 0;; ++hops) {
+    if (hops == 40) throw os_error(ELOOP, "cannot write " + path.string());
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) break;
+    const fs::path link = fs::read_symlink(p, ec);
+    if (ec) throw os_error(ec.value(), "cannot write " + path.string());
+    p = link.is_absolute() ? link : p.parent_path() / link;
+  }
+  std::error_code ec;
+  const fs::path folder = fs::canonical(p.parent_path().empty() ? "." : p.parent_path(), ec);
+  return ec ? p : folder / p.filename();
+}
+
+}  // namespace
+
+NamedFile::NamedFile(const fs::path& path) : named_(path), target_(path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISDIR(st.st_mode)) throw os_error(EISDIR, "cannot write " + path.string());
+    // Opening without waiting: a FIFO with no reader is refused (ENXIO) instead of hanging.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) {
+      const int code = errno;
+      throw os_error(code, "cannot write " + path.string() +
+                               (code == ENXIO ? " (nothing reads from it)" : ""));
+    }
+    // A reader is there: it is written to at its own pace, as any pipe is.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    return;
+  }
+  target_ = resolve_named(path);
+  replacement_ = std::make_unique<DurableFile>(target_);
+}
+
+NamedFile::~NamedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void NamedFile::fail(int code, const std::string& what) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  throw os_error(code, what + " " + named_.string());
+}
+
+void NamedFile::write(std::string_view bytes) {
+  if (replacement_) return replacement_->write(bytes);
+  if (fd_ < 0) throw os_error(EBADF, "cannot write " + named_.string());
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t put = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) fail(errno, "cannot write");
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+void NamedFile::commit() {
+  if (replacement_) return replacement_->commit();
+  if (fd_ < 0) throw os_error(EBADF, "cannot write " + named_.string());
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0 && errno != EINTR) throw os_error(errno, "cannot write " + named_.string());
+}
+
+void write_named_file(const fs::path& path, std::string_view bytes) {
+  NamedFile out(path);
+  out.write(bytes);
+  out.commit();
 }
 
 }  // namespace velmora

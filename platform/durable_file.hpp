@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,46 @@ class DurableFile {
 // Whether a file name is one of DurableFile's temporaries.
 bool is_durable_temporary(std::string_view file_name);
 
-// Removes the temporaries a killed writer left in `folder` (entries themselves, never what a
-// link points at). Only safe while no other writer works there. Returns how many went.
-int remove_stale_temporaries(const std::filesystem::path& folder);
+// Removes the temporaries in `folder` whose writing process is gone (its process id is in the
+// name), so that a live writer's temporary, this process's own included, always stays. With
+// `of_file`, only the temporaries of that file name go. Entries themselves go, never what a
+// link points at. Returns how many went.
+int remove_stale_temporaries(const std::filesystem::path& folder, std::string_view of_file = {});
+
+// Creates `folder` and any missing folder above it, and syncs each new folder's parent, so that
+// a power cut cannot lose a folder that was reported made. Throws std::system_error (with the
+// path) when a folder cannot be made or a name on the way is no folder.
+void make_folders(const std::filesystem::path& folder);
+
+// A file the user named (a JSON file, a CSV): links are followed as the user named them. A
+// regular file there, or none, is replaced as a whole (a DurableFile beside the resolved target);
+// a terminal, pipe, FIFO or device is written directly, in order, and never replaced. A FIFO
+// with no reader is refused at once rather than waited on. Every write is checked, the last
+// one included; throws std::system_error with the path.
+class NamedFile {
+ public:
+  explicit NamedFile(const std::filesystem::path& path);
+  ~NamedFile();
+  NamedFile(const NamedFile&) = delete;
+  NamedFile& operator=(const NamedFile&) = delete;
+
+  void write(std::string_view bytes);
+  // Makes the bytes final: the replacement moved into place, or the direct file closed.
+  void commit();
+  // Whether the file is replaced on commit (false: written directly).
+  bool replaces() const { return replacement_ != nullptr; }
+  // The file a replacement goes to, links resolved (the named path itself when written
+  // directly).
+  const std::filesystem::path& target() const { return target_; }
+
+ private:
+  [[noreturn]] void fail(int code, const std::string& what);
+  std::filesystem::path named_, target_;
+  std::unique_ptr<DurableFile> replacement_;
+  int fd_ = -1;  // the direct file
+};
+
+// Writes `bytes` to a file the user named, as NamedFile does.
+void write_named_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace velmora

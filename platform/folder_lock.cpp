@@ -37,8 +37,11 @@ void FileLock::unlock() {
 FileLock::Result FileLock::lock(const std::filesystem::path& lock_file) {
   unlock();
   error_ = 0;
-  const int fd =
-      ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  // A lock file left by another user (mode 0644) cannot be written, yet it is still the lock:
+  // flock works on a descriptor opened for reading.
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+    fd = ::open(lock_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error_ = errno;
     return Result::failed;

@@ -17,7 +17,8 @@ class FileLock {
 
   enum class Result { locked, busy, failed };
   // Creates the lock file when needed (never through a link) and takes the lock without
-  // waiting. Anything held before is let go first. On `failed`, error() holds errno.
+  // waiting; a lock file that exists but cannot be written is locked through a read-only
+  // descriptor. Anything held before is let go first. On `failed`, error() holds errno.
   Result lock(const std::filesystem::path& lock_file);
   void unlock();
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <optional>
 #include <pugixml.hpp>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -269,6 +270,7 @@ std::vector<Part> unzip(const std::string& bytes, const std::string& what) {
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count > max_entries) fail(std::to_string(count) + " entries are too many");
   zip_uint64_t total = 0;
+  std::set<std::string> names;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     const auto index = static_cast<zip_uint64_t>(i);
@@ -278,6 +280,9 @@ std::vector<Part> unzip(const std::string& bytes, const std::string& what) {
     if (st.size > max_part_size) fail(std::string(st.name) + " is too large");
     total += st.size;
     if (total > max_total_size) fail("the parts expand to more than a workbook holds");
+    // Two entries of one name leave it open which is the part, and the package could never
+    // be written back.
+    if (!names.insert(st.name).second) fail("the entry " + std::string(st.name) + " appears twice");
     Part part{st.name, std::string(static_cast<std::size_t>(st.size), '\0')};
     zip_file_t* file = zip_fopen_index(archive, index, 0);
     if (file == nullptr) fail(zip_strerror(archive));
@@ -448,6 +453,27 @@ struct Workbook::Package {
     return *it;
   }
 
+  // Column ranges are edited in place when a width is set: each bound must be a column of a
+  // sheet, written as a whole number, with min <= max.
+  static void check_columns(const std::string& part, pugi::xml_node cols) {
+    for (pugi::xml_node c : cols.children()) {
+      if (local_name(c.name()) != "col") continue;
+      int bounds[2] = {0, 0};
+      const char* names[2] = {"min", "max"};
+      for (int k = 0; k < 2; ++k) {
+        const std::string_view text = c.attribute(names[k]).value();
+        const auto [end, error] =
+            std::from_chars(text.data(), text.data() + text.size(), bounds[k]);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+            bounds[k] < 1 || bounds[k] > kMaxColumn + 1)
+          throw format_error(part + ": bad column bound " + names[k] + "=\"" + std::string(text) +
+                             "\"");
+      }
+      if (bounds[0] > bounds[1])
+        throw format_error(part + ": a column range ends before it starts");
+    }
+  }
+
   void load(Sheet& s) {
     auto doc = std::make_unique<pugi::xml_document>(parse(s.part));
     // pugixml writes UTF-8 whatever the part was read in; the declaration must agree.
@@ -459,6 +485,7 @@ struct Workbook::Package {
     s.prefix = prefix_of(root.name());
     s.data = child_named(root, "sheetData");
     if (!s.data) throw format_error(s.part + " has no sheetData");
+    check_columns(s.part, child_named(root, "cols"));
     // Rows and cells may leave out their reference and follow on from the one before;
     // writing it out lets every later write find its place by reference alone.
     // Rows and cells must lie inside the sheet and come in increasing order, as the format

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <system_error>
 
 #include "column/app_state.hpp"
 #include "column/number_text.hpp"
@@ -551,10 +551,9 @@ void DesignInsightPage::save_csv() {
   if (!std::filesystem::is_directory(folder, ec)) folder = base;
   const auto file = ask_save_path_(name, std::filesystem::path(folder).lexically_normal().string());
   if (!file) return;
-  std::ofstream out(*file, std::ios::binary | std::ios::trunc);
-  if (out) write_sweep_csv(out, sweep_base_, view.setting, view.points);
-  if (out) out.flush();
-  if (!out) {
+  try {
+    save_sweep_csv(*file, sweep_base_, view.setting, view.points);
+  } catch (const std::system_error&) {
     set_status("Could not write " + *file, true);
     return;
   }

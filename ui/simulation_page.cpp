@@ -469,9 +469,9 @@ void SimulationPage::restore_last_settings() {
 
 // ---- The run ----
 
-void SimulationPage::show_status(const std::string& text, bool warning) {
-  interp_.call({info_label_, "configure", "-text", text, "-background",
-                warning ? "yellow" : status_background_, "-font", "20"});
+void SimulationPage::show_status(const Outcome& status) {
+  interp_.call({info_label_, "configure", "-text", status.text, "-background",
+                status.severity != Severity::ok ? "yellow" : status_background_, "-font", "20"});
 }
 
 void SimulationPage::remove_run_output() {
@@ -573,7 +573,7 @@ void SimulationPage::run_simulation() {
   // Folder check before the first completed run.
   if (st.run_counter == 0) {
     if (const auto in_use = lock_results_folder(folder, results_lock_)) {
-      show_status(in_use->text, in_use->yellow);
+      show_status(*in_use);
       return;
     }
     // The overwrite question names the folder and what it holds; No is the safe answer.
@@ -585,7 +585,7 @@ void SimulationPage::run_simulation() {
                        false});
         });
     if (!check.go) {
-      if (check.status) show_status(check.status->text, check.status->yellow);
+      if (check.status) show_status(*check.status);
       return;
     }
   }
@@ -599,7 +599,7 @@ void SimulationPage::run_simulation() {
   // Solve and judge.
   const RunReport run = solve_run(s, *out_, start);
   if (run.failed) {
-    show_status("Invalid Settings, Simulation Failed!", true);
+    show_status({Severity::error, "Invalid Settings, Simulation Failed!"});
     show_warnings({std::string(failure_reason(run.failure))});
     if (st.run_counter != 0) remove_run_output();
     if (run_listener_) run_listener_(run);
@@ -614,11 +614,14 @@ void SimulationPage::run_simulation() {
                                               "1200x600", controller_.icon_image());
   draw_picture_labels(done.labels);
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
-                                     done.tables, run.runtime_s);
-  // The last status's text; yellow when any of them is a warning, plain otherwise.
-  bool warning = false;
-  for (const Status& status : statuses) warning = warning || status.yellow;
-  if (!statuses.empty()) show_status(statuses.back().text, warning);
+                                     done.tables, run.runtime_s, &kept_workbook_);
+  // The last text; yellow when any of the steps needs a look, plain otherwise.
+  Outcome shown;
+  for (const Outcome& status : statuses) {
+    shown.text = status.text;
+    if (status.severity != Severity::ok) shown.severity = status.severity;
+  }
+  if (!statuses.empty()) show_status(shown);
   show_warnings(run.warnings);
 
   // Closing.

@@ -115,8 +115,9 @@ class SimulationPage {
   void draw_column_picture();
   void make_room_for_labels();
   void show_warnings(const std::vector<std::string>& warnings);
-  // The status line's text, its background yellow for a warning and plain otherwise.
-  void show_status(const std::string& text, bool warning);
+  // The status line's text, its background yellow for an outcome the user should look at
+  // and plain for a clean one: each outcome sets it anew.
+  void show_status(const Outcome& status);
   void show_warning_tip(bool show);
   void remove_run_output();
   AppState& state();
@@ -144,6 +145,7 @@ class SimulationPage {
   // Held from the first run's folder check until the application ends: this window is then
   // the results folder's only writer.
   FileLock results_lock_;
+  KeptWorkbook kept_workbook_;  // the workbook of the last run, while the file is unchanged
   std::function<void(const std::string&)> system_listener_, mode_listener_;
   std::function<void(const RunReport&)> run_listener_;
   tcl::Command restore_cmd_;

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/batch_session.hpp"
 #include "cli/cases_csv.hpp"
 #include "column/result_files.hpp"
 #include "platform/folder_lock.hpp"
@@ -550,6 +554,209 @@ wb.save(sys.argv[1])
   EXPECT_TRUE(fs::exists(book));
 }
 
+// The JSON the user names is theirs: inside a results folder it survives the session's own
+// clean-up (and --overwrite of that folder is refused); a device is written, never replaced;
+// a write that fails, to standard output too, gives status 1 and names what failed.
+TEST(Batch, TheJsonFileSurvivesAndEveryWriteIsChecked) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir("velmora_json");
+  const std::string base = dir.path().string();
+  const fs::path folder = dir.path() / "Results" / "Velmora_Data";
+  const std::string two = std::string(kHeader) + kGoodRow + kGoodRow;
+  fs::create_directories(folder);
+  const fs::path inside = folder / "runs.json";
+  for (const char* mode : {"--append", "--overwrite"}) {
+    SCOPED_TRACE(mode);
+    const Result r = run({"-", "--quiet", "--out", base, "--json", inside.string(), mode}, two);
+    if (std::string(mode) == "--append") {
+      EXPECT_EQ(r.status, 0) << r.err;
+      std::istringstream lines(testing::bytes_of(inside));
+      int count = 0;
+      for (std::string line; std::getline(lines, line);) ++count;
+      EXPECT_EQ(count, 2);
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find("inside the results folder"), std::string::npos) << r.err;
+      EXPECT_TRUE(fs::exists(folder / "Velmora_Data_Graph_Run2.png")) << "folder removed";
+    }
+  }
+
+  // A killed batch's temporary of the JSON goes; a live one's stays.
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const fs::path stale = dir.path() / (".out.json.velmora-" + std::to_string(gone) + "-0.tmp");
+  const fs::path live = dir.path() / (".out.json.velmora-" + std::to_string(::getpid()) + "-9.tmp");
+  std::ofstream(stale) << "{";
+  std::ofstream(live) << "{";
+  EXPECT_EQ(run({"-", "--quiet", "--json", (dir.path() / "out.json").string()}, two).status, 0);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(live));
+
+  const fs::path null = dir.path() / "null", full = dir.path() / "full";
+  if (testing::make_device(null, 3) && testing::make_device(full, 7)) {
+    Result r = run({"-", "--quiet", "--json", null.string()}, two);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_character_file(null));
+    r = run({"-", "--quiet", "--json", full.string()}, two);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("writing " + full.string() + " failed: No space left on device"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_character_file(full));
+  }
+
+  std::istringstream in(two);
+  std::ostringstream err;
+  std::ostream broken(nullptr);  // a standard output that takes nothing
+  EXPECT_EQ(run_batch({"-", "--quiet", "--json", "-"}, in, broken, err), 1);
+  EXPECT_NE(err.str().find("writing standard output failed"), std::string::npos) << err.str();
+}
+
+// Before any run: a results folder that is a link, a picture numbered past the workbook's
+// blocks and a workbook with a duplicated entry are refused, and nothing is written.
+TEST(Batch, AppendRefusesWhatItCannotContinue) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir("velmora_refuse");
+  const std::string base = dir.path().string();
+  const fs::path folder = dir.path() / "Results" / "Velmora_Data";
+  const std::string one = std::string(kHeader) + kGoodRow;
+  const std::vector<std::string> append{"-", "--quiet", "--out", base, "--append"};
+  const auto files_in = [](const fs::path& p) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(p)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(folder.parent_path());
+  fs::create_directory_symlink(elsewhere, folder);
+  Result r = run(append, one);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("is a symbolic link"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+  fs::remove(folder);
+
+  ASSERT_EQ(run(append, one).status, 0);
+  for (const char* number : {"2147483647", "99999999999", "2049"}) {
+    SCOPED_TRACE(number);
+    const fs::path stray = folder / ("Velmora_Data_Graph_Run" + std::string(number) + ".png");
+    std::ofstream(stray) << "x";
+    const auto before = files_in(folder);
+    r = run(append, one);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(stray.filename().string() +
+                         ": picture number beyond the workbook's 2048 blocks"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(files_in(folder), before);
+    fs::remove(stray);
+  }
+  std::ofstream(folder / "Velmora_Data_Graph_Run2048.png") << "x";  // the last block: fine
+  r = run(append, one);
+  EXPECT_EQ(r.status, 1) << "the workbook is full";
+  EXPECT_NE(r.err.find("Workbook Full, Numerical Result for Run 2049"), std::string::npos) << r.err;
+  fs::remove(folder / "Velmora_Data_Graph_Run2048.png");
+  fs::remove(folder / "Velmora_Data_Graph_Run2049.png");
+
+  const fs::path book = folder / "Velmora_Data_Results.xlsx";
+  testing::run_python(dir.path(), R"py(
+import sys, zipfile, warnings
+warnings.simplefilter("ignore")
+with zipfile.ZipFile(sys.argv[1]) as z:
+    parts = [(n, z.read(n)) for n in z.namelist()]
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for n, b in parts + parts[-1:]:
+        z.writestr(n, b)
+)py",
+                      {book.string()});
+  const std::string damaged = testing::bytes_of(book);
+  const auto before = files_in(folder);
+  r = run(append, one);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("Workbook Unreadable"), std::string::npos) << r.err;
+  EXPECT_EQ(files_in(folder), before);
+  EXPECT_EQ(testing::bytes_of(book), damaged);
+}
+
+// The batch session's workbook on a full disk says what the window says.
+TEST(Batch, AFullDiskUnderTheWorkbookSaysDiskFull) {
+  testing::SmallDisk disk(256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  const std::string folder = results_folder(disk.path().string(), "Data");
+  std::string problem;
+  auto session = ResultsSession::start(folder, "Data", false, std::chrono::hours(1), problem);
+  ASSERT_TRUE(session) << problem;
+  {
+    std::ofstream filler(disk.path() / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  RunResults tables;
+  tables.trays.row_labels = {"Tray# 1"};
+  const auto statuses = session->add_run(
+      0, [](const std::string&) {}, tables, 0.5);
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back().text, "Run #1  Runtime: 0.500s");
+  const auto lost = session->finish();
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(lost[0].text,
+            "Disk Full, Numerical Result for Run 1 Not Saved!\nPlease Free Space on "
+            "the Disk!");
+}
+
+// Starts the batch tool with its standard input on a pipe; returns its process id and the
+// pipe's writing end.
+std::pair<pid_t, int> start_batch_on_pipe(const std::vector<std::string>& args) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {-1, -1};
+  std::vector<char*> argv;
+  std::string program = std::string(VELMORA_BUILD_DIR) + "/velmora-batch";
+  argv.push_back(program.data());
+  std::vector<std::string> copy = args;
+  for (auto& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  return {pid, fds[1]};
+}
+
+// A stop signal that comes while the cases are still being read is honoured before anything
+// on disk changes: --overwrite removes nothing and no run is claimed.
+TEST(Batch, AStopBeforeTheFirstRunChangesNothing) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir("velmora_early_stop");
+  const fs::path old_picture =
+      dir.path() / "Results" / "Velmora_Data" / "Velmora_Data_Graph_Run1.png";
+  fs::create_directories(old_picture.parent_path());
+  std::ofstream(old_picture) << "earlier run";
+  const auto [pid, input] =
+      start_batch_on_pipe({"-", "--quiet", "--out", dir.path().string(), "--overwrite"});
+  ASSERT_GT(pid, 0);
+  ::usleep(300000);  // the tool is waiting on its input
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  ::usleep(100000);
+  const std::string cases = std::string(kHeader) + kGoodRow;
+  ASSERT_EQ(::write(input, cases.data(), cases.size()), static_cast<ssize_t>(cases.size()));
+  ::close(input);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(testing::bytes_of(old_picture), "earlier run");
+}
+
 // Starts the batch tool on a cases file; returns its process id.
 pid_t start_batch(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -624,6 +831,29 @@ TEST(Batch, AStoppedOrKilledBatchLeavesWholeBlocks) {
       EXPECT_EQ(blocks, pictures);
     }
   }
+}
+
+// Memory follows the input: the largest cases file of commas the tool reads is refused row by
+// row without holding its fields (the peak resident size of the tool, generously bounded).
+TEST(Batch, AFileOfCommasTakesLittleMemory) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir("velmora_commas");
+  const fs::path cases = dir.path() / "commas.csv";
+  {
+    std::ofstream f(cases, std::ios::binary);
+    f << kHeader;
+    const std::string line = std::string(kMaxLineBytes - 1, ',') + "\n";
+    for (std::size_t size = 0; size + line.size() < kMaxFileBytes - 100; size += line.size())
+      f << line;
+  }
+  const pid_t pid = start_batch({cases.string(), "--quiet"});
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2) << "every row refused";
+  EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "peak resident size in KiB";
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include "cli/design_insight_json.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -114,14 +117,52 @@ TEST(BatchPhaseDiagram, ArgumentProblems) {
       {{"--phase-diagram", "Ethanol-Water System", "--points", "5x", "--json", "-"}, "--points"},
       {{"--phase-diagram", "Ethanol-Water System", "--quiet", "--json", "-"},
        "--quiet does not go with --phase-diagram"},
-      {{"--phase-diagram", "Ethanol-Water System", "--json", "/nonexistent/dir/p.json"},
-       "cannot write"},
   };
   for (const auto& c : cases) {
     const Result r = run(c.args);
     EXPECT_EQ(r.status, 2) << c.text;
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
   }
+}
+
+// The JSON file is the user's: a link is followed and stays, a FIFO nobody reads is refused
+// without waiting, and a write that fails (a missing folder, a full disk) leaves exit status 1
+// and the earlier file whole.
+TEST(BatchPhaseDiagram, TheNamedFileIsReplacedWholeOrWrittenInPlace) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir;
+  const auto diagram = [](const fs::path& file) {
+    return run({"--phase-diagram", "Ethanol-Water System", "--json", file.string()});
+  };
+  const fs::path real = dir.path() / "real.json";
+  std::ofstream(real) << "old";
+  fs::create_symlink("real.json", dir.path() / "link.json");
+  EXPECT_EQ(diagram(dir.path() / "link.json").status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.json"));
+  EXPECT_EQ(nlohmann::json::parse(testing::bytes_of(real))["system"], "Ethanol-Water System");
+
+  const fs::path fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    testing::Watchdog watchdog("a phase diagram into a FIFO with no reader");
+    const Result r = diagram(fifo);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write " + fifo.string()), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  const Result missing = diagram("/nonexistent/dir/p.json");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot write /nonexistent/dir/p.json"), std::string::npos);
+
+  testing::SmallDisk disk(8192);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  const fs::path good = disk.path() / "p.json";
+  std::ofstream(good) << "good";
+  const Result full = diagram(good);
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+  EXPECT_EQ(testing::bytes_of(good), "good");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -28,8 +29,8 @@
 
 namespace velmora {
 
-void PrintTo(const Status& s, std::ostream* os) {
-  *os << "{\"" << s.text << "\"" << (s.yellow ? ", yellow}" : "}");
+void PrintTo(const Outcome& s, std::ostream* os) {
+  *os << "{\"" << s.text << "\", severity " << static_cast<int>(s.severity) << "}";
 }
 
 namespace {
@@ -238,7 +239,7 @@ class ResultFiles : public ::testing::Test {
     out.commit();
   };
 
-  std::vector<Status> save(int run_counter, double runtime = 0.25, int n_trays = 7) {
+  std::vector<Outcome> save(int run_counter, double runtime = 0.25, int n_trays = 7) {
     return save_results(folder, "Data", run_counter, picture,
                         sample_run(n_trays, run_counter + 1, runtime), runtime);
   }
@@ -255,13 +256,14 @@ TEST_F(ResultFiles, Names) {
 }
 
 TEST_F(ResultFiles, FolderCheck) {
-  const Status no{"Folder Already Exists!\n Please Re-enter Simulation File Name!", true};
+  const Outcome no{Severity::error,
+                   "Folder Already Exists!\n Please Re-enter Simulation File Name!"};
   const struct {
     int run_counter;
     bool exists;
     bool answer;
     bool asked, go, still_there;
-    std::optional<Status> status;
+    std::optional<Outcome> status;
   } cases[] = {
       {0, false, true, false, true, false, {}},
       {0, true, false, true, false, true, no},
@@ -295,15 +297,16 @@ TEST_F(ResultFiles, FolderCheck) {
   if (!lock.locked()) GTEST_SKIP() << "cannot lock " << folder;
   const auto check = folder_check(folder, 0, [](const auto&, const auto&) { return true; });
   EXPECT_FALSE(check.go);
-  EXPECT_EQ(check.status, (Status{"Permission Denied!\n Please Close Relevant Files!", true}));
+  EXPECT_EQ(check.status,
+            (Outcome{Severity::error, "Permission Denied!\n Please Close Relevant Files!"}));
 }
 
 TEST_F(ResultFiles, FirstTwoRunsFillTheirBlocks) {
-  EXPECT_EQ(save(0, 0.123), (std::vector<Status>{{"Run #1  Runtime: 0.123s", false}}));
+  EXPECT_EQ(save(0, 0.123), (std::vector<Outcome>{{Severity::ok, "Run #1  Runtime: 0.123s"}}));
   const CellMap after_run1 = sheet();
   EXPECT_EQ(differences(after_run1, worked_layout(1, 0.123)), "");
 
-  EXPECT_EQ(save(1, 4.5), (std::vector<Status>{{"Run #2  Runtime: 4.500s", false}}));
+  EXPECT_EQ(save(1, 4.5), (std::vector<Outcome>{{Severity::ok, "Run #2  Runtime: 4.500s"}}));
   const auto got = read_back(base.path(), book);
   EXPECT_EQ(got["sheets"], nlohmann::json::array({"Result"}));
   const auto cells = got["cells"]["Result"].get<CellMap>();
@@ -363,7 +366,7 @@ TEST_F(ResultFiles, NextRunKeepsWhatTheUserAddedInASpreadsheetProgram) {
   save(0, 0.123);
   testing::run_python(base.path(), kUserEdit, {book});
 
-  EXPECT_EQ(save(1, 4.5).back(), (Status{"Run #2  Runtime: 4.500s", false}));
+  EXPECT_EQ(save(1, 4.5).back(), (Outcome{Severity::ok, "Run #2  Runtime: 4.500s"}));
   const auto got = read_back(base.path(), book);
   EXPECT_EQ(got["sheets"], nlohmann::json::array({"Result", "Notes"}));
   EXPECT_EQ(differences(got["cells"]["Result"].get<CellMap>(),
@@ -374,18 +377,18 @@ TEST_F(ResultFiles, NextRunKeepsWhatTheUserAddedInASpreadsheetProgram) {
 }
 
 TEST_F(ResultFiles, SaveFailuresShowTheirTextsInOrder) {
-  const Status picture_failed{"Permission Denied, Graphical Result for Run 2 Not Saved!", true};
-  const Status book_failed{
-      "Permission Denied, Numerical Result for Run 2 Not Saved!\n"
-      "Please Close the Excel File Before Running!",
-      true};
+  const Outcome picture_failed{Severity::error,
+                               "Permission Denied, Graphical Result for Run 2 Not Saved!"};
+  const Outcome book_failed{Severity::error,
+                            "Permission Denied, Numerical Result for Run 2 Not Saved!\n"
+                            "Please Close the Excel File Before Running!"};
   save(0, 0.123);
   const std::string run1_bytes = bytes_of(book);
   {
     // A results folder that takes no writes: neither the picture nor the workbook.
     WriteLock lock(folder);
     if (!lock.locked()) GTEST_SKIP() << "cannot lock " << folder;
-    EXPECT_EQ(save(1, 4.5), (std::vector<Status>{picture_failed, book_failed}));
+    EXPECT_EQ(save(1, 4.5), (std::vector<Outcome>{picture_failed, book_failed}));
   }
   // The failed save left the workbook of run 1 as it was.
   EXPECT_EQ(bytes_of(book), run1_bytes);
@@ -394,32 +397,34 @@ TEST_F(ResultFiles, SaveFailuresShowTheirTextsInOrder) {
   // A folder in the picture's place: only the picture fails, and not for want of permission;
   // the success text follows and changes the text alone, so the line stays yellow.
   fs::create_directory(folder + "Velmora_Data_Graph_Run3.png");
-  EXPECT_EQ(save(2, 1.0),
-            (std::vector<Status>{{"Write Error, Graphical Result for Run 3 Not Saved!", true},
-                                 {"Run #3  Runtime: 1.000s", false}}));
+  EXPECT_EQ(
+      save(2, 1.0),
+      (std::vector<Outcome>{{Severity::error, "Write Error, Graphical Result for Run 3 Not Saved!"},
+                            {Severity::ok, "Run #3  Runtime: 1.000s"}}));
 
   // A folder in the workbook's place cannot be read as a workbook; the picture is saved.
   fs::remove(book);
   fs::create_directory(book);
   EXPECT_EQ(save(3, 1.0),
-            (std::vector<Status>{{"Workbook Unreadable, Numerical Result for Run 4 Not Saved!\n"
-                                  "Please Check the Excel File!",
-                                  true}}));
+            (std::vector<Outcome>{{Severity::error,
+                                   "Workbook Unreadable, Numerical Result for Run 4 Not Saved!\n"
+                                   "Please Check the Excel File!"}}));
 }
 
 TEST_F(ResultFiles, LaterRunWithoutItsWorkbookStartsANewOne) {
   save(0, 0.123);
   fs::remove(book);
   EXPECT_EQ(save(1, 4.5),
-            (std::vector<Status>{
-                {"Run #2  Runtime: 4.500s\nWorkbook Was Missing, Started a New One!", true}}));
+            (std::vector<Outcome>{
+                {Severity::warning,
+                 "Run #2  Runtime: 4.500s\nWorkbook Was Missing, Started a New One!"}}));
   EXPECT_EQ(differences(sheet(), worked_layout(2, 4.5)), "");
 }
 
 TEST_F(ResultFiles, LaterRunNeverWritesOverAnUnreadableWorkbook) {
-  const Status unreadable{
-      "Workbook Unreadable, Numerical Result for Run 2 Not Saved!\nPlease Check the Excel File!",
-      true};
+  const Outcome unreadable{
+      Severity::error,
+      "Workbook Unreadable, Numerical Result for Run 2 Not Saved!\nPlease Check the Excel File!"};
   save(0, 0.123);
   const std::string valid = bytes_of(book);
   // Damaged bytes, and a workbook whose sheet "Result" was renamed.
@@ -431,10 +436,44 @@ TEST_F(ResultFiles, LaterRunNeverWritesOverAnUnreadableWorkbook) {
   const std::string renamed_bytes = bytes_of(book);
   for (const std::string& content : {valid.substr(0, valid.size() / 2), renamed_bytes}) {
     std::ofstream(book, std::ios::binary | std::ios::trunc) << content;
-    EXPECT_EQ(save(1, 4.5), (std::vector<Status>{unreadable}));
+    EXPECT_EQ(save(1, 4.5), (std::vector<Outcome>{unreadable}));
     EXPECT_EQ(bytes_of(book), content);
   }
   EXPECT_EQ(pictures.size(), 3u);  // the pictures are saved all the same
+}
+
+// The window keeps the workbook it wrote: a later run uses the copy in memory while the file
+// is the one written, and reads the file again once a user has changed it, keeping the edit.
+TEST_F(ResultFiles, AKeptWorkbookIsUsedOnlyWhileTheFileIsUnchanged) {
+  KeptWorkbook kept;
+  const auto saved = [&](int run_counter) {
+    return save_results(folder, "Data", run_counter, picture, sample_run(7, run_counter + 1, 0.25),
+                        0.25, &kept)
+        .back();
+  };
+  EXPECT_FALSE(saved(0).failed());
+  // Same size, same time, same inode, other bytes: only a copy in memory can carry on.
+  struct stat before {};
+  ASSERT_EQ(::stat(book.c_str(), &before), 0);
+  {
+    std::fstream f(book, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(0);
+    f << "XXXX";
+  }
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, book.c_str(), times, 0), 0);
+  EXPECT_FALSE(saved(1).failed()) << "the file was read again";
+
+  testing::run_python(base.path(), R"py(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+wb["Result"]["A40"] = "my note"
+wb.save(sys.argv[1])
+)py",
+                      {book});
+  EXPECT_FALSE(saved(2).failed());
+  EXPECT_EQ(sheet()["A40"], "s:my note");
+  EXPECT_EQ(sheet()["R13"], "n:3.0") << "Run # of the third block";
 }
 
 TEST_F(ResultFiles, ResultsFolderThatCannotBeCreated) {
@@ -442,9 +481,10 @@ TEST_F(ResultFiles, ResultsFolderThatCannotBeCreated) {
   const fs::path file = base.path() / "file";
   std::ofstream(file) << "x";
   folder = results_folder(file.string(), "Data");
-  EXPECT_EQ(save(0, 0.123), (std::vector<Status>{{"Results Folder Not Created, Results of Run 1 "
-                                                  "Not Saved!\nPlease Check the Results Location!",
-                                                  true}}));
+  EXPECT_EQ(save(0, 0.123),
+            (std::vector<Outcome>{{Severity::error,
+                                   "Results Folder Not Created, Results of Run 1 "
+                                   "Not Saved!\nPlease Check the Results Location!"}}));
   EXPECT_TRUE(pictures.empty());
 }
 
@@ -455,9 +495,9 @@ TEST_F(ResultFiles, OneSessionWritesIntoAFolder) {
   EXPECT_TRUE(first.held());
   EXPECT_EQ(lock_results_folder(folder, first), std::nullopt) << "held already: no change";
   const auto refused = lock_results_folder(folder, second);
-  EXPECT_EQ(refused, (Status{"Folder Velmora_Data Is in Use by Another Session!\n Please "
-                             "Re-enter Simulation File Name!",
-                             true}));
+  EXPECT_EQ(refused, (Outcome{Severity::error,
+                              "Folder Velmora_Data Is in Use by Another Session!\n Please "
+                              "Re-enter Simulation File Name!"}));
   EXPECT_FALSE(second.held());
 
   // The lock outlasts the folder's removal by the folder check, so a session that said Yes
@@ -467,7 +507,12 @@ TEST_F(ResultFiles, OneSessionWritesIntoAFolder) {
   EXPECT_TRUE(folder_check(folder, 0, [](const auto&, const auto&) { return true; }).go);
   EXPECT_NE(lock_results_folder(folder, second), std::nullopt);
   save(0);
-  const std::string stale = folder + ".Velmora_Data_Results.xlsx.velmora-99-0.tmp";
+  const pid_t gone = ::fork();  // a writer that has ended
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string stale =
+      folder + ".Velmora_Data_Results.xlsx.velmora-" + std::to_string(gone) + "-0.tmp";
   std::ofstream(stale) << "cut off";
   std::ofstream(folder + ".user-file.tmp") << "kept";
   first.unlock();
@@ -475,6 +520,20 @@ TEST_F(ResultFiles, OneSessionWritesIntoAFolder) {
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(folder + ".user-file.tmp"));
   EXPECT_TRUE(fs::exists(book));
+}
+
+// A session without the lock could have its folder taken by another: a lock that cannot be
+// taken at all refuses the folder, as a lock held elsewhere does.
+TEST_F(ResultFiles, ALockThatCannotBeTakenRefusesTheFolder) {
+  fs::create_directories(results_lock_path(folder));  // a folder in the lock file's place
+  FileLock lock;
+  const auto refused = lock_results_folder(folder, lock);
+  ASSERT_NE(refused, std::nullopt);
+  EXPECT_EQ(*refused, (Outcome{Severity::error,
+                               "Folder Velmora_Data Cannot Be Locked!\n Please Check the Results "
+                               "Location!"}));
+  EXPECT_NE(refused->reason.find(results_lock_path(folder)), std::string::npos) << refused->reason;
+  EXPECT_FALSE(lock.held());
 }
 
 TEST_F(ResultFiles, YesRemovesALinkInTheFoldersPlaceNeverWhatItPointsTo) {
@@ -502,16 +561,16 @@ TEST_F(ResultFiles, WhatStandsAtTheResultNamesIsNeverWrittenThrough) {
   fs::create_symlink(victim, picture1);
   fs::create_symlink(victim, book);
   // The first run replaces links at its names with its own files.
-  EXPECT_EQ(save(0), (std::vector<Status>{{"Run #1  Runtime: 0.250s", false}}));
+  EXPECT_EQ(save(0), (std::vector<Outcome>{{Severity::ok, "Run #1  Runtime: 0.250s"}}));
   EXPECT_EQ(bytes_of(victim), "keep");
   EXPECT_FALSE(fs::is_symlink(picture1));
   EXPECT_FALSE(fs::is_symlink(book));
 
   // A later run reads the workbook it wrote; a link, a FIFO or a device put in its place is
   // unreadable and left as it is.
-  const Status unreadable{
-      "Workbook Unreadable, Numerical Result for Run 2 Not Saved!\nPlease Check the Excel File!",
-      true};
+  const Outcome unreadable{
+      Severity::error,
+      "Workbook Unreadable, Numerical Result for Run 2 Not Saved!\nPlease Check the Excel File!"};
   const fs::path real_book = base.path() / "copy.xlsx";
   fs::copy_file(book, real_book);
   const std::function<void()> occupants[] = {
@@ -523,7 +582,7 @@ TEST_F(ResultFiles, WhatStandsAtTheResultNamesIsNeverWrittenThrough) {
     fs::remove(book);
     occupy();
     const testing::Watchdog watchdog("saving over " + book);
-    EXPECT_EQ(save(1, 4.5), (std::vector<Status>{unreadable}));
+    EXPECT_EQ(save(1, 4.5), (std::vector<Outcome>{unreadable}));
     EXPECT_EQ(
         differences(read_back(base.path(), real_book.string())["cells"]["Result"].get<CellMap>(),
                     worked_layout(1, 0.25)),
@@ -545,11 +604,12 @@ TEST_F(ResultFiles, AFullDiskSaysSoWithTheSystemsReason) {
   }
   const auto shown = save(0, 0.123);
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0], (Status{"Disk Full, Graphical Result for Run 1 Not Saved!", true}));
-  EXPECT_EQ(shown[1], (Status{"Disk Full, Numerical Result for Run 1 Not Saved!\n"
-                              "Please Free Space on the Disk!",
-                              true}));
-  for (const Status& s : shown)
+  EXPECT_EQ(shown[0],
+            (Outcome{Severity::error, "Disk Full, Graphical Result for Run 1 Not Saved!"}));
+  EXPECT_EQ(shown[1], (Outcome{Severity::error,
+                               "Disk Full, Numerical Result for Run 1 Not Saved!\n"
+                               "Please Free Space on the Disk!"}));
+  for (const Outcome& s : shown)
     EXPECT_NE(s.reason.find("No space left on device"), std::string::npos) << s.reason;
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
       << "only the filler: no cut-off file, no temporary";
@@ -560,15 +620,15 @@ TEST_F(ResultFiles, BlocksEndAtTheSheetsLastColumn) {
   ASSERT_FALSE(block_fits(2048));
   save(0, 0.123);
   // Run 2048 is the last whose block fits: columns XEW to XFB.
-  EXPECT_EQ(save(2047, 1.0), (std::vector<Status>{{"Run #2048  Runtime: 1.000s", false}}));
+  EXPECT_EQ(save(2047, 1.0), (std::vector<Outcome>{{Severity::ok, "Run #2048  Runtime: 1.000s"}}));
   const auto cells =
       read_back(base.path(), book, {"B1", "XEX1", "XFB16", "XFC1", "XFD1"})["cells"]["Result"];
   EXPECT_EQ(cells, (nlohmann::json{{"B1", "s:x (EtOH)"}, {"XEX1", "s:x (EtOH)"}, {"XFB16", n(4)}}));
   const std::string before = bytes_of(book);
   EXPECT_EQ(save(2048, 1.0),
-            (std::vector<Status>{{"Workbook Full, Numerical Result for Run 2049 Not Saved!\n"
-                                  "Please Restart With a New Simulation Name!",
-                                  true}}));
+            (std::vector<Outcome>{{Severity::error,
+                                   "Workbook Full, Numerical Result for Run 2049 Not Saved!\n"
+                                   "Please Restart With a New Simulation Name!"}}));
   EXPECT_EQ(bytes_of(book), before);
   EXPECT_EQ(pictures.back(), folder + "Velmora_Data_Graph_Run2049.png");
 }

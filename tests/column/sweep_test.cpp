@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "column/run.hpp"
+#include "support/files.hpp"
 
 namespace velmora {
 namespace {
@@ -75,9 +79,9 @@ TEST(SweepSettings, EveryRowReadsAndWritesItsOwnField) {
 TEST(SweepPoint, MatchesASingleRunAndPrintsNothing) {
   const SimulationSettings base = lab_defaults();
   const EquilibriumCurve curve(kEthanolWaterSystem);
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   const SweepPoint p = sweep_point(base, SweepSetting::R, 3.0, curve);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 
   SimulationSettings s = base;
   s.R = 3.0;
@@ -146,6 +150,27 @@ TEST(SweepCsv, OneRowPerPointWithEmptyCellsWhereThereIsNoValue) {
   EXPECT_EQ(rows[4][2], "false");
   EXPECT_EQ(rows[4][9], "");
   EXPECT_EQ(std::stod(rows[4][3]), points[0].xD);
+}
+
+// The CSV goes to the file the user named: through a link (which stays), whole or not at all.
+TEST(Sweep, SavedCsvReplacesTheNamedFileWhole) {
+  namespace fs = std::filesystem;
+  const testing::TempDir dir;
+  const fs::path real = dir.path() / "sweep.csv";
+  std::ofstream(real) << "old";
+  fs::create_symlink("sweep.csv", dir.path() / "link.csv");
+  SweepPoint p;
+  p.value = 7;
+  const SimulationSettings base = lab_defaults();
+  save_sweep_csv((dir.path() / "link.csv").string(), base, SweepSetting::stages, {p});
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.csv"));
+  std::ostringstream expected;
+  write_sweep_csv(expected, base, SweepSetting::stages, {p});
+  EXPECT_EQ(testing::bytes_of(real), expected.str());
+  const fs::path full = dir.path() / "full";
+  if (!testing::make_device(full, 7)) return;
+  EXPECT_THROW(save_sweep_csv(full.string(), base, SweepSetting::stages, {p}), std::system_error);
+  EXPECT_TRUE(fs::is_character_file(full));
 }
 
 }  // namespace

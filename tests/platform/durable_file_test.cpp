@@ -3,12 +3,15 @@
 // the next session sweeps away, and a second holder of a lock is refused.
 #include "platform/durable_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -120,12 +123,112 @@ TEST(DurableFile, KilledPictureSaveLeavesTheEarlierFileAndATemporaryThatIsSweptA
   std::ofstream(dir.path() / "notes.tmp") << "user's";
   fs::create_directory(dir.path() / ".a.velmora-1-1.tmp");
   std::ofstream(dir.path() / "outside") << "keep";
-  fs::create_symlink(dir.path() / "outside", dir.path() / ".b.velmora-2-2.tmp");
+  const std::string gone = std::to_string(child);  // the killed writer, reaped above
+  fs::create_symlink(dir.path() / "outside", dir.path() / (".b.velmora-" + gone + "-2.tmp"));
+  // A live writer's temporary (this process's) stays, whoever sweeps.
+  const std::string mine = ".c.velmora-" + std::to_string(::getpid()) + "-1.tmp";
+  std::ofstream(dir.path() / mine) << "being written";
   EXPECT_EQ(remove_stale_temporaries(dir.path()), 2);
   EXPECT_EQ(names_in(dir.path()),
-            (std::vector<std::string>{".a.velmora-1-1.tmp", ".hidden",
+            (std::vector<std::string>{".a.velmora-1-1.tmp", mine, ".hidden",
                                       "Velmora_Data_Graph_Run1.png", "notes.tmp", "outside"}));
   EXPECT_EQ(bytes_of(dir.path() / "outside"), "keep");
+}
+
+TEST(DurableFile, StaleTemporariesOfOneFileAlone) {
+  TempDir dir;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string gone = std::to_string(child);
+  for (const char* file : {"runs.json", "runs.jsonl", "other.json"})
+    std::ofstream(dir.path() / ("." + std::string(file) + ".velmora-" + gone + "-0.tmp")) << "x";
+  EXPECT_EQ(remove_stale_temporaries(dir.path(), "runs.json"), 1);
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{".other.json.velmora-" + gone + "-0.tmp",
+                                      ".runs.jsonl.velmora-" + gone + "-0.tmp"}));
+}
+
+TEST(DurableFile, MadeFoldersAndTheirRefusals) {
+  TempDir dir;
+  make_folders(dir.path() / "a" / "b" / "c" / "");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "a" / "b" / "c"));
+  make_folders(dir.path() / "a" / "b");  // there already
+  std::ofstream(dir.path() / "file") << "x";
+  try {
+    make_folders(dir.path() / "file" / "sub");
+    ADD_FAILURE() << "made a folder under a file";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), ENOTDIR);
+    EXPECT_NE(std::string(e.what()).find("file"), std::string::npos) << e.what();
+  }
+}
+
+// A named file: a regular file (or a link to one) is replaced whole and the link stays; a
+// device or a FIFO is written in place and never replaced; a FIFO nobody reads is refused at
+// once; every failed write is reported.
+TEST(NamedFile, ReplacesFilesWritesDevicesAndPipesInPlace) {
+  TempDir dir;
+  const fs::path real = dir.path() / "real.json";
+  std::ofstream(real) << "old";
+  const fs::path link = dir.path() / "link.json";
+  fs::create_symlink("real.json", link);
+  write_named_file(link, "new");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(bytes_of(real), "new");
+  const fs::path dangling = dir.path() / "dangling.json";
+  fs::create_symlink("made.json", dangling);
+  write_named_file(dangling, "made");
+  EXPECT_EQ(bytes_of(dir.path() / "made.json"), "made");
+  EXPECT_EQ(names_in(dir.path()),
+            (std::vector<std::string>{"dangling.json", "link.json", "made.json", "real.json"}));
+
+  const fs::path null = dir.path() / "null", full = dir.path() / "full";
+  const bool devices = testing::make_device(null, 3) && testing::make_device(full, 7);
+  if (devices) {
+    write_named_file(null, "nothing");
+    EXPECT_TRUE(fs::is_character_file(null));
+  }
+
+  const fs::path fifo = dir.path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    testing::Watchdog watchdog("writing to a FIFO with no reader");
+    try {
+      write_named_file(fifo, "lost");
+      ADD_FAILURE() << "wrote to a FIFO nobody reads";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), ENXIO);
+    }
+  }
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  write_named_file(fifo, "through");
+  char buf[16] = {};
+  EXPECT_EQ(::read(reader, buf, sizeof buf), 7);
+  EXPECT_EQ(std::string(buf), "through");
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  const struct {
+    fs::path path;
+    int code;
+  } refused[] = {{full, ENOSPC}, {dir.path(), EISDIR}};
+  for (const auto& r : refused) {
+    if (r.path == full && !devices) continue;
+    SCOPED_TRACE(r.path);
+    try {
+      write_named_file(r.path, "x");
+      ADD_FAILURE() << "written";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), r.code);
+      EXPECT_NE(std::string(e.what()).find(r.path.string()), std::string::npos) << e.what();
+    }
+  }
+  if (devices) {
+    EXPECT_TRUE(fs::is_character_file(full)) << "the device was replaced";
+  }
 }
 
 TEST(FileLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
@@ -148,6 +251,15 @@ TEST(FileLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
   EXPECT_EQ(through_link.lock(link), FileLock::Result::failed);
   EXPECT_EQ(through_link.error(), ELOOP);
   EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
+
+  // A lock file that cannot be written (left by another user) still locks.
+  const fs::path left = dir.path() / ".left";
+  std::ofstream(left) << "";
+  testing::WriteLock unwritable(left);
+  if (!unwritable.locked()) GTEST_SKIP() << "cannot make " << left << " unwritable";
+  FileLock a, b;
+  EXPECT_EQ(a.lock(left), FileLock::Result::locked) << std::strerror(a.error());
+  EXPECT_EQ(b.lock(left), FileLock::Result::busy);
 }
 
 }  // namespace

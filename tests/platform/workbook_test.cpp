@@ -340,6 +340,59 @@ TEST(Workbook, RowAndCellNumbersOutsideTheSheetOrOutOfOrderMakeItUnreadable) {
   }
 }
 
+// Puts <cols> before the sheet's data, or (for "dup") adds a second entry of a name.
+constexpr const char* kColsOrDuplicateWriter = R"PY(
+import sys, zipfile, warnings
+warnings.simplefilter("ignore")
+path, cols = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(path) as z:
+    parts = [(n, z.read(n)) for n in z.namelist()]
+if cols == "dup":
+    parts.append(("xl/styles.xml", dict(parts)["xl/styles.xml"]))
+else:
+    parts = [(n, b.replace(b"<sheetData", cols.encode() + b"<sheetData") if n == "xl/worksheets/sheet1.xml" else b) for n, b in parts]
+with zipfile.ZipFile(path, "w") as z:
+    for n, b in parts:
+        z.writestr(n, b)
+)PY";
+
+TEST(Workbook, DuplicateEntriesAndBadColumnBoundsAreRefusedOnOpening) {
+  TempDir dir;
+  const fs::path path = dir.path() / "book.xlsx";
+  const struct {
+    const char* cols;
+    bool readable;
+  } cases[] = {
+      {"dup", false},
+      {R"(<cols><col min="0" max="1" width="3"/></cols>)", false},
+      {R"(<cols><col min="a" max="1" width="3"/></cols>)", false},
+      {R"(<cols><col min="1" max="1.5" width="3"/></cols>)", false},
+      {R"(<cols><col max="2" width="3"/></cols>)", false},
+      {R"(<cols><col min="3" max="2" width="3"/></cols>)", false},
+      {R"(<cols><col min="1" max="16385" width="3"/></cols>)", false},
+      {R"(<cols><col min="1" max="16384" width="3"/></cols>)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cols);
+    Workbook::create("Result").save(path);
+    testing::run_python(dir.path(), kColsOrDuplicateWriter, {path.string(), c.cols});
+    // What the batch reads before its first run: the package and the sheet's extent.
+    const auto read = [&] { return Workbook::open(path).last_column("Result"); };
+    if (!c.readable) {
+      try {
+        read();
+        ADD_FAILURE() << "accepted";
+      } catch (const WorkbookError& e) {
+        EXPECT_EQ(e.kind(), WorkbookError::Kind::format) << e.what();
+      }
+      continue;
+    }
+    auto book = Workbook::open(path);
+    book.set_column_width("Result", 2, 9.5);
+    EXPECT_NO_THROW(book.save(path));
+  }
+}
+
 TEST(Workbook, ZipBombsAreRefusedBeforeTheyExpand) {
   TempDir dir;
   const fs::path path = dir.path() / "book.xlsx";

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -80,6 +81,12 @@ class WriteLock {
   mode_t mode_ = 0;
   bool locked_ = false;
 };
+
+// A character device of our own at `path` (null: 1,3; full: 1,7), so that a test of writing to
+// a device never risks the system's own /dev entries. False where device nodes cannot be made.
+inline bool make_device(const fs::path& path, unsigned minor) {
+  return ::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, minor)) == 0;
+}
 
 inline std::string bytes_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

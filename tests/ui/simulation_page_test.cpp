@@ -444,6 +444,18 @@ TEST_F(SimulationPageTest, AFolderAnotherSessionWritesIntoIsRefusedOnTheStatusLi
             FileLock::Result::busy);
 }
 
+// A lock that cannot be taken (a folder in the lock file's place) refuses the run as the batch
+// tool does: a window without the lock never writes, so no second window can take its runs.
+TEST_F(SimulationPageTest, AFolderThatCannotBeLockedIsRefusedOnTheStatusLine) {
+  const fs::path lock_file = results_lock_path(folder("Data").string() + "/");
+  fs::create_directories(lock_file);
+  run();
+  EXPECT_EQ(info(), "Folder Velmora_Data Cannot Be Locked!\n Please Check the Results Location!");
+  EXPECT_EQ(info_background(), yellow());
+  EXPECT_EQ(state().run_counter, 0);
+  EXPECT_FALSE(fs::exists(folder("Data")));
+}
+
 TEST_F(SimulationPageTest, NameFieldTextNeverReachesAPathOrAScript) {
   const fs::path pwned = "/tmp/velmora_pwned";
   fs::remove(pwned);

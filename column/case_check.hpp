@@ -1,0 +1,39 @@
+// The settings of one case as a user gives them (the fields of a cases file, or values handed in
+// from Python), checked against the ranges of its mode and system, with the messages both give.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "column/settings.hpp"
+
+namespace velmora {
+
+// The columns of a case, as the batch tool's CSV header names them.
+inline constexpr const char* kCaseColumns[] = {"system", "mode", "F_Lh", "zF",          "TF",
+                                               "R",      "Na",   "RP",   "Qreb_eff_set"};
+// The numeric settings, in the order of kCaseColumns from "F_Lh" on.
+inline constexpr std::size_t kCaseNumbers = 7;
+
+struct CheckedCase {
+  SimulationSettings settings;  // meaningful when problems is empty
+  double stages_as_read = 0;    // the stage entry as read, before its integer part is taken
+  // One message per setting that cannot run, each naming its column:
+  // column "R": 9 is outside the allowed range 0.5-5 for Design Simulation, Ethanol-Water System
+  std::vector<std::string> problems;
+};
+
+// Reads the numbers (texts as typed, read with read_real) and checks every value against the
+// ranges of the mode and system; the number of stages takes the integer part of its entry.
+CheckedCase check_case(std::string_view system, std::string_view mode,
+                       const std::array<std::string_view, kCaseNumbers>& numbers);
+
+// Text from a file or the command line as it is quoted back in messages: control characters
+// escaped as \xHH, and a text longer than `shown_bytes` cut with its length noted.
+inline constexpr std::size_t kShownFieldBytes = 40;
+std::string echo_text(std::string_view text, std::size_t shown_bytes = kShownFieldBytes);
+
+}  // namespace velmora

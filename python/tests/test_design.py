@@ -1,0 +1,50 @@
+"""Sweeps and phase diagrams against the runs and the batch tool they come from."""
+
+import json
+import math
+import subprocess
+
+import pandas
+import pytest
+
+import velmora
+from conftest import batch_tool
+
+
+@pytest.mark.parametrize("system,mode,setting,start,stop,points,held", [
+    ("ethanol-water", "lab", "R", 0.5, 3.5, 7, {}),
+    ("methanol-isopropanol", "design", "Na", 5, 30, 6, {"R": 2.0}),
+    ("ethanol-water", "design", "zF", 0.1, 0.8, 5, {"Na": 20}),
+])
+def test_sweep_points_are_the_runs_at_each_value(system, mode, setting, start, stop, points, held):
+    frame = velmora.sweep(setting, start, stop, points, system=system, mode=mode, **held)
+    assert list(frame.columns[:3]) == [setting, "failed", "closed"]
+    assert list(frame.columns[-2:]) == ["ideal_stages", "R_over_R_min"]
+    assert len(frame) == points
+    for _, point in frame.iterrows():
+        run = velmora.run(system, mode, **dict(held, **{setting: point[setting]}))
+        assert bool(point["failed"]) == run.failed
+        if run.failed:
+            continue
+        for key in ("xD", "xB", "D", "B", "Qc", "Qr", "R_min"):
+            assert point[key] == getattr(run, key), key
+        ideal = point["ideal_stages"]
+        assert (None if pandas.isna(ideal) else int(ideal)) == run.ideal_stages
+        ratio = (math.nan if math.isnan(run.R_min) else
+                 math.inf if run.R_min == 0 else run.settings["R"] / run.R_min)
+        assert point["R_over_R_min"] == ratio or (math.isnan(ratio)
+                                                  and math.isnan(point["R_over_R_min"]))
+
+
+@pytest.mark.parametrize("system,points", [("Ethanol-Water System", 100),
+                                           ("Methanol-Isopropanol System", 7)])
+def test_phase_diagram_is_the_batch_tools(system, points):
+    done = subprocess.run([batch_tool(), "--phase-diagram", system, "--points", str(points),
+                           "--json", "-"], capture_output=True, text=True, check=True)
+    expected = json.loads(done.stdout)
+    d = velmora.phase_diagram(system, points=points)
+    assert d["system"] == expected["system"]
+    for key in ("x", "T_bubble", "y", "T_dew"):
+        assert d[key].tolist() == expected[key], key
+    assert list(d["boiling_points"]) == expected["boiling_points"]
+    assert d["azeotrope"] == expected["azeotrope"]

@@ -1,0 +1,190 @@
+"""velmora.run, run_many and their errors, checked against the batch tool on the same settings."""
+
+import math
+import struct
+
+import pandas
+import pytest
+
+import velmora
+from conftest import random_cases, run_batch, without_runtime
+
+# Settings just outside, or unreadable for, the ranges of a mode and system.
+OUT_OF_RANGE = [
+    ("Ethanol-Water System", "Design Simulation", {"R": 9}),
+    ("Ethanol-Water System", "Lab Simulation", {"Na": 11, "zF": 0.05}),
+    ("Methanol-Isopropanol System", "Lab Simulation", {"F_Lh": 27.99}),
+    ("Methanol-Isopropanol System", "Design Simulation", {"TF": float("inf")}),
+    ("Ethanol-Water System", "Lab Simulation", {"RP": float("nan")}),
+    ("Benzene-Toluene System", "Lab Simulation", {}),
+    ("Ethanol-Water System", "Pilot Simulation", {}),
+]
+
+
+def test_to_dict_and_run_many_equal_the_batch_tools_json(random_set):
+    records, err = run_batch(random_set)
+    assert len(records) == len(random_set), err
+    many = velmora.run_many(random_set)
+    assert [without_runtime(r) for r in many] == [without_runtime(r) for r in records]
+    assert [without_runtime(r) for r in velmora.run_many(random_set, jobs=0)] == \
+        [without_runtime(r) for r in records]
+    # A single run is run 1 of its own session, as a one-row cases file.
+    for case, record in zip(random_set, records):
+        settings = {k: case[k] for k in velmora.SETTINGS}
+        alone = velmora.run(case["system"], case["mode"], **settings).to_dict()
+        expected = without_runtime(record)
+        if expected["run"] is not None:
+            expected["run"] = 1
+        assert without_runtime(alone) == expected
+
+
+def test_run_attributes_are_the_records_values():
+    usable = velmora.run("ethanol-water")
+    d = usable.to_dict()
+    assert not usable.failed and usable.system == "Ethanol-Water System"
+    assert usable.mode == "Lab Simulation"
+    for attribute, key in [("xD", "xD"), ("xB", "xB"), ("D", "D"), ("B", "B"), ("Qc", "Qc"),
+                           ("Qr", "Qr"), ("xB_check", "xB_check"), ("closed", "closed"),
+                           ("warnings", "warnings"), ("R_min", "R_min"), ("pinch_x", "pinch_x"),
+                           ("pinch_kind", "pinch_kind"), ("N_min", "N_min"),
+                           ("ideal_stages", "ideal_stages"),
+                           ("overall_efficiency", "overall_efficiency"),
+                           ("feed_stage", "FTray"), ("runtime", "runtime"),
+                           ("settings", "settings")]:
+        assert getattr(usable, attribute) == d[key], attribute
+    for attribute, key in [("stage_x", "xT"), ("stage_y", "yT"), ("stage_T", "TT"),
+                           ("ideal_x", "xpe"), ("ideal_y", "ype")]:
+        assert getattr(usable, attribute).tolist() == d[key], attribute
+    assert len(usable.stage_x) == d["settings"]["Na"]
+    # The defaults are the system's: the page's values for the ethanol-water system.
+    defaults = velmora.systems()[0]["modes"]["Lab Simulation"]["defaults"]
+    assert d["settings"] == defaults
+    assert "Time:" in usable.log and "xB_check:" in usable.log
+
+
+def test_a_failed_run_has_no_results():
+    cases = random_cases(400, seed=5)
+    failed = next(c for c, r in zip(cases, velmora.run_many(cases)) if r["failed"])
+    run = velmora.run(failed["system"], failed["mode"],
+                      **{k: failed[k] for k in velmora.SETTINGS})
+    assert run.failed and run.to_dict()["run"] is None
+    assert math.isnan(run.xD) and math.isnan(run.R_min)
+    assert run.feed_stage is None and run.ideal_stages is None and run.pinch_kind is None
+    assert run._repr_png_() is None
+    with pytest.raises(ValueError, match="failed"):
+        run.figure_png()
+
+
+def test_short_names_and_long_names_give_the_same_run():
+    a = velmora.run("Methanol-Isopropanol System", "Design Simulation", R=2.5, Na=20)
+    b = velmora.run("methanol-isopropanol", "design", R=2.5, Na=20)
+    assert without_runtime(a.to_dict()) == without_runtime(b.to_dict())
+
+
+@pytest.mark.parametrize("system,mode,settings", OUT_OF_RANGE)
+def test_out_of_range_values_raise_the_batch_tools_message(system, mode, settings):
+    full = dict(velmora.systems()[0]["modes"]["Lab Simulation"]["defaults"], **settings)
+    _, err = run_batch([dict(full, system=system, mode=mode)])
+    # "-: line 2, column "R": ... ; row not run" carries the messages after the line number.
+    lines = [line for line in err.splitlines() if ", column " in line]
+    expected = "; ".join(line.split(", ", 1)[1] for line in lines).removesuffix("; row not run")
+    with pytest.raises(ValueError) as raised:
+        velmora.run(system, mode, **full)
+    assert str(raised.value) == expected
+    # In a batch of runs the case gives its error in its place, the others run.
+    rows = velmora.run_many([{"system": "ethanol-water"}, dict(full, system=system, mode=mode),
+                             {"system": "ethanol-water"}])
+    assert rows[1] == {"run": None, "system": system, "mode": mode, "error": expected}
+    assert rows[0]["run"] == 1 and rows[2]["run"] == 2
+
+
+@pytest.mark.parametrize("call", [
+    lambda: velmora.run("ethanol-water", R="3"),
+    lambda: velmora.run("ethanol-water", R=True),
+    lambda: velmora.run("ethanol-water", Na=None),
+    lambda: velmora.run("ethanol-water", zF=[0.2]),
+    lambda: velmora.run("ethanol-water", reflux=3),
+    lambda: velmora.run(42),
+    lambda: velmora.run("ethanol-water", mode=1),
+    lambda: velmora.run_many([3]),
+    lambda: velmora.run_many({"system": "ethanol-water"}),
+    lambda: velmora.run_many([], jobs=1.5),
+    lambda: velmora.phase_diagram("ethanol-water", points="10"),
+    lambda: velmora.plot_png([[1, 2]]),
+    lambda: velmora.plot_png([{"x": [1], "y": ["a"]}]),
+])
+def test_wrong_types_raise_type_error(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+@pytest.mark.parametrize("call", [
+    lambda: velmora.phase_diagram("ethanol-water", points=0),
+    lambda: velmora.phase_diagram("water"),
+    lambda: velmora.sweep("reflux", 1, 2, 3),
+    lambda: velmora.sweep("R", 1, 9, 3),
+    lambda: velmora.sweep("R", 1, 2, 0),
+    lambda: velmora.run("ethanol-water").figure_png(0, 600),
+    lambda: velmora.run_many([], jobs=-1),
+    lambda: velmora.plot_png([{"x": [1, 2], "y": [1]}]),
+    lambda: velmora.plot_png([{"x": [1], "y": [1], "marker": "star"}]),
+])
+def test_bad_values_raise_value_error(call):
+    with pytest.raises(ValueError):
+        call()
+
+
+def test_systems_ranges_are_the_ones_the_runs_apply():
+    for system in velmora.systems():
+        for mode, table in system["modes"].items():
+            for key, (lo, hi) in table["ranges"].items():
+                for inside in (lo, hi):
+                    velmora.run(system["short_name"], mode, **{key: inside})
+                step = 1 if key == "Na" else 1e-9
+                for outside in (lo - step, hi + step):
+                    with pytest.raises(ValueError, match=f'column "{key}"'):
+                        velmora.run(system["short_name"], mode, **{key: outside})
+
+
+def test_run_many_keeps_order_and_index_of_a_frame_and_jobs_do_not_change_it():
+    cases = random_cases(40, seed=8)
+    cases[7]["R"] = 99.5  # refused in its place
+    frame = pandas.DataFrame(cases, index=[f"case{i}" for i in range(len(cases))])
+    frame["note"] = "ignored"
+    one = velmora.run_many(frame)
+    two = velmora.run_many(frame, jobs=2)
+    assert list(one.index) == list(frame.index)
+    assert one["error"].notna().tolist() == [i == 7 for i in range(len(cases))]
+    pandas.testing.assert_frame_equal(one.drop(columns="runtime"), two.drop(columns="runtime"))
+    records = velmora.run_many(cases)
+    for (_, row), record in zip(one.iterrows(), records):
+        assert row["error"] == record.get("error") or pandas.isna(row["error"])
+        assert row["failed"] is pandas.NA or row["failed"] == record.get("failed")
+        if "xD" in record:
+            assert row["xD"] == record["xD"] and row["xT"] == record["xT"]
+            assert row["R"] == record["settings"]["R"] and row["Na"] == record["settings"]["Na"]
+
+
+def test_figure_is_a_png_of_the_size_asked_for():
+    run = velmora.run("ethanol-water")
+    for width, height in [(1200, 600), (300, 150)]:
+        png = run.figure_png(width, height)
+        assert png[:8] == b"\x89PNG\r\n\x1a\n"
+        assert struct.unpack(">II", png[16:24]) == (width, height)
+    assert run._repr_png_() == run.figure_png()
+
+
+def test_nothing_is_printed(capfd):
+    velmora.run("ethanol-water")
+    velmora.run_many([{"system": "ethanol-water"}, {"system": "ethanol-water", "R": 99}])
+    velmora.sweep("R", 1, 2, 3)
+    out, err = capfd.readouterr()
+    assert out == "" and err == ""
+
+
+def test_importing_velmora_does_not_import_dask():
+    import subprocess
+    import sys
+    code = "import sys, velmora; velmora.run('ethanol-water'); print('dask' in sys.modules)"
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert done.stdout.strip() == "False"

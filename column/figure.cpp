@@ -22,6 +22,18 @@ Series line(std::vector<double> x, std::vector<double> y, const char* colour,
   return s;
 }
 
+// The pinned column's look: one grey, faint under the current run's colours.
+constexpr const char* kPinnedColour = "#555555";
+constexpr double kPinnedOpacity = 0.4;
+
+Series faint(std::vector<double> x, std::vector<double> y, plot::LineStyle style,
+             plot::Marker marker = plot::Marker::none) {
+  Series s = line(std::move(x), std::move(y), kPinnedColour, style);
+  s.marker = marker;
+  s.opacity = kPinnedOpacity;
+  return s;
+}
+
 // Staircase, q-line, diagonal, equilibrium curve, stripping and rectifying lines, in drawing order.
 plot::Panel mccabe_thiele(const FigureData& d, const char* title, const std::vector<double>& xs,
                           const std::vector<double>& ys) {
@@ -89,6 +101,10 @@ plot::Panel tray_profile(const FigureData& d, const plot::Style& style) {
 }  // namespace
 
 plot::Figure build_figure(const FigureData& data) {
+  return build_figure(data, nullptr);
+}
+
+plot::Figure build_figure(const FigureData& data, const PinnedOverlay* pinned) {
   plot::Figure fig;
   fig.width_in = 12;
   fig.height_in = 6;
@@ -108,6 +124,54 @@ plot::Figure build_figure(const FigureData& data) {
       tray_profile(data, style),
       std::move(ideal),
   };
+  if (pinned) {
+    // Under everything the current run draws, so the current column stays on top.
+    const FigureData& p = pinned->data;
+    auto under = [](std::vector<Series>& series, Series s) {
+      series.insert(series.begin(), std::move(s));
+    };
+    under(fig.panels[0].series, faint(p.xp, p.yp, plot::LineStyle::solid));
+    under(fig.panels[2].series, faint(p.xpe, p.ype, plot::LineStyle::solid));
+    plot::Panel& trays = fig.panels[1];
+    const std::size_t n = p.xT.size();
+    std::vector<double> tray_numbers(n);
+    for (std::size_t k = 0; k < n; ++k) tray_numbers[k] = static_cast<double>(k + 1);
+    under(trays.series,
+          faint(tray_numbers, p.yT, plot::LineStyle::dashed, plot::Marker::thin_diamond));
+    under(trays.series, faint(tray_numbers, p.xT, plot::LineStyle::dashed, plot::Marker::circle));
+    if (trays.secondary)
+      under(trays.secondary->series,
+            faint(tray_numbers, p.TT, plot::LineStyle::dashed, plot::Marker::square));
+    trays.xlim.hi = std::max(trays.xlim.hi, static_cast<double>(n + 1));
+    // The legend entry alone (a series without points draws nothing in the panel), in the
+    // lower legend: the upper one would grow over the top stages' temperatures.
+    Series entry = faint({}, {}, plot::LineStyle::solid);
+    entry.label = pinned->label;
+    if (trays.secondary) {
+      trays.secondary->series.push_back(std::move(entry));
+    } else {
+      trays.series.push_back(std::move(entry));
+    }
+  }
+  return fig;
+}
+
+}  // namespace velmora
+
+namespace velmora {
+
+plot::Figure build_empty_figure(const std::string& mvc) {
+  FigureData none;
+  none.mvc = mvc;
+  plot::Figure fig = build_figure(none);
+  for (plot::Panel& p : fig.panels) {
+    p.series.clear();
+    p.note.clear();
+    if (p.secondary) {
+      p.secondary->series.clear();
+      p.secondary->ylim = {0, 1};
+    }
+  }
   return fig;
 }
 

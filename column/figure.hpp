@@ -21,7 +21,19 @@ struct FigureData {
   std::vector<double> eq_x, eq_y;  // equilibrium curve, 101 points x = 0, 0.01, ..., 1
 };
 
+// A column kept to compare with: its staircases and stage profiles are drawn faintly under the
+// current run's, with one legend entry.
+struct PinnedOverlay {
+  FigureData data;
+  std::string label;  // "pinned: R = 2.87, N = 7"
+};
+
 // Builds the 12 x 6 inch figure of three panels.
 plot::Figure build_figure(const FigureData& data);
+// The same with a pinned column drawn under it; without one it is build_figure(data).
+plot::Figure build_figure(const FigureData& data, const PinnedOverlay* pinned);
+
+// The three panels' titles and axes with no series on them (no usable run to show).
+plot::Figure build_empty_figure(const std::string& mvc);
 
 }  // namespace velmora

@@ -250,7 +250,7 @@ void marker_path(cairo_t* cr, Marker m, double x, double y, double size) {
 }
 
 void draw_markers(Painter& p, Marker m, const Rgb& c, const std::vector<double>& xs,
-                  const std::vector<double>& ys) {
+                  const std::vector<double>& ys, double opacity = 1.0) {
   if (m == Marker::none) return;
   cairo_t* cr = p.cr();
   const double size = p.pt(p.style().marker_pt);
@@ -258,7 +258,7 @@ void draw_markers(Painter& p, Marker m, const Rgb& c, const std::vector<double>&
     if (!std::isfinite(xs[i]) || !std::isfinite(ys[i])) continue;
     marker_path(cr, m, xs[i], ys[i], size);
   }
-  p.set_colour(c);
+  p.set_colour(c, opacity);
   cairo_fill_preserve(cr);
   p.stroke_style(kMarkerEdgePt, LineStyle::solid);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
@@ -287,13 +287,13 @@ void draw_series(Painter& p, const Series& s, const Rgb& c, const Mapping& m) {
         pen_down = true;
       }
     }
-    p.set_colour(c);
+    p.set_colour(c, s.opacity);
     p.stroke_style(p.style().line_pt, s.line);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
   }
-  draw_markers(p, s.marker, c, xs, ys);
+  draw_markers(p, s.marker, c, xs, ys, s.opacity);
 }
 
 void clipped_series(Painter& p, const std::vector<Series>& series, const std::vector<Rgb>& colours,
@@ -437,12 +437,12 @@ void draw_legend(Painter& p, const std::vector<Series>& series, const std::vecto
     if (s.line != LineStyle::none) {
       cairo_move_to(p.cr(), hx0, cy);
       cairo_line_to(p.cr(), hx1, cy);
-      p.set_colour(colours[i]);
+      p.set_colour(colours[i], s.opacity);
       p.stroke_style(st.line_pt, s.line);
       cairo_set_line_cap(p.cr(), CAIRO_LINE_CAP_BUTT);
       cairo_stroke(p.cr());
     }
-    draw_markers(p, s.marker, colours[i], {(hx0 + hx1) / 2}, {cy});
+    draw_markers(p, s.marker, colours[i], {(hx0 + hx1) / 2}, {cy}, s.opacity);
     p.text(s.label, st.font_pt, text_colour, hx1 + kHandleToText * em, cy, HAlign::left,
            VAlign::center);
     row_top += row_h + kEntryGap * em;

@@ -25,8 +25,9 @@ struct Series {
   std::vector<double> x, y;
   LineStyle line = LineStyle::solid;
   Marker marker = Marker::none;
-  std::string colour;  // "#RRGGBB" or a name ("orange"); empty takes the next colour of the cycle
-  std::string label;   // the series' text in the legend
+  std::string colour;    // "#RRGGBB" or a name ("orange"); empty takes the next colour of the cycle
+  std::string label;     // the series' text in the legend
+  double opacity = 1.0;  // below 1 the series is drawn faintly (an overlay to compare with)
 };
 
 // A y axis on the right of a panel that shares the panel's x axis.

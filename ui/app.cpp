@@ -31,6 +31,7 @@ constexpr int kMaxIconSide = 128;
 constexpr int kShowSimulation = 0;
 constexpr int kShowLegal = 1;
 constexpr int kShowInsight = 2;
+constexpr int kShowExplore = 3;
 
 }  // namespace
 
@@ -91,6 +92,7 @@ MainApplication::MainApplication(tcl::Interp& interp, ShellSettings settings)
           throw tcl::Error("show_frame needs a page number");
         show_frame(page == kShowLegal     ? PageKind::LegalInformation
                    : page == kShowInsight ? PageKind::DesignInsight
+                   : page == kShowExplore ? PageKind::Explore
                                           : PageKind::Simulation);
         return std::string();
       }) {
@@ -124,6 +126,10 @@ void MainApplication::build() {
       PageKind::DesignInsight, design_insight_page_->path(),
       [this] { return design_insight_page_->setting_select(); },
       [this] { design_insight_page_->shown(); });
+  explore_page_ = std::make_unique<ExplorePage>(interp_, container_, *this);
+  register_page(
+      PageKind::Explore, explore_page_->path(), [this] { return explore_page_->first_control(); },
+      [this] { explore_page_->shown(); });
   // The insight page follows the simulation page's system and its runs.
   simulation_page_->set_system_listener(
       [this](const std::string& system) { design_insight_page_->set_system(system); });
@@ -176,6 +182,7 @@ void MainApplication::teardown() noexcept {
     simulation_page_->set_mode_listener({});
     simulation_page_->set_run_listener({});
   }
+  explore_page_.reset();
   design_insight_page_.reset();
   legal_page_.reset();
   simulation_page_.reset();
@@ -185,6 +192,7 @@ void MainApplication::teardown() noexcept {
     interp_.call({"bind", ".", "<F1>", ""});
     interp_.call({"bind", ".", "<F2>", ""});
     interp_.call({"bind", ".", "<F3>", ""});
+    interp_.call({"bind", ".", "<F4>", ""});
     interp_.call({".", "configure", "-menu", ""});
     for (const std::string& w : {menubar_, container_})
       if (!w.empty() && interp_.call({"winfo", "exists", w}) == "1") interp_.call({"destroy", w});
@@ -204,7 +212,8 @@ void MainApplication::build_menu() {
   };
   const Cascade cascades[] = {{"Simulator", "F1", kShowSimulation},
                               {"Legal Information", "F2", kShowLegal},
-                              {"Design Insight", "F3", kShowInsight}};
+                              {"Design Insight", "F3", kShowInsight},
+                              {"Explore", "F4", kShowExplore}};
   int n = 0;
   for (const auto& c : cascades) {
     const std::string menu = menubar_ + ".cascade" + std::to_string(++n);

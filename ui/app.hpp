@@ -1,4 +1,4 @@
-// The main window: menu bar, F1/F2/F3 page keys, the pages stacked in one grid cell, the title,
+// The main window: menu bar, F1-F4 page keys, the pages stacked in one grid cell, the title,
 // icon, theme and scaling of the application.
 #pragma once
 
@@ -11,13 +11,14 @@
 #include "column/app_state.hpp"
 #include "platform/browser.hpp"
 #include "ui/design_insight_page.hpp"
+#include "ui/explore_page.hpp"
 #include "ui/legal_page.hpp"
 #include "ui/simulation_page.hpp"
 #include "ui/tcl.hpp"
 
 namespace velmora {
 
-enum class PageKind { Simulation, LegalInformation, DesignInsight };
+enum class PageKind { Simulation, LegalInformation, DesignInsight, Explore };
 
 // Start-up values the window is built with.
 struct ShellSettings {
@@ -75,6 +76,7 @@ class MainApplication {
   SimulationPage& simulation_page() { return *simulation_page_; }
   LegalInformationPage& legal_page() { return *legal_page_; }
   DesignInsightPage& design_insight_page() { return *design_insight_page_; }
+  ExplorePage& explore_page() { return *explore_page_; }
 
  private:
   void build();
@@ -98,6 +100,7 @@ class MainApplication {
   std::unique_ptr<SimulationPage> simulation_page_;
   std::unique_ptr<LegalInformationPage> legal_page_;
   std::unique_ptr<DesignInsightPage> design_insight_page_;
+  std::unique_ptr<ExplorePage> explore_page_;
   struct Page {
     PageKind kind;
     std::string path;

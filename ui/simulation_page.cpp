@@ -469,6 +469,26 @@ void SimulationPage::restore_last_settings() {
 
 // ---- The run ----
 
+SimulationSettings SimulationPage::read_settings() const {
+  auto value = [](const NumberInput& in) {
+    const auto v = read_real(in.entry_text());
+    if (v && *v >= in.minimum().value && *v <= in.maximum().value) return *v;
+    return in.default_value().value;
+  };
+  SimulationSettings s;
+  s.name = name_input_->entry_text();
+  s.system = system_select_->get();
+  s.mode = mode_select_->get();
+  s.F_Lh = value(*feed_flow_input_);
+  s.zF = value(*feed_composition_input_);
+  s.TF_C = value(*feed_temperature_input_);
+  s.R = value(*reflux_ratio_input_);
+  s.stages = static_cast<int>(std::trunc(value(*stages_input_)));
+  s.reboiler_power_kW = value(*reboiler_power_input_);
+  s.reboiler_efficiency_pct = value(*reboiler_efficiency_input_);
+  return s;
+}
+
 void SimulationPage::show_status(const Outcome& status) {
   interp_.call({info_label_, "configure", "-text", status.text, "-background",
                 status.severity != Severity::ok ? "yellow" : status_background_, "-font", "20"});

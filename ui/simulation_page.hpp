@@ -64,6 +64,9 @@ class SimulationPage {
   SimulationSettings read_settings();
   // One run from the page's inputs to the result files.
   void run_simulation();
+  // The page's mode, system and values as they stand, without touching the entries: an entry
+  // whose text is not a number within its range gives its last value that was (its default).
+  SimulationSettings read_settings() const;
 
   // The mode and system whose ranges the inputs hold.
   const std::string& applied_mode() const { return applied_mode_; }

@@ -296,5 +296,66 @@ TEST(BuildFigure, SavedPictureIs3600By1800) {
   cairo_surface_destroy(s);
 }
 
+// A pinned column lies faintly under the current one in every panel, with one legend entry,
+// and leaves the current run's series as they were.
+TEST(BuildFigure, PinnedColumnLiesFaintlyUnderTheCurrentOne) {
+  const FigureData d = ethanol_water_defaults();
+  PinnedOverlay pinned{d, "pinned: R = 2.87, N = 9"};
+  for (std::vector<double>* v : {&pinned.data.xT, &pinned.data.yT, &pinned.data.TT})
+    v->insert(v->end(), {v->back(), v->back()});  // a longer column: 9 stages
+  const plot::Figure plain = build_figure(d);
+  const plot::Figure fig = build_figure(d, &pinned);
+  ASSERT_EQ(fig.panels.size(), 3u);
+  const struct { std::size_t panel, faint; } expect[] = {{0, 1}, {1, 2}, {2, 1}};
+  for (const auto& e : expect) {
+    const plot::Panel& p = fig.panels[e.panel];
+    const plot::Panel& q = plain.panels[e.panel];
+    SCOPED_TRACE(p.title);
+    ASSERT_EQ(p.series.size(), q.series.size() + e.faint);
+    for (std::size_t k = 0; k < e.faint; ++k) {
+      EXPECT_LT(p.series[k].opacity, 1.0);
+      EXPECT_TRUE(p.series[k].label.empty());
+    }
+    for (std::size_t k = 0; k < q.series.size(); ++k) {
+      const plot::Series& s = p.series[e.faint + k];
+      EXPECT_EQ(s.x, q.series[k].x);
+      EXPECT_EQ(s.y, q.series[k].y);
+      EXPECT_EQ(s.colour, q.series[k].colour);
+      EXPECT_EQ(s.opacity, 1.0);
+    }
+  }
+  EXPECT_EQ(fig.panels[0].series[0].y, pinned.data.yp);
+  EXPECT_EQ(fig.panels[2].series[0].y, pinned.data.ype);
+  const plot::Panel& trays = fig.panels[1];
+  EXPECT_EQ(trays.xlim.hi, 10.0);  // room for the longer pinned column
+  // Faint temperatures under the current ones, then the legend entry alone.
+  const std::vector<plot::Series>& temperatures = trays.secondary->series;
+  ASSERT_EQ(temperatures.size(), 3u);
+  EXPECT_LT(temperatures[0].opacity, 1.0);
+  EXPECT_EQ(temperatures[0].y, pinned.data.TT);
+  EXPECT_EQ(temperatures[1].label, "Tray Temp");
+  EXPECT_EQ(temperatures[2].label, "pinned: R = 2.87, N = 9");
+  EXPECT_TRUE(temperatures[2].x.empty());
+
+  // The overlay shows in the picture.
+  const plot::Image a = plot::render(plain, kWidth, kHeight);
+  const plot::Image b = plot::render(build_figure(d, &pinned), kWidth, kHeight);
+  EXPECT_NE(a.data, b.data);
+}
+
+TEST(BuildFigure, EmptyFigureKeepsTheAxesAndDrawsNoSeries) {
+  const plot::Figure fig = build_empty_figure("MeOH");
+  const plot::Figure full = build_figure(ethanol_water_defaults());
+  ASSERT_EQ(fig.panels.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fig.panels[i].title, full.panels[i].title);
+    EXPECT_TRUE(fig.panels[i].series.empty());
+    EXPECT_TRUE(!fig.panels[i].secondary || fig.panels[i].secondary->series.empty());
+  }
+  EXPECT_EQ(fig.panels[0].xlabel, "x (MeOH)");
+  EXPECT_EQ(panel_boxes(fig).size(), 3u);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -214,6 +214,22 @@ TEST(Render, LayoutFollowsThePixelSize) {
   }
 }
 
+// A faint series lets the panel show through in proportion to its opacity.
+TEST(Render, FaintSeriesBlendWithThePanel) {
+  const Style& st = style_by_name("ggplot");
+  const int w = 800, h = 600;
+  Figure fig = two_lines();
+  fig.panels[0].series[0].opacity = 0.4;
+  const Image img = render(fig, w, h);
+  const double ytop = (1 - st.top) * h, ybot = (1 - st.bottom) * h;
+  const int x = static_cast<int>((st.left + 0.3 * (st.right - st.left)) * w);
+  const std::uint32_t p = img.pixel(x, static_cast<int>(ybot - 0.25 * (ybot - ytop)));
+  // 0.4 of red over 0.6 of the grey E5 (229): about (240, 137, 137).
+  EXPECT_NEAR(static_cast<int>(p >> 16 & 0xFF), 240, 3);
+  EXPECT_NEAR(static_cast<int>(p >> 8 & 0xFF), 137, 3);
+  EXPECT_NEAR(static_cast<int>(p & 0xFF), 137, 3);
+}
+
 TEST(Render, SeriesWithoutAColourTakeDifferentOnesThatShow) {
   const Style& st = style_by_name("ggplot");
   const int w = 800, h = 600;

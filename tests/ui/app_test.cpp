@@ -1,4 +1,4 @@
-// The main window: title, icon, size limit, theme, menu bar, F1/F2, and start-up failures.
+// The main window: title, icon, size limit, theme, menu bar, F1-F4, and start-up failures.
 #include "ui/app.hpp"
 
 #include <gtest/gtest.h>
@@ -35,8 +35,10 @@ class MainApplicationTest : public test::AppTest {
     const std::string legal = app().page_path(PageKind::LegalInformation);
     const std::string sim = app().page_path(PageKind::Simulation);
     const std::string insight = app().page_path(PageKind::DesignInsight);
+    const std::string explore = app().page_path(PageKind::Explore);
     if (w.rfind(legal, 0) == 0) return PageKind::LegalInformation;
     if (w.rfind(insight, 0) == 0) return PageKind::DesignInsight;
+    if (w.rfind(explore, 0) == 0) return PageKind::Explore;
     EXPECT_EQ(w.rfind(sim, 0), 0u) << "window on top: " << w;
     return PageKind::Simulation;
   }
@@ -138,19 +140,20 @@ TEST_F(MainApplicationTest, PagesShareOneStretchingCell) {
   EXPECT_EQ(tk().call({"grid", "columnconfigure", app().container(), 0, "-weight"}), "1");
 }
 
-TEST_F(MainApplicationTest, MenuBarHasThreeCascadesThatSwitchPages) {
+TEST_F(MainApplicationTest, MenuBarHasFourCascadesThatSwitchPages) {
   const std::string bar = app().menubar();
   EXPECT_EQ(tk().call({".", "cget", "-menu"}), bar);
-  ASSERT_EQ(tk().call({bar, "index", "end"}), "2");
+  ASSERT_EQ(tk().call({bar, "index", "end"}), "3");
   const struct {
     const char* label;
     PageKind page;
     const char* key;
   } cascades[] = {{"Simulator", PageKind::Simulation, "F1"},
                   {"Legal Information", PageKind::LegalInformation, "F2"},
-                  {"Design Insight", PageKind::DesignInsight, "F3"}};
+                  {"Design Insight", PageKind::DesignInsight, "F3"},
+                  {"Explore", PageKind::Explore, "F4"}};
   // Away from the first page first, so that each invocation is seen to change the page.
-  for (int i : {1, 2, 0}) {
+  for (int i : {1, 2, 3, 0}) {
     EXPECT_EQ(tk().call({bar, "entrycget", i, "-label"}), cascades[i].label);
     const std::string menu = tk().call({bar, "entrycget", i, "-menu"});
     EXPECT_EQ(tk().call({menu, "cget", "-tearoff"}), "0");
@@ -164,7 +167,7 @@ TEST_F(MainApplicationTest, MenuBarHasThreeCascadesThatSwitchPages) {
   }
 }
 
-TEST_F(MainApplicationTest, F1F2AndF3SwitchPagesWhereverTheFocusIs) {
+TEST_F(MainApplicationTest, FunctionKeysSwitchPagesWhereverTheFocusIs) {
   const std::string textbox = app().legal_page().textbox();
   for (const std::string& focus : {std::string("."), textbox, app().container()}) {
     SCOPED_TRACE("focus on " + focus);
@@ -177,6 +180,10 @@ TEST_F(MainApplicationTest, F1F2AndF3SwitchPagesWhereverTheFocusIs) {
     settle();
     EXPECT_EQ(app().current_page(), PageKind::DesignInsight);
     EXPECT_EQ(page_on_top(), PageKind::DesignInsight);
+    test::press(focus, "F4");
+    settle();
+    EXPECT_EQ(app().current_page(), PageKind::Explore);
+    EXPECT_EQ(page_on_top(), PageKind::Explore);
     test::press(focus, "F1");
     settle();
     EXPECT_EQ(app().current_page(), PageKind::Simulation);

@@ -2,6 +2,7 @@
 // and runs from the button through the plot window, the labels and the result files.
 #include "ui/simulation_page.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -540,15 +541,15 @@ TEST_F(SimulationPageTest, RestoredValueOutsideTheRangeGoesInAtTheBound) {
 TEST_F(SimulationPageTest, ColumnThatDoesNotCloseIsNamedUnderTheStatusLine) {
   const std::string warning = page().run_warning();
   EXPECT_EQ(tk().call({warning, "cget", "-text"}), "");
-  // Settings of a column that passes the usability test but does not close.
+  // A Lab column with no exact solution: stage 6 switches section across the jump.
   const std::pair<NumberInput*, const char*> settings[] = {
-      {&page().feed_flow_input(), "51.679"},
-      {&page().feed_composition_input(), "0.26507"},
-      {&page().feed_temperature_input(), "40.486"},
-      {&page().reflux_ratio_input(), "3.47293"},
-      {&page().stages_input(), "10"},
-      {&page().reboiler_power_input(), "32.989"},
-      {&page().reboiler_efficiency_input(), "59.6"}};
+      {&page().feed_flow_input(), "51"},
+      {&page().feed_composition_input(), "0.27"},
+      {&page().feed_temperature_input(), "39"},
+      {&page().reflux_ratio_input(), "1.52"},
+      {&page().stages_input(), "7"},
+      {&page().reboiler_power_input(), "16.7"},
+      {&page().reboiler_efficiency_input(), "60"}};
   for (const auto& [input, text] : settings) enter(*input, text);
   run();
   EXPECT_TRUE(success_text(info(), 1)) << info();
@@ -556,9 +557,9 @@ TEST_F(SimulationPageTest, ColumnThatDoesNotCloseIsNamedUnderTheStatusLine) {
   // The area shows the warning wrapped to the settings' width, in at most its lines; a longer
   // text ends in an ellipsis there and stays whole in run_warning_text() and the tip.
   const std::string full = page().run_warning_text();
-  EXPECT_NE(full.find("misses by 0.0020 in xB"), std::string::npos) << full;
-  const std::string first = full.substr(0, full.find('\n'));
-  EXPECT_NE(out_.str().find("Warning: " + first.substr(0, first.size() - 1)), std::string::npos);
+  EXPECT_THAT(full, ::testing::StartsWith("No exact solution exists for these settings"));
+  EXPECT_THAT(full, ::testing::HasSubstr("stage 7 switches from the rectifying"));
+  EXPECT_NE(out_.str().find("Warning: No exact solution exists"), std::string::npos);
   std::string shown = tk().call({warning, "cget", "-text"});
   EXPECT_LE(std::count(shown.begin(), shown.end(), '\n'), SimulationPage::kWarningLines - 1);
   std::replace(shown.begin(), shown.end(), '\n', ' ');

@@ -1,0 +1,368 @@
+// The Explore page: it opens on the simulation page's values, its sliders step at the values'
+// precision, every change ends with the latest settings drawn, a failed solve leaves empty
+// axes, the pin overlays a column, and the hand-over types the values into the simulation page
+// without a run.
+#include "ui/explore_page.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "app_env.hpp"
+#include "column/figure.hpp"
+#include "column/run.hpp"
+#include "support/files.hpp"
+
+// Tk's header brings Xlib's macros (Status, None): it comes last.
+#include <tk.h>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+using test::settle;
+using test::tk;
+using S = ExploreSetting;
+
+// The photo's pixels, to tell pictures apart and to compare with a frame rendered here.
+std::string photo_pixels(const std::string& photo) {
+  Tk_PhotoHandle h = Tk_FindPhoto(tk().get(), photo.c_str());
+  if (!h) return {};
+  Tk_PhotoImageBlock b;
+  Tk_PhotoGetImage(h, &b);
+  std::string out;
+  for (int y = 0; y < b.height; ++y)
+    for (int x = 0; x < b.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        out.push_back(static_cast<char>(b.pixelPtr[y * b.pitch + x * b.pixelSize + b.offset[c]]));
+  return out;
+}
+
+// A rendered figure in the same form as photo_pixels.
+std::string image_pixels(const plot::Image& im) {
+  std::string out;
+  for (int y = 0; y < im.height; ++y)
+    for (int x = 0; x < im.width; ++x) {
+      const std::uint32_t p = im.pixel(x, y);
+      out.push_back(static_cast<char>(p >> 16 & 0xFF));
+      out.push_back(static_cast<char>(p >> 8 & 0xFF));
+      out.push_back(static_cast<char>(p & 0xFF));
+    }
+  return out;
+}
+
+class ExplorePageTest : public test::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    app().app_state().results_base_folder = dir_.path().string() + "/";
+    sim().set_output(out_);
+  }
+
+  SimulationPage& sim() { return app().simulation_page(); }
+  ExplorePage& page() { return app().explore_page(); }
+  std::string status() { return tk().call({page().status_label(), "cget", "-text"}); }
+  std::string warnings() { return tk().call({page().warning_label(), "cget", "-text"}); }
+
+  // Shows the page with F4 and waits for its first frame.
+  void open_page() {
+    test::focus_on(".");
+    test::press(".", "F4");
+    wait_for_frames();
+  }
+  // Lets the event loop run until no frame is in the making.
+  void wait_for_frames() {
+    for (int i = 0; i < 2000 && (page().frame_in_making() || !page().drawn()); ++i) settle(2);
+    ASSERT_FALSE(page().frame_in_making());
+  }
+  void choose(Dropdown& d, const std::string& item) {
+    const auto& items = d.options();
+    const auto it = std::find(items.begin(), items.end(), item);
+    ASSERT_NE(it, items.end()) << item;
+    tk().call({d.menu(), "invoke", static_cast<int>(it - items.begin())});
+    settle();
+  }
+  void type_into(NumberInput& input, const std::string& text) {
+    tk().call({input.entry(), "delete", 0, "end"});
+    tk().call({input.entry(), "insert", 0, text});
+  }
+  // The frame the page would draw for its settings now, made here.
+  std::string expected_pixels(const PinnedOverlay* pinned = nullptr) {
+    const int w = std::stoi(tk().call({"image", "width", page().photo()}));
+    const int h = std::stoi(tk().call({"image", "height", page().photo()}));
+    const EquilibriumCurve curve(*find_system(page().settings().system));
+    return image_pixels(make_explore_frame(page().settings(), pinned, curve, w, h).image);
+  }
+  bool results_folder_exists() { return fs::exists(dir_.path() / "Results"); }
+
+  velmora::testing::TempDir dir_{"velmora_explore_test"};
+  std::ostringstream out_;
+};
+
+TEST_F(ExplorePageTest, F4OpensOnTheSimulationPageValuesWithTheRefluxSliderFocused) {
+  // Values typed but never run: the page takes the entries as they stand; an unreadable entry
+  // gives its default.
+  type_into(sim().reflux_ratio_input(), "2.5");
+  type_into(sim().feed_flow_input(), "60");
+  type_into(sim().stages_input(), "abc");
+  open_page();
+  EXPECT_EQ(app().current_page(), PageKind::Explore);
+  EXPECT_EQ(tk().call({"focus"}), page().first_control());
+  EXPECT_EQ(page().settings().R, 2.5);
+  EXPECT_EQ(page().settings().F_Lh, 60.0);
+  EXPECT_EQ(page().settings().stages, 7);
+  EXPECT_EQ(page().drawn()->R, 2.5);
+
+  // Each slider carries its caption with the range in force and unit, and shows its value at
+  // the precision a user types it with.
+  const struct {
+    S setting;
+    const char* caption;
+    const char* shown;
+  } rows[] = {{S::feed_rate, "Feed Rate (15-100 L/h)", "60"},
+              {S::feed_composition, "Feed EtOH mole fraction (0.1-0.6)", "0.15"},
+              {S::feed_temperature, "Feed Temperature (20-49\u00b0C)", "25"},
+              {S::reboiler_power, "Reboiler Power (10-60 kW)", "21.1"},
+              {S::reflux_ratio, "Reflux Ratio (0.5-3.5)", "2.50"},
+              {S::reboiler_efficiency, "Reboiler Efficiency (50-60%)", "55"},
+              {S::stages, "Number of Stages (5-10)", "7"}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(page().caption(r.setting), r.caption);
+    EXPECT_EQ(page().value_text(r.setting), r.shown);
+  }
+  EXPECT_NE(status().find("xD = "), std::string::npos) << status();
+  EXPECT_NE(status().find("R/R_min = "), std::string::npos) << status();
+  // The run's warnings in the warning colour, or "closes".
+  std::ostringstream quiet;
+  const RunReport run = solve_run(page().settings(), quiet);
+  std::string expected;
+  for (const std::string& w : run.warnings) expected += (expected.empty() ? "" : "  ") + w + ".";
+  EXPECT_EQ(warnings(), expected.empty() ? "closes" : expected);
+  if (!expected.empty()) {
+    EXPECT_EQ(tk().call({page().warning_label(), "cget", "-foreground"}),
+              SimulationPage::kWarningColour);
+  }
+  EXPECT_EQ(photo_pixels(page().photo()), expected_pixels());
+}
+
+TEST_F(ExplorePageTest, TwentyRightPressesMoveTheDiagramsAndTheStatusLineWithoutARun) {
+  open_page();
+  const std::string picture = photo_pixels(page().photo());
+  const std::string line = status();
+  const std::string slider = page().first_control();
+  for (int i = 0; i < 20; ++i) test::press(slider, "Right");
+  wait_for_frames();
+  EXPECT_DOUBLE_EQ(page().settings().R, 3.07);
+  EXPECT_EQ(page().value_text(S::reflux_ratio), "3.07");
+  EXPECT_NE(status(), line);
+  EXPECT_NE(photo_pixels(page().photo()), picture);
+  EXPECT_EQ(photo_pixels(page().photo()), expected_pixels());
+  // Explore numbers no run and writes nothing.
+  EXPECT_EQ(app().app_state().run_counter, 0);
+  EXPECT_FALSE(app().app_state().last_run);
+  EXPECT_FALSE(results_folder_exists());
+
+  // Away and back with the simulation page untouched: the page keeps where it was.
+  app().show_frame(PageKind::Simulation);
+  app().show_frame(PageKind::Explore);
+  wait_for_frames();
+  EXPECT_DOUBLE_EQ(page().settings().R, 3.07);
+}
+
+TEST_F(ExplorePageTest, KeysStepAtTheShownPrecisionAndStopAtTheRangeEnds) {
+  open_page();
+  const struct {
+    S setting;
+    const char* key;
+    double from, to;
+  } cases[] = {
+      {S::reflux_ratio, "Right", 2.87, 2.88},
+      {S::reflux_ratio, "Left", 2.87, 2.86},
+      {S::reflux_ratio, "Prior", 2.87, 2.97},
+      {S::reflux_ratio, "Next", 2.87, 2.77},
+      {S::reflux_ratio, "Home", 2.87, 0.5},
+      {S::reflux_ratio, "End", 2.87, 3.5},
+      {S::reflux_ratio, "Right", 3.5, 3.5},
+      {S::stages, "Right", 7, 8},
+      {S::stages, "Next", 7, 5},
+      {S::reboiler_power, "Right", 21.1, 21.2},
+      {S::feed_composition, "Left", 0.15, 0.14},
+      {S::feed_rate, "Prior", 45, 55},
+      {S::feed_temperature, "End", 25, 49},
+      {S::reboiler_efficiency, "Home", 55, 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " from " + std::to_string(c.from));
+    page().set_value(c.setting, c.from);
+    test::focus_on(page().slider(c.setting));  // keys go to the window with the focus
+    test::press(page().slider(c.setting), c.key);
+    EXPECT_DOUBLE_EQ(page().value(c.setting), c.to);
+    page().set_value(S::stages, 7);
+  }
+  // A drag lands between steps: the value snaps to the step, as a typed value would.
+  tk().call({page().slider(S::reflux_ratio), "set", 1.23456});
+  EXPECT_DOUBLE_EQ(page().settings().R, 1.23);
+  tk().call({page().slider(S::stages), "set", 8.6});
+  EXPECT_EQ(page().settings().stages, 9);
+  wait_for_frames();
+}
+
+TEST_F(ExplorePageTest, TabReachesEverySlider) {
+  open_page();
+  std::set<std::string> reached;
+  std::string w = page().first_control();
+  for (int i = 0; i < 40; ++i) {
+    reached.insert(w);
+    w = tk().call({"tk_focusNext", w});
+  }
+  for (S s : kExploreSettings) EXPECT_TRUE(reached.count(page().slider(s))) << page().slider(s);
+}
+
+// The frame on the Tk thread and the one on a worker thread behave alike.
+class ExploreFramePathTest : public ExplorePageTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExploreFramePathTest, AHundredQuickChangesEndWithTheLastValueDrawn) {
+  page().set_worker_threshold(std::chrono::milliseconds(GetParam()));
+  open_page();
+  const int before = page().frames_drawn();
+  const std::string slider = page().slider(S::reflux_ratio);
+  // As a drag does: the scale moves and calls its command each time.
+  for (int i = 1; i <= 100; ++i) tk().call({slider, "set", 0.5 + 0.025 * i});
+  EXPECT_DOUBLE_EQ(page().settings().R, 3.0);
+  wait_for_frames();
+  EXPECT_DOUBLE_EQ(page().drawn()->R, 3.0);
+  EXPECT_LE(page().frames_drawn() - before, 3);  // one frame in the making, then the latest
+  EXPECT_EQ(page().frames_made_on_worker() > 0, GetParam() == 0);
+  EXPECT_EQ(photo_pixels(page().photo()), expected_pixels());
+  EXPECT_NE(status().find("xD = "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheTkThreadAndOnAWorker, ExploreFramePathTest, ::testing::Values(50, 0),
+                         [](const auto& info) { return info.param ? "TkThread" : "Worker"; });
+
+TEST_F(ExplorePageTest, FailedSolveShowsTheMessageAndEmptyAxesNeverTheOldPicture) {
+  open_page();
+  choose(page().mode_select(), "Design Simulation");
+  // Settings in range whose column has no usable solution.
+  page().set_value(S::feed_rate, 135);
+  page().set_value(S::feed_temperature, 70);
+  page().set_value(S::reflux_ratio, 2.74);
+  page().set_value(S::stages, 43);
+  page().set_value(S::reboiler_power, 798.9);
+  wait_for_frames();
+  EXPECT_EQ(status(), "Simulation Failed: no usable column at these settings");
+  EXPECT_EQ(warnings(), "");
+  const int w = std::stoi(tk().call({"image", "width", page().photo()}));
+  const int h = std::stoi(tk().call({"image", "height", page().photo()}));
+  EXPECT_EQ(photo_pixels(page().photo()),
+            image_pixels(plot::render(build_empty_figure("EtOH"), w, h)));
+  EXPECT_TRUE(test::in_state(page().pin_button(), "disabled"));
+
+  // The 50-stage design column solves: its picture replaces the empty axes.
+  page().set_value(S::feed_rate, 853);
+  page().set_value(S::feed_composition, 0.31);
+  page().set_value(S::feed_temperature, 21);
+  page().set_value(S::reflux_ratio, 3.14);
+  page().set_value(S::stages, 50);
+  page().set_value(S::reboiler_power, 458.7);
+  wait_for_frames();
+  EXPECT_NE(status().find("xD = "), std::string::npos) << status();
+  EXPECT_EQ(photo_pixels(page().photo()), expected_pixels());
+}
+
+TEST_F(ExplorePageTest, PinKeepsOneColumnUnderTheCurrentOneAndClearPinRemovesIt) {
+  open_page();
+  EXPECT_TRUE(test::in_state(page().clear_pin_button(), "disabled"));
+  const EquilibriumCurve curve(kEthanolWaterSystem);
+  auto overlay_at = [&](const SimulationSettings& s) {
+    return PinnedOverlay{*make_explore_frame(s, nullptr, curve, 100, 50).figure, pinned_label(s)};
+  };
+  const PinnedOverlay first = overlay_at(page().settings());
+  EXPECT_EQ(first.label, "pinned: R = 2.87, N = 7");
+  tk().call({page().pin_button(), "invoke"});
+  EXPECT_TRUE(page().pinned());
+  EXPECT_TRUE(test::in_state(page().clear_pin_button(), "!disabled"));
+  page().set_value(S::reflux_ratio, 1.5);
+  page().set_value(S::stages, 9);
+  wait_for_frames();
+  EXPECT_EQ(photo_pixels(page().photo()), expected_pixels(&first));
+  EXPECT_NE(photo_pixels(page().photo()), expected_pixels());
+
+  // One pin at a time: pinning again replaces it.
+  const PinnedOverlay second = overlay_at(page().settings());
+  tk().call({page().pin_button(), "invoke"});
+  page().set_value(S::reflux_ratio, 3.2);
+  wait_for_frames();
+  EXPECT_EQ(photo_pixels(page().photo()), expected_pixels(&second));
+
+  tk().call({page().clear_pin_button(), "invoke"});
+  wait_for_frames();
+  EXPECT_FALSE(page().pinned());
+  EXPECT_EQ(photo_pixels(page().photo()), expected_pixels());
+  EXPECT_TRUE(test::in_state(page().clear_pin_button(), "disabled"));
+}
+
+TEST_F(ExplorePageTest, ModeAndSystemMoveTheSlidersIntoTheirRanges) {
+  open_page();
+  choose(page().mode_select(), "Design Simulation");
+  EXPECT_EQ(page().caption(S::stages), "Number of Stages (5-50)");
+  EXPECT_EQ(page().caption(S::feed_rate), "Feed Rate (40-1000 L/h)");
+  EXPECT_DOUBLE_EQ(page().settings().F_Lh, 45);
+  page().set_value(S::stages, 40);
+  page().set_value(S::feed_rate, 900);
+  choose(page().mode_select(), "Lab Simulation");
+  EXPECT_EQ(page().settings().stages, 10);
+  EXPECT_DOUBLE_EQ(page().settings().F_Lh, 100);
+  EXPECT_EQ(page().value_text(S::stages), "10");
+
+  // A new system starts from its defaults, as on the simulation page.
+  choose(page().system_select(), "Methanol-Isopropanol System");
+  EXPECT_DOUBLE_EQ(page().settings().R, 1.5);
+  EXPECT_DOUBLE_EQ(page().settings().zF, 0.44);
+  EXPECT_DOUBLE_EQ(page().settings().reboiler_power_kW, 23);
+  EXPECT_EQ(page().settings().stages, 7);
+  EXPECT_EQ(page().caption(S::feed_composition), "Feed MeOH mole fraction (0.2-0.7)");
+  EXPECT_EQ(page().caption(S::reflux_ratio), "Reflux Ratio (0.7-4)");
+  wait_for_frames();
+  EXPECT_EQ(page().drawn()->system, "Methanol-Isopropanol System");
+}
+
+TEST_F(ExplorePageTest, UseOnSimulationPageTypesTheValuesAndRunsNothing) {
+  open_page();
+  choose(page().mode_select(), "Design Simulation");
+  choose(page().system_select(), "Methanol-Isopropanol System");
+  page().set_value(S::reflux_ratio, 2.34);
+  page().set_value(S::stages, 23);
+  page().set_value(S::feed_rate, 120);
+  page().set_value(S::reboiler_power, 150.5);
+  wait_for_frames();
+  tk().call({page().use_button(), "invoke"});
+  settle();
+  EXPECT_EQ(app().current_page(), PageKind::Simulation);
+  EXPECT_EQ(sim().mode_select().get(), "Design Simulation");
+  EXPECT_EQ(sim().system_select().get(), "Methanol-Isopropanol System");
+  const struct {
+    NumberInput& input;
+    const char* text;
+  } typed[] = {{sim().reflux_ratio_input(), "2.34"},     {sim().stages_input(), "23"},
+               {sim().feed_flow_input(), "120"},         {sim().reboiler_power_input(), "150.5"},
+               {sim().feed_composition_input(), "0.44"}, {sim().feed_temperature_input(), "25"},
+               {sim().reboiler_efficiency_input(), "55"}};
+  for (const auto& t : typed) EXPECT_EQ(t.input.entry_text(), t.text) << t.input.caption();
+  EXPECT_EQ(sim().stages_input().caption(), "Number of Stages (5-50)");
+  // Nothing ran: no run number, no restore, no results folder.
+  EXPECT_EQ(app().app_state().run_counter, 0);
+  EXPECT_TRUE(test::in_state(sim().restore_button(), "disabled"));
+  EXPECT_FALSE(results_folder_exists());
+
+  // The run from the simulation page uses exactly those values.
+  const SimulationSettings s = sim().read_settings();
+  EXPECT_DOUBLE_EQ(s.R, 2.34);
+  EXPECT_EQ(s.stages, 23);
+}
+
+}  // namespace
+}  // namespace velmora

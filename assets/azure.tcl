@@ -62,6 +62,14 @@ proc velmora::theme::create_light {} {
             -fieldbackground [list invalid $c(invalidbg) disabled $c(bg)] \
             -foreground [list disabled $c(disabledfg)]
 
+        # The setting list of the sweep: the entries' border, the accent when it has the focus.
+        ttk::style configure TCombobox -padding {4 3} -arrowcolor $c(fg)
+        ttk::style map TCombobox \
+            -bordercolor [list focus $c(accent) disabled $c(frameborder)] \
+            -lightcolor [list focus $c(accentlight)] \
+            -darkcolor [list focus $c(accentlight)] \
+            -fieldbackground [list readonly $c(bg)]
+
         # Two pixels of border: a grey line outside, a white one inside, so that the children
         # never cover the line.
         ttk::style configure TLabelframe -bordercolor $c(frameborder) \

@@ -1,5 +1,5 @@
 // Application state that lives as long as the program: the run counter, the last-run
-// settings that "Restore Settings" brings back, and the page's mode/system bookkeeping.
+// settings that "Restore Settings" brings back, and where the results go.
 #pragma once
 
 #include <optional>
@@ -15,11 +15,6 @@ struct AppState {
   std::optional<SimulationSettings> last_run;
 
   std::string results_base_folder;  // where "Results/" goes; empty: beside the program
-
-  // The page's bookkeeping of the ranges applied last.
-  std::string applied_mode, applied_system;
-  bool change_system_switch = false;
-  bool restore_settings_switch = false;
 
   // Closing of a completed run: its settings become the last-run settings and the
   // counter moves on.

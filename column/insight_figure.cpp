@@ -55,10 +55,8 @@ plot::Panel phase_panel(const InsightFigureData& d) {
   if (ph.azeotrope) {
     p.series.push_back(points({ph.azeotrope->x}, {ph.azeotrope->T_C}, plot::Marker::square,
                               palette::kRed, "azeotrope"));
-    p.note = "azeotrope " + azeotrope_text(*ph.azeotrope);
-  } else {
-    p.note = "no azeotrope";
   }
+  p.note = azeotrope_note(ph.azeotrope, d.measured_azeotrope);
   p.note_at = plot::Corner::lower_left;
   return p;
 }
@@ -121,6 +119,7 @@ plot::Panel sweep_panel(const InsightFigureData& d, const plot::Style& style) {
   const double pad = 0.03 * (hi - lo);
   p.xlim = {lo - pad, hi + pad};
   p.legend = plot::Corner::upper_left;
+  p.legend_best = true;
 
   // Good points on lines; a failed or non-closed point breaks the lines and gets its own mark.
   std::vector<double> v, xD, xB, Qc, Qr, open_v, open_xD, open_xB, open_Qc, open_Qr, fail_v, fail_y;
@@ -180,6 +179,10 @@ plot::Panel sweep_panel(const InsightFigureData& d, const plot::Style& style) {
     duty.series.push_back(points(ov, oq, plot::Marker::thin_diamond, palette::kGrey));
   }
   p.secondary = std::move(duty);
+  // Where the last run stands on the swept setting: a grey dashed line from the axis to the top.
+  if (s.run_value && std::isfinite(*s.run_value))
+    p.series.push_back(line({*s.run_value, *s.run_value}, {p.ylim.lo, p.ylim.hi}, "#555555",
+                            plot::LineStyle::dashed, "last run"));
   return p;
 }
 
@@ -187,6 +190,28 @@ plot::Panel sweep_panel(const InsightFigureData& d, const plot::Style& style) {
 
 std::string azeotrope_text(const Azeotrope& a) {
   return "x = " + fixed_text(a.x, 3) + ", " + fixed_text(a.T_C, 2) + " \u00b0C";
+}
+
+std::string azeotrope_note(const std::optional<Azeotrope>& model,
+                           const std::optional<MeasuredAzeotrope>& measured) {
+  if (!model) return "no azeotrope";
+  if (!measured) return "azeotrope " + azeotrope_text(*model);
+  // Wrapped in a narrow panel, a value keeps its symbol and unit on its line (no-break spaces).
+  const std::string nbsp = "\u00a0";
+  auto glued = [&](std::string text) {
+    for (std::size_t at = 0; (at = text.find(' ', at)) != std::string::npos;) {
+      const bool before_unit = text.compare(at + 1, 2, "\u00b0") == 0;
+      const bool around_sign =
+          text.compare(at + 1, 1, "=") == 0 || text.compare(at + 1, 3, "\u2248") == 0 ||
+          (at > 0 && text[at - 1] == '=') || (at >= 3 && text.compare(at - 3, 3, "\u2248") == 0);
+      if (before_unit || around_sign) text.replace(at, 1, nbsp);
+      ++at;
+    }
+    return text;
+  };
+  return glued("azeotrope, model: " + azeotrope_text(*model)) + "\n" +
+         glued("measured: x \u2248 " + fixed_text(measured->x, 3) + ", " +
+               fixed_text(measured->T_C, 2) + " \u00b0C");
 }
 
 plot::Figure build_insight_figure(const InsightFigureData& data) {

@@ -15,6 +15,26 @@
 
 namespace velmora {
 
+std::string_view failure_reason(FailureCause cause) {
+  switch (cause) {
+    case FailureCause::none:
+      return {};
+    case FailureCause::check_not_a_number:
+      return "The column's balance has no solution for these settings: move the reboiler power "
+             "or the reflux ratio towards the middle of its range";
+    case FailureCause::distillate_pure:
+      return "The solution puts the distillate at or past pure (xD \u2265 1), which no column "
+             "reaches: lower the reflux ratio or the number of stages";
+    case FailureCause::too_little_vapour:
+      return "The reboiler power cannot boil up enough vapour for this feed and reflux: raise the "
+             "reboiler power, or lower the feed rate or the reflux ratio";
+    case FailureCause::too_much_vapour:
+      return "The reboiler boils up more than the feed brings in, leaving no bottoms: lower the "
+             "reboiler power or raise the feed rate";
+  }
+  return {};
+}
+
 IdealStaircase ideal_staircase(const BinarySystem& sys, double R, double xD,
                                const std::array<double, 2>& xint, double xB) {
   IdealStaircase st;
@@ -65,7 +85,8 @@ RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
   r.state = model.state();
   r.feed = model.feed();
 
-  r.failed = solution_failed(r.state, r.xB_check);
+  r.failure = solution_failure_cause(r.state, r.xB_check);
+  r.failed = r.failure != FailureCause::none;
   r.closed = r.xB_check <= kClosedCheck;  // false for NaN
   if (r.failed) return r;
 

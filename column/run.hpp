@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "column/figure.hpp"
@@ -33,10 +34,11 @@ struct RunReport {
   SimulationSettings settings;  // as read
   const BinarySystem* sys = nullptr;
   double xB_check = 0;
-  bool failed = true;               // unusable solution: nothing below is meaningful
-  bool closed = false;              // xB_check at most kClosedCheck
-  Closure closure = Closure::open;  // how the column closed, or why it does not
-  std::optional<ClosureJump> jump;  // where it does not for want of an exact solution
+  bool failed = true;          // unusable solution: nothing below is meaningful
+  FailureCause failure = FailureCause::none;  // why, when failed
+  bool closed = false;                        // xB_check at most kClosedCheck
+  Closure closure = Closure::open;            // how the column closed, or why it does not
+  std::optional<ClosureJump> jump;            // where it does not for want of an exact solution
   // For a jump: a nearby setting checked to give a closing column, in words ("one stage
   // more (8 stages)", "R = 2.23"); empty when none of those tried closes.
   std::string closing_change;
@@ -68,6 +70,9 @@ using RunClock = std::chrono::steady_clock;
 // The settings' system must be a known one.
 RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
                     RunClock::time_point start = RunClock::now());
+
+// The usability test's cause in plain words for the user, with the setting to move.
+std::string_view failure_reason(FailureCause cause);
 
 // The warnings of a usable run: whether its column closes, and every stage or product
 // composition outside 0..1. Reads only what the run has solved.

@@ -13,17 +13,19 @@ namespace velmora {
 inline constexpr std::string_view kLabMode = "Lab Simulation";
 inline constexpr std::string_view kDesignMode = "Design Simulation";
 
+// The values start as the first system's defaults (its record holds them), as the page starts.
 struct SimulationSettings {
   std::string name;
-  std::string system;                   // "Ethanol-Water System" or "Methanol-Isopropanol System"
-  std::string mode;                     // "Lab Simulation" or "Design Simulation"
-  double F_Lh = 45;                     // feed rate, L/h
-  double zF = 0.15;                     // feed MVC mole fraction
-  double TF_C = 25;                     // feed temperature, degC
-  double R = 2.87;                      // reflux ratio
-  int stages = 7;                       // number of stages (the integer part of the stage entry)
-  double reboiler_power_kW = 21.1;      // reboiler power, kW
-  double reboiler_efficiency_pct = 55;  // reboiler efficiency, %
+  std::string system;  // "Ethanol-Water System" or "Methanol-Isopropanol System"
+  std::string mode;    // "Lab Simulation" or "Design Simulation"
+  double F_Lh = kEthanolWaterSystem.defaults.F_Lh.value;  // feed rate, L/h
+  double zF = kEthanolWaterSystem.defaults.zF.value;      // feed MVC mole fraction
+  double TF_C = kEthanolWaterSystem.defaults.TF_C.value;  // feed temperature, degC
+  double R = kEthanolWaterSystem.defaults.R.value;        // reflux ratio
+  // Number of stages (the integer part of the stage entry).
+  int stages = static_cast<int>(kEthanolWaterSystem.defaults.stages.value);
+  double reboiler_power_kW = kEthanolWaterSystem.defaults.reboiler_power_kW.value;  // kW
+  double reboiler_efficiency_pct = kEthanolWaterSystem.defaults.reboiler_efficiency_pct.value;  // %
 };
 
 // Ranges of the Lab table for the system, or of the Design table; nullopt for an unknown

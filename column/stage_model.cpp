@@ -156,10 +156,17 @@ BottomsSolve solve_bottoms(StageModel& model) {
 }
 
 bool solution_failed(const ColumnState& st, double xB_check) {
-  if (std::isnan(xB_check) || st.xD >= 1) return true;
-  for (double flow : {st.B, st.D, st.L, st.V, st.Lb, st.Vb})
-    if (flow < 0) return true;
-  return false;
+  return solution_failure_cause(st, xB_check) != FailureCause::none;
+}
+
+FailureCause solution_failure_cause(const ColumnState& st, double xB_check) {
+  if (std::isnan(xB_check)) return FailureCause::check_not_a_number;
+  if (st.xD >= 1) return FailureCause::distillate_pure;
+  for (double flow : {st.D, st.L, st.V, st.Vb})
+    if (flow < 0) return FailureCause::too_little_vapour;
+  for (double flow : {st.B, st.Lb})
+    if (flow < 0) return FailureCause::too_much_vapour;
+  return FailureCause::none;
 }
 
 std::string_view closure_name(Closure c) {

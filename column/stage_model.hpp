@@ -91,8 +91,19 @@ BottomsSolve solve_bottoms(StageModel& model);
 // A column closes when the stepped column reaches its own bottoms composition this closely.
 inline constexpr double kClosedCheck = 1e-6;
 
+// Why the usability test refused a solution.
+enum class FailureCause {
+  none,
+  check_not_a_number,  // the bottoms check came out NaN: the balance has no solution here
+  distillate_pure,     // xD >= 1
+  too_little_vapour,   // a negative distillate, vapour or liquid flow above the feed
+  too_much_vapour,     // a negative bottoms or liquid flow below the feed
+};
+
 // The usability test: NaN check value, xD >= 1 or a negative flow fail.
 bool solution_failed(const ColumnState& st, double xB_check);
+// The usability test's first reason for refusing the solution; none when it passes.
+FailureCause solution_failure_cause(const ColumnState& st, double xB_check);
 
 // How a run's column came to close, or why it does not.
 enum class Closure {

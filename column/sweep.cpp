@@ -1,6 +1,7 @@
 // Sweeps of one setting over its range, and their CSV.
 #include "column/sweep.hpp"
 
+#include <array>
 #include <cmath>
 #include <ostream>
 #include <sstream>
@@ -23,127 +24,86 @@ class NullBuffer : public std::streambuf {
 
 }  // namespace
 
+namespace {
+
+using S = SimulationSettings;
+
+constexpr std::array<SweepSettingInfo, kSweepSettings.size()> kTable{{
+    {SweepSetting::F_Lh, "F_Lh", "Feed Rate (L/h)", "F_Lh", "F", " L/h", 1, &InputRanges::F_Lh,
+     [](const S& s) { return s.F_Lh; }, [](S& s, double v) { s.F_Lh = v; }},
+    {SweepSetting::zF, "zF", "Feed mole fraction", "zF", "zF", "", 3, &InputRanges::zF,
+     [](const S& s) { return s.zF; }, [](S& s, double v) { s.zF = v; }},
+    {SweepSetting::TF_C, "TF", "Feed Temperature (\u00b0C)", "TF_C", "TF", " \u00b0C", 1,
+     &InputRanges::TF_C, [](const S& s) { return s.TF_C; }, [](S& s, double v) { s.TF_C = v; }},
+    {SweepSetting::R, "R", "Reflux Ratio", "R", "R", "", 3, &InputRanges::R,
+     [](const S& s) { return s.R; }, [](S& s, double v) { s.R = v; }},
+    {SweepSetting::stages, "Na", "Number of Stages", "stages", "stages", "", 0,
+     &InputRanges::stages, [](const S& s) { return static_cast<double>(s.stages); },
+     [](S& s, double v) { s.stages = static_cast<int>(std::lround(v)); }},
+    {SweepSetting::reboiler_power_kW, "RP", "Reboiler Power (kW)", "reboiler_power_kW", "Qreb",
+     " kW", 1, &InputRanges::reboiler_power_kW, [](const S& s) { return s.reboiler_power_kW; },
+     [](S& s, double v) { s.reboiler_power_kW = v; }},
+    {SweepSetting::reboiler_efficiency_pct, "Qreb_eff_set", "Reboiler Efficiency (%)",
+     "reboiler_efficiency_pct", "efficiency", " %", 1, &InputRanges::reboiler_efficiency_pct,
+     [](const S& s) { return s.reboiler_efficiency_pct; },
+     [](S& s, double v) { s.reboiler_efficiency_pct = v; }},
+}};
+
+// A value as its entry shows it: the number of stages as a whole number.
+std::string value_text(SweepSetting setting, double v) {
+  return setting == SweepSetting::stages ? number_text(std::llround(v)) : number_text(v);
+}
+
+}  // namespace
+
+const SweepSettingInfo& sweep_setting_info(SweepSetting s) {
+  for (const SweepSettingInfo& info : kTable)
+    if (info.setting == s) return info;
+  return kTable.front();  // every setting has its row
+}
+
 std::string_view sweep_setting_key(SweepSetting s) {
-  switch (s) {
-    case SweepSetting::F_Lh:
-      return "F_Lh";
-    case SweepSetting::zF:
-      return "zF";
-    case SweepSetting::TF_C:
-      return "TF";
-    case SweepSetting::R:
-      return "R";
-    case SweepSetting::stages:
-      return "Na";
-    case SweepSetting::reboiler_power_kW:
-      return "RP";
-    case SweepSetting::reboiler_efficiency_pct:
-      return "Qreb_eff_set";
-  }
-  return {};
+  return sweep_setting_info(s).key;
 }
 
 std::string_view sweep_setting_label(SweepSetting s) {
-  switch (s) {
-    case SweepSetting::F_Lh:
-      return "Feed Rate (L/h)";
-    case SweepSetting::zF:
-      return "Feed mole fraction";
-    case SweepSetting::TF_C:
-      return "Feed Temperature (\u00b0C)";
-    case SweepSetting::R:
-      return "Reflux Ratio";
-    case SweepSetting::stages:
-      return "Number of Stages";
-    case SweepSetting::reboiler_power_kW:
-      return "Reboiler Power (kW)";
-    case SweepSetting::reboiler_efficiency_pct:
-      return "Reboiler Efficiency (%)";
-  }
-  return {};
+  return sweep_setting_info(s).label;
 }
 
 Range sweep_range(const InputRanges& r, SweepSetting s) {
-  switch (s) {
-    case SweepSetting::F_Lh:
-      return r.F_Lh;
-    case SweepSetting::zF:
-      return r.zF;
-    case SweepSetting::TF_C:
-      return r.TF_C;
-    case SweepSetting::R:
-      return r.R;
-    case SweepSetting::stages:
-      return r.stages;
-    case SweepSetting::reboiler_power_kW:
-      return r.reboiler_power_kW;
-    case SweepSetting::reboiler_efficiency_pct:
-      return r.reboiler_efficiency_pct;
-  }
-  return r.R;
+  return r.*sweep_setting_info(s).range;
 }
 
 double setting_value(const SimulationSettings& st, SweepSetting s) {
-  switch (s) {
-    case SweepSetting::F_Lh:
-      return st.F_Lh;
-    case SweepSetting::zF:
-      return st.zF;
-    case SweepSetting::TF_C:
-      return st.TF_C;
-    case SweepSetting::R:
-      return st.R;
-    case SweepSetting::stages:
-      return st.stages;
-    case SweepSetting::reboiler_power_kW:
-      return st.reboiler_power_kW;
-    case SweepSetting::reboiler_efficiency_pct:
-      return st.reboiler_efficiency_pct;
-  }
-  return NAN;
+  return sweep_setting_info(s).get(st);
 }
 
 void set_setting(SimulationSettings& st, SweepSetting s, double v) {
-  switch (s) {
-    case SweepSetting::F_Lh:
-      st.F_Lh = v;
-      break;
-    case SweepSetting::zF:
-      st.zF = v;
-      break;
-    case SweepSetting::TF_C:
-      st.TF_C = v;
-      break;
-    case SweepSetting::R:
-      st.R = v;
-      break;
-    case SweepSetting::stages:
-      st.stages = static_cast<int>(std::lround(v));
-      break;
-    case SweepSetting::reboiler_power_kW:
-      st.reboiler_power_kW = v;
-      break;
-    case SweepSetting::reboiler_efficiency_pct:
-      st.reboiler_efficiency_pct = v;
-      break;
-  }
+  sweep_setting_info(s).set(st, v);
 }
 
 std::vector<double> sweep_values(SweepSetting s, double from, double to, int points) {
   std::vector<double> v;
   if (points < 1 || !std::isfinite(from) || !std::isfinite(to)) return v;
+  const double scale = std::pow(10.0, sweep_setting_info(s).decimals);
   for (int i = 0; i < points; ++i) {
-    // Both ends exactly, the inside by interpolation.
-    double x = points == 1       ? from
-               : i == points - 1 ? to
-                                 : from + (to - from) * (static_cast<double>(i) / (points - 1));
-    if (s == SweepSetting::stages) {
-      x = std::round(x);
-      if (!v.empty() && v.back() == x) continue;
-    }
-    v.push_back(x);
+    const double x = points == 1 ? from : from + i * (to - from) / (points - 1);
+    // Rounded to what the entry would hold, so that 1.175 is 1.175 and not 1.1749999999999998.
+    const double rounded = std::nearbyint(x * scale) / scale;
+    if (s == SweepSetting::stages && !v.empty() && v.back() == rounded) continue;
+    v.push_back(rounded);
   }
   return v;
+}
+
+std::string fixed_settings_text(const SimulationSettings& base, SweepSetting swept) {
+  std::string text;
+  for (const SweepSettingInfo& info : kTable) {
+    if (info.setting == swept) continue;
+    text += (text.empty() ? "" : ", ") + std::string(info.symbol) + " = " +
+            value_text(info.setting, info.get(base)) + std::string(info.unit);
+  }
+  return text;
 }
 
 SweepPoint sweep_point(const SimulationSettings& base, SweepSetting s, double value,
@@ -181,21 +141,30 @@ std::vector<SweepPoint> run_sweep(const SimulationSettings& base, SweepSetting s
   return points;
 }
 
-void write_sweep_csv(std::ostream& out, SweepSetting s, const std::vector<SweepPoint>& points) {
+void write_sweep_csv(std::ostream& out, const SimulationSettings& base, SweepSetting s,
+                     const std::vector<SweepPoint>& points) {
   auto cell = [](double v) { return std::isfinite(v) ? number_text(v) : std::string(); };
-  out << sweep_setting_key(s) << ",failed,closed,xD,xB,D,B,Qc,Qr,R_min\n";
+  out << sweep_setting_info(s).csv_column
+      << ",failed,closed,xD,xB,D_mol_s,B_mol_s,Qc_kW,Qr_kW,R_min,system,mode";
+  for (const SweepSettingInfo& info : kTable)
+    if (info.setting != s) out << ',' << info.csv_column;
+  out << '\n';
+  // The fixed part of every row: the system, the mode and the settings held.
+  std::string fixed = ',' + base.system + ',' + base.mode;
+  for (const SweepSettingInfo& info : kTable)
+    if (info.setting != s) fixed += ',' + value_text(info.setting, info.get(base));
   for (const SweepPoint& p : points) {
-    out << (s == SweepSetting::stages ? number_text(std::llround(p.value)) : number_text(p.value))
-        << ',' << (p.failed ? "true" : "false") << ',' << (p.closed ? "true" : "false");
+    out << value_text(s, p.value) << ',' << (p.failed ? "true" : "false") << ','
+        << (p.closed ? "true" : "false");
     for (double v : {p.xD, p.xB, p.D, p.B, p.Qc, p.Qr, p.R_min}) out << ',' << cell(v);
-    out << '\n';
+    out << fixed << '\n';
   }
 }
 
-void save_sweep_csv(const std::string& path, SweepSetting s,
+void save_sweep_csv(const std::string& path, const SimulationSettings& base, SweepSetting s,
                     const std::vector<SweepPoint>& points) {
   std::ostringstream text;
-  write_sweep_csv(text, s, points);
+  write_sweep_csv(text, base, s, points);
   write_named_file(path, std::move(text).str());
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,24 @@ inline constexpr std::array<SweepSetting, 7> kSweepSettings = {
 inline constexpr int kDefaultSweepPoints = 21;
 inline constexpr int kMaxSweepPoints = 201;
 
+// One row of the table of sweepable settings: its names, where its range and value live, and
+// the precision of its entry. Every other description of a setting is read from this table.
+struct SweepSettingInfo {
+  SweepSetting setting;
+  std::string_view key;         // short name, as in the batch tool's CSV header ("F_Lh", "Na")
+  std::string_view label;       // as the simulation page names it ("Feed Rate (L/h)")
+  std::string_view csv_column;  // the CSV column, with its unit ("F_Lh", "reboiler_power_kW")
+  std::string_view symbol;      // in the list of settings held fixed ("F", "Qreb")
+  std::string_view unit;        // after the value in that list (" L/h", "")
+  int decimals;                 // the entry's precision: sweep values are rounded to it
+  Range InputRanges::*range;
+  double (*get)(const SimulationSettings&);
+  void (*set)(SimulationSettings&, double);  // the number of stages takes the nearest whole
+};
+
+// The row of the setting.
+const SweepSettingInfo& sweep_setting_info(SweepSetting s);
+
 // The setting's short name, as in the batch tool's CSV header ("F_Lh", "zF", ..., "Na").
 std::string_view sweep_setting_key(SweepSetting s);
 // The setting as the simulation page names it ("Feed Rate (L/h)", "Reflux Ratio", ...).
@@ -39,9 +58,13 @@ double setting_value(const SimulationSettings& settings, SweepSetting s);
 // Sets the value; the number of stages takes the nearest whole number.
 void set_setting(SimulationSettings& settings, SweepSetting s, double value);
 
-// `points` evenly spaced values from `from` to `to` (one point: `from`). The number of stages
-// takes whole numbers: the values round to the nearest and repeats are dropped.
+// `points` values start + i * (stop - start) / (points - 1) (one point: `from`), each rounded
+// to the setting's entry precision. The number of stages takes whole numbers and repeats are
+// dropped.
 std::vector<double> sweep_values(SweepSetting s, double from, double to, int points);
+
+// "F = 45 L/h, zF = 0.15, ...": the settings a sweep of `swept` holds at base's values.
+std::string fixed_settings_text(const SimulationSettings& base, SweepSetting swept);
 
 struct SweepPoint {
   double value = 0;
@@ -61,14 +84,17 @@ SweepPoint sweep_point(const SimulationSettings& base, SweepSetting s, double va
 std::vector<SweepPoint> run_sweep(const SimulationSettings& base, SweepSetting s,
                                   const std::vector<double>& values, const EquilibriumCurve& curve);
 
-// A header row, then one row per point: value, failed, closed, xD, xB, D, B, Qc, Qr, R_min.
-// The header names the swept setting by its short name; values of a failed point and an
-// R_min that does not exist are empty cells.
-void write_sweep_csv(std::ostream& out, SweepSetting s, const std::vector<SweepPoint>& points);
+// A header row, then one row per point: the swept value, failed, closed, xD, xB, D, B, Qc, Qr,
+// R_min, then the system, the mode and the settings held fixed at base's values. The header
+// names each column with its unit ("reboiler_power_kW", "Qc_kW"); values of a failed point and
+// an R_min that does not exist are empty cells.
+void write_sweep_csv(std::ostream& out, const SimulationSettings& base, SweepSetting s,
+                     const std::vector<SweepPoint>& points);
 
 // Saves that CSV at a path the user named: a file there is replaced whole, a pipe or a device
 // is written in place (platform/durable_file's NamedFile). Throws std::system_error naming the
 // path.
-void save_sweep_csv(const std::string& path, SweepSetting s, const std::vector<SweepPoint>& points);
+void save_sweep_csv(const std::string& path, const SimulationSettings& base, SweepSetting s,
+                    const std::vector<SweepPoint>& points);
 
 }  // namespace velmora

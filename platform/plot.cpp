@@ -353,23 +353,78 @@ void draw_box(Painter& p, double x, double y, double w, double h, const Rgb& fac
   cairo_stroke(cr);
 }
 
+// The size of a legend's box and the height of one entry; w is 0 without labelled series.
+struct LegendSize {
+  double w = 0, h = 0, row_h = 0;
+  std::vector<std::size_t> entries;
+};
+
+LegendSize legend_size(Painter& p, const std::vector<Series>& series) {
+  const Style& st = p.style();
+  const double em = p.pt(st.font_pt);
+  LegendSize size;
+  double text_w = 0;
+  size.row_h = 0.7 * em;
+  for (std::size_t i = 0; i < series.size(); ++i) {
+    if (series[i].label.empty()) continue;
+    size.entries.push_back(i);
+    const TextBox tb = p.measure(series[i].label, st.font_pt);
+    text_w = std::max(text_w, tb.w);
+    size.row_h = std::max(size.row_h, tb.h);
+  }
+  if (size.entries.empty()) return size;
+  const double n = static_cast<double>(size.entries.size());
+  size.w = 2 * kBoxPad * em + (kHandleLength + kHandleToText) * em + text_w;
+  size.h = 2 * kBoxPad * em + n * size.row_h + (n - 1) * kEntryGap * em;
+  return size;
+}
+
+// How many data points of the series fall inside the box.
+int points_under(const std::vector<Series>& series, const Mapping& m, double x, double y, double w,
+                 double h) {
+  int n = 0;
+  for (const Series& s : series)
+    for (std::size_t i = 0; i < std::min(s.x.size(), s.y.size()); ++i) {
+      if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
+      const double px = m.px(s.x[i]), py = m.py(s.y[i]);
+      if (px >= x && px <= x + w && py >= y && py <= y + h) ++n;
+    }
+  return n;
+}
+
+// The corner, other than `taken`, where a box of w x h covers the fewest points of both axes;
+// the preferred corner first among equals, then the corners in their order.
+Corner best_corner(Painter& p, const Frame& f, double w, double h, Corner preferred,
+                   std::optional<Corner> taken,
+                   const std::vector<std::pair<const std::vector<Series>*, Mapping>>& data) {
+  const double em = p.pt(p.style().font_pt);
+  std::vector<Corner> order = {preferred};
+  for (Corner c :
+       {Corner::upper_left, Corner::upper_right, Corner::lower_left, Corner::lower_right})
+    if (c != preferred) order.push_back(c);
+  std::optional<Corner> best;
+  int fewest = 0;
+  for (Corner c : order) {
+    if (taken && c == *taken) continue;
+    const auto [x, y] = corner_place(f, c, w, h, kBoxToAxes * em);
+    int n = 0;
+    for (const auto& [series, m] : data) n += points_under(*series, m, x, y, w, h);
+    if (!best || n < fewest) {
+      best = c;
+      fewest = n;
+    }
+  }
+  return best.value_or(preferred);
+}
+
 void draw_legend(Painter& p, const std::vector<Series>& series, const std::vector<Rgb>& colours,
                  Corner corner, const Frame& f) {
   const Style& st = p.style();
   const double em = p.pt(st.font_pt);
-  std::vector<std::size_t> entries;
-  double text_w = 0, row_h = 0.7 * em;
-  for (std::size_t i = 0; i < series.size(); ++i) {
-    if (series[i].label.empty()) continue;
-    entries.push_back(i);
-    const TextBox tb = p.measure(series[i].label, st.font_pt);
-    text_w = std::max(text_w, tb.w);
-    row_h = std::max(row_h, tb.h);
-  }
-  if (entries.empty()) return;
-  const double n = static_cast<double>(entries.size());
-  const double w = 2 * kBoxPad * em + (kHandleLength + kHandleToText) * em + text_w;
-  const double h = 2 * kBoxPad * em + n * row_h + (n - 1) * kEntryGap * em;
+  const LegendSize size = legend_size(p, series);
+  if (size.entries.empty()) return;
+  const std::vector<std::size_t>& entries = size.entries;
+  const double w = size.w, h = size.h, row_h = size.row_h;
   const auto [x, y] = corner_place(f, corner, w, h, kBoxToAxes * em);
   draw_box(p, x, y, w, h, colour_or_throw(st.panel_background));
 
@@ -394,9 +449,42 @@ void draw_legend(Painter& p, const std::vector<Series>& series, const std::vecto
   }
 }
 
-void draw_note(Painter& p, const std::string& note, Corner corner, const Frame& f) {
+// The note's words in lines no wider than the panel leaves for its box.
+std::string wrapped_note(Painter& p, const std::string& note, const Frame& f) {
   const Style& st = p.style();
   const double em = p.pt(st.font_pt);
+  const double room = f.w - 2 * kBoxToAxes * em - 2 * kBoxPad * em;
+  if (p.measure(note, st.font_pt).w <= room) return note;
+  std::string out, line, word;
+  auto place = [&] {
+    if (word.empty()) return;
+    const std::string joined = line.empty() ? word : line + " " + word;
+    if (line.empty() || p.measure(joined, st.font_pt).w <= room) {
+      line = joined;
+    } else {
+      out += line + "\n";
+      line = word;
+    }
+    word.clear();
+  };
+  for (char c : note + " ") {
+    if (c == ' ') {
+      place();
+    } else if (c == '\n') {
+      place();
+      out += line + "\n";
+      line.clear();
+    } else {
+      word += c;
+    }
+  }
+  return out + line;
+}
+
+void draw_note(Painter& p, const std::string& text, Corner corner, const Frame& f) {
+  const Style& st = p.style();
+  const double em = p.pt(st.font_pt);
+  const std::string note = wrapped_note(p, text, f);
   const TextBox tb = p.measure(note, st.font_pt);
   const double w = tb.w + 2 * kBoxPad * em, h = tb.h + 2 * kBoxPad * em;
   const auto [x, y] = corner_place(f, corner, w, h, kBoxToAxes * em);
@@ -520,8 +608,24 @@ void draw_panel(Painter& p, const Panel& panel, const Frame& f) {
   p.set_colour(colour_or_throw(st.spine_colour));
   p.stroke_style(kSpinePt, LineStyle::solid);
   cairo_stroke(cr);
-  if (panel.legend) draw_legend(p, panel.series, colours, *panel.legend, f);
-  if (sec && sec->legend) draw_legend(p, sec->series, sec_colours, *sec->legend, f);
+  std::optional<Corner> legend = panel.legend;
+  if (legend && panel.legend_best) {
+    std::vector<std::pair<const std::vector<Series>*, Mapping>> data = {{&panel.series, main}};
+    if (sec) data.emplace_back(&sec->series, twin);
+    const LegendSize size = legend_size(p, panel.series);
+    legend = best_corner(p, f, size.w, size.h, *legend, std::nullopt, data);
+  }
+  if (legend) draw_legend(p, panel.series, colours, *legend, f);
+  if (sec && sec->legend) {
+    Corner corner = *sec->legend;
+    if (panel.legend_best) {
+      std::vector<std::pair<const std::vector<Series>*, Mapping>> data = {{&panel.series, main},
+                                                                          {&sec->series, twin}};
+      const LegendSize size = legend_size(p, sec->series);
+      corner = best_corner(p, f, size.w, size.h, corner, legend, data);
+    }
+    draw_legend(p, sec->series, sec_colours, corner, f);
+  }
   if (!panel.note.empty()) draw_note(p, panel.note, panel.note_at, f);
 
   const Rgb label_colour = colour_or_throw(st.label_colour);

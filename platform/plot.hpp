@@ -51,8 +51,11 @@ struct Panel {
   Grid grid = Grid::solid;
   bool ticks_inward = false;
   std::optional<Corner> legend;  // drawn above every series, the secondary axis's too
+  // The legends (the secondary axis's too) go to the corners where they cover the fewest data
+  // points, each in a corner of its own; the given corners win ties.
+  bool legend_best = false;
   std::optional<SecondaryAxis> secondary;
-  std::string note;  // short text shown inside the panel, empty for none
+  std::string note;  // text shown inside the panel, wrapped at its width; empty for none
   Corner note_at = Corner::upper_left;
 };
 

@@ -108,7 +108,12 @@ const BinarySystem kEthanolWaterSystem{
                    .reboiler_efficiency_pct = {Number::integer(50), Number::integer(60)}},
     .defaults = {.R = Number::real(2.87),
                  .reboiler_power_kW = Number::real(21.1),
-                 .zF = Number::real(0.15)},
+                 .zF = Number::real(0.15),
+                 .F_Lh = Number::integer(45),
+                 .TF_C = Number::integer(25),
+                 .stages = Number::integer(7),
+                 .reboiler_efficiency_pct = Number::integer(55)},
+    .measured_azeotrope = MeasuredAzeotrope{.x = 0.894, .T_C = 78.15},
 };
 
 const BinarySystem kMethanolIsopropanolSystem{
@@ -128,7 +133,12 @@ const BinarySystem kMethanolIsopropanolSystem{
                    .reboiler_efficiency_pct = {Number::integer(50), Number::integer(60)}},
     .defaults = {.R = Number::real(1.5),
                  .reboiler_power_kW = Number::integer(23),
-                 .zF = Number::real(0.44)},
+                 .zF = Number::real(0.44),
+                 .F_Lh = Number::integer(45),
+                 .TF_C = Number::integer(25),
+                 .stages = Number::integer(7),
+                 .reboiler_efficiency_pct = Number::integer(55)},
+    .measured_azeotrope = std::nullopt,  // the pair boils without one
 };
 
 const BinarySystem* find_system(std::string_view name) {

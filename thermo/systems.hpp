@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,9 +41,10 @@ struct InputRanges {
   Range stages, R, reboiler_power_kW, zF, F_Lh, TF_C, reboiler_efficiency_pct;
 };
 
-// Values written into the inputs when the user chooses the system.
+// Values written into the inputs at start-up and when the user chooses the system.
 struct SystemDefaults {
   Number R, reboiler_power_kW, zF;
+  Number F_Lh, TF_C, stages, reboiler_efficiency_pct;  // L/h, degC, count, %
 };
 
 // Where the solves start. Each is tuned to the system's boiling range and decides which
@@ -64,6 +66,12 @@ struct SolverStarts {
   double dew_x_default = 0.5;
 };
 
+// An azeotrope as measured, for comparison with the model's.
+struct MeasuredAzeotrope {
+  double x;    // mole fraction of component 1
+  double T_C;  // at 1 atm
+};
+
 struct BinarySystem {
   std::string_view name;                    // the dropdown text that selects the system
   std::string_view mvc_symbol;              // short label of component 1: "EtOH"
@@ -74,6 +82,9 @@ struct BinarySystem {
   SolverStarts starts;
   InputRanges lab_ranges;  // "Lab Simulation"; "Design Simulation" uses kDesignRanges
   SystemDefaults defaults;
+  // The azeotrope as measured at 1 atm, where the pair has one; the model's own lies a little
+  // apart (see the README).
+  std::optional<MeasuredAzeotrope> measured_azeotrope;
 };
 
 // The wide ranges of "Design Simulation", the same for every system.

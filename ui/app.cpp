@@ -1,4 +1,4 @@
-// MainApplication: builds the root window, its menu bar, the four pages, icon and theme.
+// MainApplication: builds the root window, its menu bar, the list of pages, icon and theme.
 #include "ui/app.hpp"
 
 #include <algorithm>
@@ -63,23 +63,30 @@ void MainApplication::build() {
   build_menu();
 
   simulation_page_ = std::make_unique<SimulationPage>(interp_, container_, *this);
-  frames_.emplace_back(PageKind::Simulation, simulation_page_->path());
-  interp_.call({"grid", simulation_page_->path(), "-row", 0, "-column", 0, "-sticky", "nsew"});
+  register_page(PageKind::Simulation, simulation_page_->path(),
+                [this] { return simulation_page_->mode_select().option_menu(); });
   legal_page_ =
       std::make_unique<LegalInformationPage>(interp_, container_, *this, settings_.open_url);
-  frames_.emplace_back(PageKind::LegalInformation, legal_page_->path());
-  interp_.call({"grid", legal_page_->path(), "-row", 0, "-column", 0, "-sticky", "nsew"});
+  register_page(PageKind::LegalInformation, legal_page_->path(),
+                [this] { return legal_page_->textbox(); });
   design_insight_page_ = std::make_unique<DesignInsightPage>(interp_, container_, *this);
-  frames_.emplace_back(PageKind::DesignInsight, design_insight_page_->path());
-  interp_.call({"grid", design_insight_page_->path(), "-row", 0, "-column", 0, "-sticky", "nsew"});
+  register_page(
+      PageKind::DesignInsight, design_insight_page_->path(),
+      [this] { return design_insight_page_->setting_select(); },
+      [this] { design_insight_page_->shown(); });
   explore_page_ = std::make_unique<ExplorePage>(interp_, container_, *this);
-  frames_.emplace_back(PageKind::Explore, explore_page_->path());
-  interp_.call({"grid", explore_page_->path(), "-row", 0, "-column", 0, "-sticky", "nsew"});
+  register_page(
+      PageKind::Explore, explore_page_->path(), [this] { return explore_page_->first_control(); },
+      [this] { explore_page_->shown(); });
   // The insight page follows the simulation page's system and its runs.
   simulation_page_->set_system_listener(
       [this](const std::string& system) { design_insight_page_->set_system(system); });
-  simulation_page_->set_run_listener(
-      [this](const RunReport& run) { design_insight_page_->show_run(run); });
+  simulation_page_->set_mode_listener(
+      [this](const std::string& mode) { design_insight_page_->set_mode(mode); });
+  // A usable run is counted before it is told: the counter is its number.
+  simulation_page_->set_run_listener([this](const RunReport& run) {
+    design_insight_page_->show_run(run, app_state_.run_counter);
+  });
 
   // Every figure is drawn in the plotting layer's "ggplot" style: make sure it is there
   // before the first run needs it.
@@ -98,6 +105,15 @@ void MainApplication::build() {
 void MainApplication::fit_minimum_size() {
   // The pages' requests settle in the toolkit's idle work.
   interp_.call({"update", "idletasks"});
+  // The container's cell keeps room for the largest page, hidden ones included.
+  int page_width = 0, page_height = 0;
+  for (const Page& p : pages_) {
+    page_width = std::max(page_width, std::stoi(interp_.call({"winfo", "reqwidth", p.path})));
+    page_height = std::max(page_height, std::stoi(interp_.call({"winfo", "reqheight", p.path})));
+  }
+  interp_.call({"grid", "columnconfigure", container_, 0, "-minsize", page_width});
+  interp_.call({"grid", "rowconfigure", container_, 0, "-minsize", page_height});
+  interp_.call({"update", "idletasks"});
   const int width = std::stoi(interp_.call({"winfo", "reqwidth", "."}));
   const int height = std::stoi(interp_.call({"winfo", "reqheight", "."}));
   interp_.call(
@@ -111,6 +127,7 @@ MainApplication::~MainApplication() {
 void MainApplication::teardown() noexcept {
   if (simulation_page_) {
     simulation_page_->set_system_listener({});
+    simulation_page_->set_mode_listener({});
     simulation_page_->set_run_listener({});
   }
   explore_page_.reset();
@@ -181,16 +198,41 @@ void MainApplication::apply_theme() {
 }
 
 const std::string& MainApplication::page_path(PageKind page) const {
-  for (const auto& [kind, path] : frames_)
-    if (kind == page) return path;
+  for (const Page& p : pages_)
+    if (p.kind == page) return p.path;
   throw std::out_of_range("no such page");
 }
 
+void MainApplication::register_page(PageKind kind, const std::string& path,
+                                    std::function<std::string()> first_control,
+                                    std::function<void()> shown) {
+  pages_.push_back({kind, path, std::move(first_control), std::move(shown)});
+  // Built in the one cell of the container and taken out again at once: grid remembers the
+  // place for the next show. A page out of the window is not viewable, so Tab passes it by.
+  interp_.call({"grid", path, "-in", container_, "-row", 0, "-column", 0, "-sticky", "nsew"});
+  interp_.call({"grid", "remove", path});
+}
+
 void MainApplication::show_frame(PageKind page) {
-  interp_.call({"raise", page_path(page)});
+  const std::string& target = page_path(page);
+  const bool switched = page != current_;
+  for (const Page& p : pages_)
+    if (p.path != target) interp_.call({"grid", "remove", p.path});
+  interp_.call({"grid", target});
   current_ = page;
-  if (page == PageKind::DesignInsight && design_insight_page_) design_insight_page_->shown();
-  if (page == PageKind::Explore && explore_page_) explore_page_->shown();
+  // A control left with the focus on a page now hidden would still take keys.
+  const std::string focus = interp_.call({"focus", "-lastfor", "."});
+  const bool focus_hidden =
+      !focus.empty() && focus != "." && interp_.call({"winfo", "viewable", focus}) == "0";
+  if (switched || focus_hidden) {
+    for (const Page& p : pages_) {
+      if (p.kind != page) continue;
+      const std::string first = p.first_control ? p.first_control() : std::string();
+      interp_.call({"focus", first.empty() ? p.path : first});
+    }
+  }
+  for (const Page& p : pages_)
+    if (p.kind == page && p.shown) p.shown();
 }
 
 }  // namespace velmora

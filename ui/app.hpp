@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,11 +43,20 @@ class MainApplication {
   MainApplication(const MainApplication&) = delete;
   MainApplication& operator=(const MainApplication&) = delete;
 
-  // Raises the page above the others; all stay built.
+  // Shows the page and takes the others out of the window: all stay built, but only the page
+  // on screen is in the Tab order and receives keys. A switch to another page puts the focus
+  // on its first control.
   void show_frame(PageKind page);
+  // Adds a page to the window's list: it shares the one cell of the container, is hidden until
+  // shown, and its window keeps room for it. first_control names the widget that takes the
+  // focus when the page is switched to ("" for the page itself); shown runs after each switch.
+  void register_page(PageKind kind, const std::string& path,
+                     std::function<std::string()> first_control = {},
+                     std::function<void()> shown = {});
   PageKind current_page() const { return current_; }
-  // Raises the window's minimum size to what the pages request (never below 800 x 530), so
-  // that no control can be pushed out of the window. Called again when the page grows.
+  // Raises the window's minimum size to what the largest page requests (never below 800 x 530),
+  // so that no control can be pushed out of the window and a page switch does not resize it.
+  // Called again when a page grows.
   void fit_minimum_size();
 
   tcl::Interp& interp() { return interp_; }
@@ -88,7 +98,13 @@ class MainApplication {
   std::unique_ptr<LegalInformationPage> legal_page_;
   std::unique_ptr<DesignInsightPage> design_insight_page_;
   std::unique_ptr<ExplorePage> explore_page_;
-  std::vector<std::pair<PageKind, std::string>> frames_;
+  struct Page {
+    PageKind kind;
+    std::string path;
+    std::function<std::string()> first_control;
+    std::function<void()> shown;
+  };
+  std::vector<Page> pages_;
 };
 
 }  // namespace velmora

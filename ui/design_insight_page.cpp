@@ -5,10 +5,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <system_error>
 
+#include "column/app_state.hpp"
 #include "column/number_text.hpp"
+#include "column/result_files.hpp"
 #include "column/settings.hpp"
+#include "platform/paths.hpp"
 #include "thermo/systems.hpp"
 #include "ui/app.hpp"
 #include "ui/photo.hpp"
@@ -33,15 +37,19 @@ int to_int(tcl::Args args, std::size_t i) {
   return v;
 }
 
-// The whole text read as a real, blanks around it allowed.
-std::optional<double> read_real(const std::string& text) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  const double v = std::strtod(begin, &end);
-  if (end == begin) return std::nullopt;
-  while (*end == ' ' || *end == '\t') ++end;
-  if (*end != '\0' || !std::isfinite(v)) return std::nullopt;
+// A finite number from an entry; the page's number entries read the same way.
+std::optional<double> read_finite(const std::string& text) {
+  const auto v = read_entry_number(text);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
+}
+
+// Keeps a label's lines inside its panel: the wrap length follows the panel's width.
+void wrap_to_panel(tcl::Interp& interp, const std::string& panel, const std::string& label,
+                   int margin) {
+  interp.call({"bind", panel, "<Configure>",
+               "+" + tcl::list({label, "configure", "-wraplength"}).str() + " [expr {max(%w - " +
+                   std::to_string(margin) + ", 100)}]"});
 }
 
 const char* kRows[] = {"System",
@@ -82,13 +90,14 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
         on_configure(to_int(args, 0), to_int(args, 1));
         return std::string();
       }) {
-  ask_save_path_ = [this](const std::string& name) -> std::optional<std::string> {
+  ask_save_path_ = [this](const std::string& name,
+                          const std::string& folder) -> std::optional<std::string> {
     const tcl::Obj types =
         tcl::list({tcl::list({"CSV files", ".csv"}), tcl::list({"All files", "*"})});
-    const std::string path = interp_.call({"tk_getSaveFile", "-parent",
-                                           interp_.call({"winfo", "toplevel", this->path()}),
-                                           "-title", "Save Sweep as CSV", "-initialfile", name,
-                                           "-defaultextension", ".csv", "-filetypes", types});
+    const std::string path = interp_.call(
+        {"tk_getSaveFile", "-parent", interp_.call({"winfo", "toplevel", this->path()}), "-title",
+         "Save Sweep as CSV", "-initialdir", folder, "-initialfile", name, "-defaultextension",
+         ".csv", "-filetypes", types});
     if (path.empty()) return std::nullopt;
     return path;
   };
@@ -140,6 +149,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
     var = std::make_unique<TclVar>(interp_, stem, "");
     const std::string e = interp_.child_path(sweep_frame_, stem);
     interp_.call({"ttk::entry", e, "-width", width, "-textvariable", var->name()});
+    bind_select_all(interp_, e);
     interp_.call({"grid", e, "-row", 1, "-column", column, "-sticky", "w", "-padx", 5, "-pady", 3});
     return e;
   };
@@ -173,12 +183,19 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   interp_.call({"ttk::label", status_label_, "-text", "", "-wraplength", 380});
   interp_.call({"grid", status_label_, "-row", 3, "-column", 0, "-columnspan", 6, "-sticky", "w",
                 "-padx", 5, "-pady", 3});
+  wrap_to_panel(interp_, sweep_frame_, status_label_, 24);
 
   // The small table of the run's limits.
   table_frame_ = interp_.child_path(page, "limits");
   interp_.call({"ttk::labelframe", table_frame_, "-text", "Column Limits"});
   interp_.call(
       {"grid", table_frame_, "-row", 1, "-column", 1, "-sticky", "nsew", "-padx", 10, "-pady", 10});
+  // First the run the table describes, or why it describes none.
+  run_label_ = interp_.child_path(table_frame_, "run");
+  interp_.call({"ttk::label", run_label_, "-text", "", "-wraplength", 420});
+  interp_.call({"grid", run_label_, "-row", 0, "-column", 0, "-columnspan", 4, "-sticky", "w",
+                "-padx", 5, "-pady", tcl::list({3, 5})});
+  wrap_to_panel(interp_, table_frame_, run_label_, 24);
   int row = 0;
   for (const char* name : kRows) {
     const std::string l = interp_.child_path(table_frame_, "name");
@@ -186,7 +203,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
     interp_.call({"ttk::label", l, "-text", name});
     interp_.call({"ttk::label", v, "-text", kNoValue});
     // Two rows of the table side by side keep it short.
-    const int r = row % 5, c = row / 5 * 2;
+    const int r = 1 + row % 5, c = row / 5 * 2;
     interp_.call({"grid", l, "-row", r, "-column", c, "-sticky", "w", "-padx", 5});
     interp_.call({"grid", v, "-row", r, "-column", c + 1, "-sticky", "w", "-padx", 5});
     table_rows_.emplace_back(name, v);
@@ -195,9 +212,11 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   hint_label_ = interp_.child_path(table_frame_, "hint");
   interp_.call(
       {"ttk::label", hint_label_, "-text", "", "-wraplength", 420, "-foreground", "#B22222"});
-  interp_.call({"grid", hint_label_, "-row", 5, "-column", 0, "-columnspan", 4, "-sticky", "w",
+  interp_.call({"grid", hint_label_, "-row", 6, "-column", 0, "-columnspan", 4, "-sticky", "w",
                 "-padx", 5, "-pady", 5});
+  wrap_to_panel(interp_, table_frame_, hint_label_, 24);
 
+  mode_ = controller_.simulation_page().mode_select().get();
   set_system(controller_.simulation_page().system_select().get());
 }
 
@@ -219,15 +238,17 @@ const std::vector<SweepPoint>& DesignInsightPage::sweep_points() const {
 void DesignInsightPage::set_system(const std::string& system) {
   const BinarySystem* sys = find_system(system);
   if (!sys || system == system_) return;
+  const bool first = system_.empty();
   system_ = system;
   // A sweep of the former system no longer matches the page.
   if (job_) finish_sweep("Sweep stopped: the system changed.");
-  data_.sweep.reset();
-  interp_.call({save_button_, "state", "disabled"});
+  clear_sweep(first ? "" : "The system changed to the " + system + ": sweep again.");
   data_.mvc = std::string(sys->mvc_symbol);
+  data_.measured_azeotrope = sys->measured_azeotrope;
   data_.phase = phase_diagram(*sys);
   curve_ = std::make_unique<EquilibriumCurve>(*sys);
-  if (last_run_ && last_run_->settings.system == system_) {
+  // The table keeps only a run of this system, in the mode now chosen.
+  if (last_run_ && last_run_->settings.system == system_ && empty_reason_.empty()) {
     limits_ = column_limits(*last_run_, *curve_);
   } else {
     limits_.reset();
@@ -237,16 +258,54 @@ void DesignInsightPage::set_system(const std::string& system) {
   redraw();
 }
 
-void DesignInsightPage::show_run(const RunReport& run) {
-  if (run.failed || !run.sys) return;
+void DesignInsightPage::show_run(const RunReport& run, int run_number) {
+  if (!run.sys) return;
+  if (run.failed) {
+    clear_limits("The last run failed (" + run.settings.mode + ", " + run.settings.system +
+                 "): the table shows no run until one succeeds.");
+    return;
+  }
   last_run_ = run;
+  run_number_ = run_number;
+  empty_reason_.clear();
+  mode_ = run.settings.mode;
   if (run.settings.system != system_) set_system(run.settings.system);
   limits_ = column_limits(run, *curve_);
+  // The sweep's mark of the last run follows it.
+  if (data_.sweep) data_.sweep->run_value = setting_value(run.settings, data_.sweep->setting);
   update_table();
   redraw();
 }
 
+void DesignInsightPage::set_mode(const std::string& mode) {
+  if (mode == mode_) return;
+  mode_ = mode;
+  if (job_) finish_sweep("Sweep stopped: the mode changed.");
+  clear_sweep("The mode changed to " + mode + ": sweep again.");
+  if (last_run_) {
+    clear_limits("The mode changed to " + mode + ": run a simulation to see its column limits.");
+  } else {
+    redraw();
+  }
+}
+
+void DesignInsightPage::clear_limits(const std::string& why) {
+  empty_reason_ = why;
+  limits_.reset();
+  update_table();
+  redraw();
+}
+
+void DesignInsightPage::clear_sweep(const std::string& status) {
+  data_.sweep.reset();
+  interp_.call({save_button_, "state", "disabled"});
+  interp_.call({progress_, "configure", "-value", 0});
+  set_status(status);
+}
+
 void DesignInsightPage::shown() {
+  // The page has just come back into the window: lay it out before drawing at its size.
+  interp_.call({"update", "idletasks"});
   set_system(controller_.simulation_page().system_select().get());
   refresh_range(false);
   if (dirty_) redraw();
@@ -260,6 +319,10 @@ std::string DesignInsightPage::table_value(const std::string& row) const {
 
 std::string DesignInsightPage::hint() const {
   return interp_.call({hint_label_, "cget", "-text"});
+}
+
+std::string DesignInsightPage::run_caption() const {
+  return interp_.call({run_label_, "cget", "-text"});
 }
 
 std::string DesignInsightPage::sweep_status() const {
@@ -276,17 +339,23 @@ void DesignInsightPage::update_table() {
   put("Azeotrope", az ? azeotrope_text(*az) : "none");
 
   std::string hint;
-  const bool have = limits_ && last_run_;
+  const bool have = limits_ && last_run_ && empty_reason_.empty();
   if (!have) {
     for (const char* row : {"R_min", "Pinch", "R", "R/R_min", "N_min", "Ideal stages at R",
                             "Number of stages", "Overall efficiency"})
       put(row, kNoValue);
-    hint = last_run_ ? "The last run was of the " + last_run_->settings.system +
-                           "; run this system to see its column limits."
-                     : "Run a simulation to see the column limits of its run.";
+    hint = !empty_reason_.empty() ? empty_reason_
+           : last_run_            ? "The last run was of the " + last_run_->settings.system +
+                             "; run this system to see its column limits."
+                       : "Run a simulation to see the column limits of its run.";
     data_.run.reset();
     data_.run_hint = hint;
+    interp_.call({run_label_, "configure", "-text", "No run shown."});
   } else {
+    const SimulationSettings& rs = last_run_->settings;
+    interp_.call({run_label_, "configure", "-text",
+                  "Run #" + std::to_string(run_number_) + ": " + rs.system + ", " + rs.mode +
+                      ", R = " + number_text(rs.R) + ", " + std::to_string(rs.stages) + " stages"});
     const ColumnLimits& l = *limits_;
     const MinimumReflux& m = l.reflux;
     put("R_min", std::isfinite(m.R_min) ? fixed_text(m.R_min, 4) : "none");
@@ -333,6 +402,11 @@ void DesignInsightPage::refresh_range(bool force) {
 void DesignInsightPage::setting_chosen() {
   SimulationPage& sim = controller_.simulation_page();
   const auto ranges = input_ranges(sim.mode_select().get(), system_);
+  // The figure and the file of a sweep of another setting would no longer match the controls.
+  if (data_.sweep && !job_ && sweep_setting_label(data_.sweep->setting) != setting_var_->get()) {
+    clear_sweep("");
+    redraw();
+  }
   if (!ranges) return;
   for (SweepSetting s : kSweepSettings) {
     if (sweep_setting_label(s) != setting_var_->get()) continue;
@@ -365,8 +439,8 @@ void DesignInsightPage::sweep_button_pressed() {
   }
   const Range range = sweep_range(*ranges, *setting);
   const std::string allowed = number_text(range.minimum) + " to " + number_text(range.maximum);
-  const auto from = read_real(from_var_->get());
-  const auto to = read_real(to_var_->get());
+  const auto from = read_finite(from_var_->get());
+  const auto to = read_finite(to_var_->get());
   if (!from || !range.contains(*from)) {
     set_status("From must be a number from " + allowed + " (" + mode + ").", true);
     return;
@@ -375,7 +449,7 @@ void DesignInsightPage::sweep_button_pressed() {
     set_status("To must be a number from " + allowed + " (" + mode + ").", true);
     return;
   }
-  const auto points = read_real(points_var_->get());
+  const auto points = read_finite(points_var_->get());
   if (!points || *points != std::floor(*points) || *points < 1 || *points > kMaxSweepPoints) {
     set_status("Points must be a whole number from 1 to " + std::to_string(kMaxSweepPoints) + ".",
                true);
@@ -384,16 +458,9 @@ void DesignInsightPage::sweep_button_pressed() {
 
   // The other settings as the simulation page holds them, read the way a run reads them.
   auto job = std::make_unique<SweepJob>();
-  SimulationSettings& s = job->base;
-  s.system = system_;
-  s.mode = mode;
-  s.F_Lh = sim.feed_flow_input().get();
-  s.zF = sim.feed_composition_input().get();
-  s.TF_C = sim.feed_temperature_input().get();
-  s.R = sim.reflux_ratio_input().get();
-  s.stages = static_cast<int>(std::trunc(sim.stages_input().get()));
-  s.reboiler_power_kW = sim.reboiler_power_input().get();
-  s.reboiler_efficiency_pct = sim.reboiler_efficiency_input().get();
+  job->base = sim.read_settings();
+  job->base.system = system_;
+  sweep_base_ = job->base;
   job->values = sweep_values(*setting, *from, *to, static_cast<int>(*points));
   job->generation = ++sweep_generation_;
   job->last_draw = std::chrono::steady_clock::now();
@@ -402,6 +469,9 @@ void DesignInsightPage::sweep_button_pressed() {
   view.setting = *setting;
   view.from = *from;
   view.to = *to;
+  // The last run's value of the setting is marked, where the run is one of these settings.
+  if (last_run_ && empty_reason_.empty() && last_run_->settings.system == system_)
+    view.run_value = setting_value(last_run_->settings, *setting);
   data_.sweep = view;
   interp_.call(
       {progress_, "configure", "-maximum", static_cast<int>(job->values.size()), "-value", 0});
@@ -411,6 +481,7 @@ void DesignInsightPage::sweep_button_pressed() {
              std::to_string(job->values.size()) + " points");
   const unsigned long generation = job->generation;
   job_ = std::move(job);
+  redraw();  // the previous sweep's curves go at once
   timers_.after(0, [this, generation] { sweep_slice(generation); });
 }
 
@@ -436,7 +507,8 @@ void DesignInsightPage::sweep_slice(unsigned long generation) {
         ++open;
     }
     finish_sweep(std::to_string(total) + " points: " + std::to_string(failed) + " failed, " +
-                 std::to_string(open) + " not closed.");
+                 std::to_string(open) + " not closed. Held: " + sweep_base_.mode + ", " +
+                 fixed_settings_text(sweep_base_, view.setting) + ".");
     return;
   }
   set_status("Sweeping " + std::string(sweep_setting_label(view.setting)) + ": " +
@@ -462,10 +534,18 @@ void DesignInsightPage::save_csv() {
   if (!data_.sweep || data_.sweep->points.empty()) return;
   const SweepView& view = *data_.sweep;
   const std::string name = "Velmora_Sweep_" + std::string(sweep_setting_key(view.setting)) + ".csv";
-  const auto file = ask_save_path_(name);
+  // The results folder of the name on the simulation page, where it exists already.
+  const AppState& st = controller_.app_state();
+  const std::string base =
+      st.results_base_folder.empty() ? results_base_folder() : st.results_base_folder;
+  std::string folder =
+      results_folder(base, controller_.simulation_page().name_input().entry_text());
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) folder = base;
+  const auto file = ask_save_path_(name, std::filesystem::path(folder).lexically_normal().string());
   if (!file) return;
   try {
-    save_sweep_csv(*file, view.setting, view.points);
+    save_sweep_csv(*file, sweep_base_, view.setting, view.points);
   } catch (const std::system_error&) {
     set_status("Could not write " + *file, true);
     return;

@@ -17,8 +17,10 @@ namespace velmora {
 
 class MainApplication;
 
-// Asks where to save a file; the suggested file name in, the chosen path out (none: cancelled).
-using AskSavePath = std::function<std::optional<std::string>(const std::string& suggested_name)>;
+// Asks where to save a file; the suggested file name and the folder the dialog opens in, the
+// chosen path out (none: cancelled).
+using AskSavePath = std::function<std::optional<std::string>(const std::string& suggested_name,
+                                                             const std::string& folder)>;
 
 class DesignInsightPage {
  public:
@@ -34,8 +36,11 @@ class DesignInsightPage {
 
   // The system chosen on the simulation page; a new one redraws the phase diagram.
   void set_system(const std::string& system);
-  // A run that passed the usability test: its limits replace the previous run's.
-  void show_run(const RunReport& run);
+  // A run of the simulation page, number run_number: a usable one's limits replace the
+  // previous run's; a failed one clears the table with a sentence that says so.
+  void show_run(const RunReport& run, int run_number);
+  // The mode chosen on the simulation page; a new one clears the table and the sweep.
+  void set_mode(const std::string& mode);
   // The page came to the top: draw what changed while it was hidden.
   void shown();
 
@@ -52,6 +57,9 @@ class DesignInsightPage {
   // The value shown in the table row of that name ("R_min", "Pinch", ...).
   std::string table_value(const std::string& row) const;
   std::string hint() const;
+  // "Run #3: Ethanol-Water System, Lab Simulation", or the sentence that says why the table
+  // is empty.
+  std::string run_caption() const;
   std::string sweep_status() const;
 
   const std::string& figure_label() const { return figure_label_; }
@@ -81,6 +89,8 @@ class DesignInsightPage {
   void sweep_slice(unsigned long generation);
   void finish_sweep(const std::string& status);
   void set_status(const std::string& text, bool error = false);
+  void clear_sweep(const std::string& status);
+  void clear_limits(const std::string& why);
   void on_configure(int width, int height);
   void redraw();
   void render(int width, int height);
@@ -91,14 +101,18 @@ class DesignInsightPage {
   AskSavePath ask_save_path_;
 
   std::string figure_frame_, figure_label_, photo_;
-  std::string table_frame_, hint_label_;
+  std::string table_frame_, hint_label_, run_label_;
   std::vector<std::pair<std::string, std::string>> table_rows_;  // row name, value label
   std::string sweep_frame_, setting_box_, from_entry_, to_entry_, points_entry_;
   std::string sweep_button_, save_button_, progress_, status_label_;
   std::unique_ptr<TclVar> setting_var_, from_var_, to_var_, points_var_;
 
   std::string system_;
-  std::string range_key_;  // mode and system whose range the from/to fields hold
+  std::string range_key_;     // mode and system whose range the from/to fields hold
+  std::string mode_;          // the mode of the simulation page as last told
+  std::string empty_reason_;  // why the table shows no run; empty while it shows one
+  int run_number_ = 0;
+  SimulationSettings sweep_base_;  // the settings the last sweep held fixed
   std::unique_ptr<EquilibriumCurve> curve_;
   InsightFigureData data_;
   std::optional<RunReport> last_run_;

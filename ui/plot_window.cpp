@@ -2,7 +2,9 @@
 // the debounced re-render when the user resizes the window.
 #include "ui/plot_window.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "ui/photo.hpp"
 
@@ -16,6 +18,21 @@ int to_int(tcl::Args args, std::size_t i) {
 }
 
 }  // namespace
+
+WindowPlace place_on_screen(int want_width, int want_height, int screen_width, int screen_height,
+                            int centre_x, int centre_y) {
+  WindowPlace p;
+  const int room_w = std::max(1, screen_width - 2 * kWindowBorder);
+  const int room_h = std::max(1, screen_height - kWindowTitleBar - kWindowBorder);
+  p.width = std::clamp(want_width, 1, room_w);
+  p.height = std::clamp(want_height, 1, room_h);
+  // The outer frame's corner, kept on the screen; the window lies inside its frame.
+  const int outer_w = p.width + 2 * kWindowBorder;
+  const int outer_h = p.height + kWindowTitleBar + kWindowBorder;
+  p.x = std::clamp(centre_x - outer_w / 2, 0, std::max(0, screen_width - outer_w));
+  p.y = std::clamp(centre_y - outer_h / 2, 0, std::max(0, screen_height - outer_h));
+  return p;
+}
 
 PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::string& title,
                        const std::string& geometry, const std::string& icon_image)
@@ -35,7 +52,25 @@ PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::stri
       }) {
   interp_.call({"toplevel", path_});
   interp_.call({"wm", "title", path_, title});
-  interp_.call({"wm", "geometry", path_, geometry});
+  // The size asked for where the screen has room, over the middle of the main window, and
+  // wholly on the screen.
+  int w = 1200, h = 600;
+  if (std::sscanf(geometry.c_str(), "%dx%d", &w, &h) != 2 || w < 1 || h < 1) {
+    w = 1200;
+    h = 600;
+  }
+  auto number = [this](const char* what, const char* window) {
+    return std::stoi(interp_.call({"winfo", what, window}));
+  };
+  const WindowPlace place =
+      place_on_screen(w, h, number("screenwidth", "."), number("screenheight", "."),
+                      number("rootx", ".") + number("width", ".") / 2,
+                      number("rooty", ".") + number("height", ".") / 2);
+  w = place.width;
+  h = place.height;
+  interp_.call({"wm", "geometry", path_,
+                std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(place.x) + "+" +
+                    std::to_string(place.y)});
   if (!icon_image.empty()) interp_.call({"wm", "iconphoto", path_, icon_image});
 
   photo_ = create_photo(interp_, "plot");
@@ -47,12 +82,7 @@ PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::stri
   for (int r = 0; r < 2; ++r) interp_.call({"grid", "rowconfigure", path_, r, "-weight", 1});
   for (int c = 0; c < 3; ++c) interp_.call({"grid", "columnconfigure", path_, c, "-weight", 1});
 
-  // The window opens at its geometry; the figure starts at that size.
-  int w = 1200, h = 600;
-  if (std::sscanf(geometry.c_str(), "%dx%d", &w, &h) != 2 || w < 1 || h < 1) {
-    w = 1200;
-    h = 600;
-  }
+  // The window opens at its place; the figure starts at that size.
   render(w, h);
 
   interp_.call({"bind", label_, "<Configure>", tcl::list({configure_cmd_.name(), "%w", "%h"})});

@@ -9,6 +9,22 @@
 
 namespace velmora {
 
+// A window's place and size on a screen, as "WxH+X+Y" takes them.
+struct WindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const WindowPlace&) const = default;
+};
+
+// Room a window manager adds around a window: a border left, right and below, the title bar
+// above.
+inline constexpr int kWindowBorder = 8;
+inline constexpr int kWindowTitleBar = 32;
+
+// The wanted size where the screen allows it, smaller where it does not, centred on (centre_x,
+// centre_y) and moved so that the whole window, its frame included, lies on the screen.
+WindowPlace place_on_screen(int want_width, int want_height, int screen_width, int screen_height,
+                            int centre_x, int centre_y);
+
 class PlotWindow {
  public:
   // Opens the toplevel with the title, size ("1200x600") and icon photo, and shows the figure

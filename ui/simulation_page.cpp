@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -28,6 +30,66 @@ namespace {
 const std::string kLab(kLabMode);
 const std::string kDesign(kDesignMode);
 const char* kBorder = "#CCCCCC";
+
+// "3 pictures and 1 workbook": what an earlier session left in a results folder.
+std::string folder_contents_text(const std::string& folder) {
+  namespace fs = std::filesystem;
+  int pictures = 0, workbooks = 0, others = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string ext = it->path().extension().string();
+    if (ext == ".png")
+      ++pictures;
+    else if (ext == ".xlsx")
+      ++workbooks;
+    else
+      ++others;
+  }
+  auto count = [](int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  std::vector<std::string> parts;
+  if (pictures) parts.push_back(count(pictures, "picture", "pictures"));
+  if (workbooks) parts.push_back(count(workbooks, "workbook", "workbooks"));
+  if (others) parts.push_back(count(others, "other file", "other files"));
+  if (parts.empty()) return "It is empty.";
+  std::string text = "It holds ";
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return text + ".";
+}
+
+// The words of a text in lines no wider than `width` pixels as `measure` counts them; a word
+// wider than a line stands alone on its line.
+std::vector<std::string> wrap_words(const std::string& text, int width,
+                                    const std::function<int(const std::string&)>& measure) {
+  std::vector<std::string> lines;
+  std::string line, word;
+  auto flush_word = [&] {
+    if (word.empty()) return;
+    const std::string joined = line.empty() ? word : line + " " + word;
+    if (line.empty() || measure(joined) <= width) {
+      line = joined;
+    } else {
+      lines.push_back(line);
+      line = word;
+    }
+    word.clear();
+  };
+  for (char c : text + " ") {
+    if (c == ' ') {
+      flush_word();
+    } else if (c == '\n') {
+      flush_word();
+      lines.push_back(line);
+      line.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
 
 // Clears a switch when the operation that set it ends, also by an exception.
 class SwitchOn {
@@ -54,15 +116,22 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
                      restore_last_settings();
                      return std::string();
                    }),
-      run_cmd_(interp, "run_simulation", [this](tcl::Args) {
-        run_simulation();
+      run_cmd_(interp, "run_simulation",
+               [this](tcl::Args) {
+                 run_simulation();
+                 return std::string();
+               }),
+      tip_cmd_(interp, "warning_tip", [this](tcl::Args args) {
+        show_warning_tip(args.size() == 1 && std::string(Tcl_GetString(args[0])) == "show");
         return std::string();
       }) {
-  ask_ = [this](const std::string& title, const std::string& text) {
-    const bool warning = title == "Warning";
+  ask_ = [this](const YesNoQuestion& q) {
+    const bool warning = q.title == "Warning";
+    // Escape presses the message box's No.
     return interp_.call({"tk_messageBox", "-type", "yesno", "-icon",
-                         warning ? "warning" : "question", "-title", title, "-message", text,
-                         "-parent", interp_.call({"winfo", "toplevel", path()})}) == "yes";
+                         warning ? "warning" : "question", "-title", q.title, "-message", q.text,
+                         "-detail", q.detail, "-default", q.default_yes ? "yes" : "no", "-parent",
+                         interp_.call({"winfo", "toplevel", path()})}) == "yes";
   };
   // In the order the page is read: the picture, mode and status line, the settings' frames,
   // system and restore, the inputs, then the name and the run button (also the Tab order).
@@ -95,7 +164,7 @@ void SimulationPage::build_picture() {
 void SimulationPage::build_mode_and_status() {
   const std::string& page = path();
   // Mode.
-  state().applied_mode = kLab;
+  applied_mode_ = kLab;
   mode_select_ = std::make_unique<Dropdown>(interp_, page, std::vector<std::string>{kLab, kDesign},
                                             "Simulation Mode", 15,
                                             [this](const std::string& mode) { change_mode(mode); });
@@ -105,11 +174,17 @@ void SimulationPage::build_mode_and_status() {
   info_label_ = interp_.child_path(page, "info_label");
   interp_.call({"label", info_label_, "-text", "Run #1  Runtime: 0s", "-font", "20"});
   interp_.call({"grid", info_label_, "-row", 0, "-column", 1, "-columnspan", 2});
-  // Under it, in the otherwise empty row 1, what is doubtful about the last run.
+  // The page's white: the theme's palette makes every classic label white after start-up.
+  status_background_ = "white";
+  // Under it, in the otherwise empty row 1, what is doubtful about the last run. Its height
+  // stays that of kWarningLines lines, so that nothing below it moves between runs.
   run_warning_ = interp_.child_path(page, "run_warning");
   interp_.call({"label", run_warning_, "-text", "", "-foreground", kWarningColour, "-background",
-                "white", "-justify", "left", "-font", "TkDefaultFont"});
-  interp_.call({"grid", run_warning_, "-row", 1, "-column", 1, "-columnspan", 2});
+                "white", "-justify", "left", "-anchor", "nw", "-height", kWarningLines, "-font",
+                "TkDefaultFont"});
+  interp_.call({"grid", run_warning_, "-row", 1, "-column", 1, "-columnspan", 2, "-sticky", "we"});
+  interp_.call({"bind", run_warning_, "<Enter>", tcl::list({tip_cmd_.name(), "show"})});
+  interp_.call({"bind", run_warning_, "<Leave>", tcl::list({tip_cmd_.name(), "hide"})});
 }
 
 void SimulationPage::build_frames() {
@@ -160,7 +235,7 @@ void SimulationPage::build_system_and_restore() {
     system_names.emplace_back(sys->name);
     longest = std::max(longest, sys->name.size());
   }
-  state().applied_system = system_names.front();
+  applied_system_ = system_names.front();
   system_select_ = std::make_unique<Dropdown>(
       interp_, header_frame_, system_names, "Binary Distillation System", static_cast<int>(longest),
       [this](const std::string& system) { change_system(system); });
@@ -201,20 +276,22 @@ void SimulationPage::build_inputs() {
     place(*in, row, column);
     return in;
   };
-  feed_flow_input_ = input(feed_frame_, N::integer(45), N::integer(15), N::integer(100),
-                           "Feed Rate", " L/h", 0, 0);
-  feed_composition_input_ = input(feed_frame_, N::real(0.15), N::real(0.1), N::real(0.6),
-                                  "Feed EtOH mole fraction", "", 0, 1);
-  feed_temperature_input_ = input(feed_frame_, N::integer(25), N::integer(20), N::integer(90),
+  // The first system's defaults; the bounds are wide start-up ones until its table applies.
+  const SystemDefaults& d = all_systems().front()->defaults;
+  feed_flow_input_ =
+      input(feed_frame_, d.F_Lh, N::integer(15), N::integer(100), "Feed Rate", " L/h", 0, 0);
+  feed_composition_input_ =
+      input(feed_frame_, d.zF, N::real(0.1), N::real(0.6), "Feed EtOH mole fraction", "", 0, 1);
+  feed_temperature_input_ = input(feed_frame_, d.TF_C, N::integer(20), N::integer(90),
                                   "Feed Temperature", "\u00b0C", 1, 0);
-  reboiler_power_input_ = input(column_frame_, N::real(21.1), N::integer(10), N::integer(60),
+  reboiler_power_input_ = input(column_frame_, d.reboiler_power_kW, N::integer(10), N::integer(60),
                                 "Reboiler Power", " kW", 0, 0);
   reflux_ratio_input_ =
-      input(column_frame_, N::real(2.87), N::real(0.5), N::real(3.5), "Reflux Ratio", "", 0, 1);
-  reboiler_efficiency_input_ = input(column_frame_, N::integer(55), N::integer(50), N::integer(60),
-                                     "Reboiler Efficiency", "%", 1, 0);
-  stages_input_ = input(column_frame_, N::integer(7), N::integer(5), N::integer(10),
-                        "Number of Stages", "", 1, 1);
+      input(column_frame_, d.R, N::real(0.5), N::real(3.5), "Reflux Ratio", "", 0, 1);
+  reboiler_efficiency_input_ = input(column_frame_, d.reboiler_efficiency_pct, N::integer(50),
+                                     N::integer(60), "Reboiler Efficiency", "%", 1, 0);
+  stages_input_ =
+      input(column_frame_, d.stages, N::integer(5), N::integer(10), "Number of Stages", "", 1, 1);
 }
 
 void SimulationPage::build_run_controls() {
@@ -283,6 +360,7 @@ void SimulationPage::change_mode(const std::string& mode) {
   } else if (mode == kDesign) {
     apply_design_ranges();
   }
+  if (mode_listener_) mode_listener_(mode);
 }
 
 void SimulationPage::apply_lab_ranges() {
@@ -295,9 +373,9 @@ void SimulationPage::apply_design_ranges() {
 
 void SimulationPage::apply_ranges(const std::string& mode) {
   AppState& st = state();
-  if (mode != st.applied_mode || st.change_system_switch || st.restore_settings_switch) {
+  if (mode != applied_mode_ || change_system_switch_ || restore_settings_switch_) {
     const std::string system =
-        st.restore_settings_switch ? st.last_run->system : system_select_->get();
+        restore_settings_switch_ ? st.last_run->system : system_select_->get();
     const auto ranges = input_ranges(mode, system);
     const BinarySystem* sys = find_system(system);
     if (ranges && sys) {
@@ -312,42 +390,43 @@ void SimulationPage::apply_ranges(const std::string& mode) {
       feed_temperature_input_->update_bounds(ranges->TF_C.minimum, ranges->TF_C.maximum);
     }
   }
-  st.applied_mode = mode;
+  applied_mode_ = mode;
 }
 
 void SimulationPage::change_system(const std::string& system) {
   AppState& st = state();
-  if (system != st.applied_system || st.restore_settings_switch) {
-    SwitchOn on(st.change_system_switch);
-    if (!st.restore_settings_switch) {
+  if (system != applied_system_ || restore_settings_switch_) {
+    SwitchOn on(change_system_switch_);
+    if (!restore_settings_switch_) {
       change_mode(mode_select_->get());
       if (const auto d = system_defaults(system)) {
         reflux_ratio_input_->set(d->R);
         reboiler_power_input_->set(d->reboiler_power_kW);
         feed_composition_input_->set(d->zF);
+        feed_flow_input_->set(d->F_Lh);
+        feed_temperature_input_->set(d->TF_C);
+        stages_input_->set(d->stages);
+        reboiler_efficiency_input_->set(d->reboiler_efficiency_pct);
       }
-      feed_flow_input_->set(Number::integer(45));
-      feed_temperature_input_->set(Number::real(25.0));
-      stages_input_->set(Number::integer(7));
-      reboiler_efficiency_input_->set(Number::integer(55));
     } else {
       change_mode(st.last_run->mode);
     }
   }
-  st.applied_system = system;
+  applied_system_ = system;
   if (system_listener_) system_listener_(system);
 }
 
 void SimulationPage::restore_last_settings() {
-  if (!ask_("Restore Option",
-            "Restore Settings From Last Run?\nSimulation Mode, System, Feed Settings, and Column "
-            "Settings Will ALL be Restored."))
+  if (!ask_({"Restore Option",
+             "Restore Settings From Last Run?\nSimulation Mode, System, Feed Settings, and Column "
+             "Settings Will ALL be Restored.",
+             "", true}))
     return;
   AppState& st = state();
   if (!st.last_run) return;  // the button is enabled by the first completed run
   std::string refused;
   {
-    SwitchOn on(st.restore_settings_switch);
+    SwitchOn on(restore_settings_switch_);
     system_select_->set(st.last_run->system);
     change_system(st.last_run->system);
     mode_select_->set(st.last_run->mode);
@@ -411,10 +490,8 @@ SimulationSettings SimulationPage::read_settings() const {
 }
 
 void SimulationPage::show_status(const Outcome& status) {
-  interp_.call({info_label_, "configure", "-text", status.text});
-  // The line turns yellow for anything the user should look at, and stays so.
-  if (status.severity != Severity::ok)
-    interp_.call({info_label_, "configure", "-background", "yellow", "-font", "20"});
+  interp_.call({info_label_, "configure", "-text", status.text, "-background",
+                status.severity != Severity::ok ? "yellow" : status_background_, "-font", "20"});
 }
 
 void SimulationPage::remove_run_output() {
@@ -425,11 +502,52 @@ void SimulationPage::remove_run_output() {
 }
 
 void SimulationPage::show_warnings(const std::vector<std::string>& warnings) {
-  std::string text;
-  for (const std::string& w : warnings) text += (text.empty() ? "" : "\n") + w + ".";
-  // Wrapped to the width of the settings beside the picture.
-  const std::string wrap = interp_.call({"winfo", "reqwidth", settings_frame_});
-  interp_.call({run_warning_, "configure", "-text", text, "-wraplength", wrap});
+  warning_text_.clear();
+  for (const std::string& w : warnings)
+    warning_text_ += (warning_text_.empty() ? "" : "\n") + w + ".";
+  // Wrapped to the width of the settings beside the picture, at most kWarningLines lines; a
+  // text that needs more ends its last line in an ellipsis, and the tip holds all of it.
+  const int width = std::stoi(interp_.call({"winfo", "reqwidth", settings_frame_}));
+  const auto measure = [this](const std::string& t) {
+    return std::stoi(interp_.call({"font", "measure", "TkDefaultFont", t}));
+  };
+  std::vector<std::string> lines = wrap_words(warning_text_, width, measure);
+  if (lines.size() > static_cast<std::size_t>(kWarningLines)) {
+    lines.resize(kWarningLines);
+    std::string& last = lines.back();
+    while (!last.empty() && measure(last + " \u2026") > width) {
+      last.pop_back();
+      // Never leave half of a UTF-8 sequence.
+      while (!last.empty() && (static_cast<unsigned char>(last.back()) & 0xC0) == 0x80)
+        last.pop_back();
+      if (!last.empty() && static_cast<unsigned char>(last.back()) >= 0xC0) last.pop_back();
+    }
+    last += " \u2026";
+  }
+  std::string shown;
+  for (const std::string& l : lines) shown += (shown.empty() ? "" : "\n") + l;
+  interp_.call({run_warning_, "configure", "-text", shown});
+  show_warning_tip(false);
+}
+
+void SimulationPage::show_warning_tip(bool show) {
+  if (!warning_tip_.empty() && interp_.call({"winfo", "exists", warning_tip_}) == "1")
+    interp_.call({"destroy", warning_tip_});
+  warning_tip_.clear();
+  if (!show || warning_text_.empty()) return;
+  // A borderless window under the area with the whole text.
+  warning_tip_ = run_warning_ + ".tip";
+  interp_.call({"toplevel", warning_tip_, "-background", kWarningColour});
+  interp_.call({"wm", "overrideredirect", warning_tip_, 1});
+  const std::string text = warning_tip_ + ".text";
+  interp_.call({"label", text, "-text", warning_text_, "-justify", "left", "-background", "#FFFDE7",
+                "-foreground", "black", "-wraplength",
+                interp_.call({"winfo", "reqwidth", settings_frame_}), "-font", "TkDefaultFont"});
+  interp_.call({"pack", text, "-padx", 1, "-pady", 1});
+  const int x = std::stoi(interp_.call({"winfo", "rootx", run_warning_}));
+  const int y = std::stoi(interp_.call({"winfo", "rooty", run_warning_})) +
+                std::stoi(interp_.call({"winfo", "height", run_warning_}));
+  interp_.call({"wm", "geometry", warning_tip_, "+" + std::to_string(x) + "+" + std::to_string(y)});
 }
 
 void SimulationPage::draw_picture_labels(const LabelValues& v) {
@@ -437,6 +555,21 @@ void SimulationPage::draw_picture_labels(const LabelValues& v) {
     interp_.call({canvas_, "create", "text", l.x, l.y, "-text", l.text, "-fill", l.colour, "-font",
                   l.font, "-tags", l.tag});
   }
+}
+
+SimulationSettings SimulationPage::read_settings() {
+  SimulationSettings s;
+  s.name = name_input_->entry_text();
+  s.system = system_select_->get();
+  s.mode = mode_select_->get();
+  s.F_Lh = feed_flow_input_->get();
+  s.zF = feed_composition_input_->get();
+  s.TF_C = feed_temperature_input_->get();
+  s.R = reflux_ratio_input_->get();
+  s.stages = static_cast<int>(std::trunc(stages_input_->get()));
+  s.reboiler_power_kW = reboiler_power_input_->get();
+  s.reboiler_efficiency_pct = reboiler_efficiency_input_->get();
+  return s;
 }
 
 void SimulationPage::run_simulation() {
@@ -463,7 +596,14 @@ void SimulationPage::run_simulation() {
       show_status(*in_use);
       return;
     }
-    const FolderCheck check = folder_check(folder, st.run_counter, ask_);
+    // The overwrite question names the folder and what it holds; No is the safe answer.
+    const FolderCheck check = folder_check(
+        folder, st.run_counter, [&](const std::string& title, const std::string& text) {
+          return ask_({title, text,
+                       std::filesystem::path(folder).lexically_normal().string() + "\n" +
+                           folder_contents_text(folder),
+                       false});
+        });
     if (!check.go) {
       if (check.status) show_status(*check.status);
       return;
@@ -472,25 +612,17 @@ void SimulationPage::run_simulation() {
 
   // Timer, then the settings as read.
   const auto start = RunClock::now();
-  SimulationSettings s;
+  SimulationSettings s = read_settings();
   s.name = name;
-  s.system = system_select_->get();
-  s.mode = mode_select_->get();
-  s.F_Lh = feed_flow_input_->get();
-  s.zF = feed_composition_input_->get();
-  s.TF_C = feed_temperature_input_->get();
-  s.R = reflux_ratio_input_->get();
-  s.stages = static_cast<int>(std::trunc(stages_input_->get()));
-  s.reboiler_power_kW = reboiler_power_input_->get();
-  s.reboiler_efficiency_pct = reboiler_efficiency_input_->get();
   if (!find_system(s.system)) return;  // the menu offers known systems only
 
   // Solve and judge.
   const RunReport run = solve_run(s, *out_, start);
   if (run.failed) {
     show_status({Severity::error, "Invalid Settings, Simulation Failed!"});
-    show_warnings({});
+    show_warnings({std::string(failure_reason(run.failure))});
     if (st.run_counter != 0) remove_run_output();
+    if (run_listener_) run_listener_(run);
     return;
   }
 
@@ -503,13 +635,17 @@ void SimulationPage::run_simulation() {
   draw_picture_labels(done.labels);
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
                                      done.tables, run.runtime_s, &kept_workbook_);
-  for (Outcome status : statuses) {
-    // The run's saved text names the folder its files went to, on its second line.
+  // The last text; yellow when any of the steps needs a look, plain otherwise. The run's
+  // saved text names the folder its files went to, on its second line.
+  Outcome shown;
+  for (const Outcome& status : statuses) {
+    shown.text = status.text;
     if (status.text.rfind("Run #", 0) == 0)
-      status.text.insert(std::min(status.text.find('\n'), status.text.size()),
-                         "\nSaved in " + folder_as_shown(folder, home_folder()));
-    show_status(status);
+      shown.text.insert(std::min(shown.text.find('\n'), shown.text.size()),
+                        "\nSaved in " + folder_as_shown(folder, home_folder()));
+    if (status.severity != Severity::ok) shown.severity = status.severity;
   }
+  if (!statuses.empty()) show_status(shown);
   show_warnings(run.warnings);
 
   // Closing.

@@ -19,6 +19,14 @@
 namespace velmora {
 
 class MainApplication;
+
+// A modal yes/no question: its title, text, the detail under the text ("" for none), and the
+// answer that Return gives. Escape always answers No.
+struct YesNoQuestion {
+  std::string title, text, detail;
+  bool default_yes = true;
+};
+using AskQuestion = std::function<bool(const YesNoQuestion&)>;
 struct AppState;
 struct RunReport;
 struct LabelValues;
@@ -33,12 +41,16 @@ class SimulationPage {
   const std::string& path() const { return frame_.path(); }
 
   // The modal yes/no questions (folder overwrite, restore); a message box unless replaced.
-  void set_ask(AskYesNo ask) { ask_ = std::move(ask); }
+  void set_ask(AskQuestion ask) { ask_ = std::move(ask); }
   // Where a run writes its diagnostic lines and tables; standard output unless replaced.
   void set_output(std::ostream& out) { out_ = &out; }
-  // Told of every system chosen, and of every run that passes the usability test.
+  // Told of every system and mode chosen, and of every run that reaches the solve: a usable
+  // one after it is counted, a failed one with its cause.
   void set_system_listener(std::function<void(const std::string&)> f) {
     system_listener_ = std::move(f);
+  }
+  void set_mode_listener(std::function<void(const std::string&)> f) {
+    mode_listener_ = std::move(f);
   }
   void set_run_listener(std::function<void(const RunReport&)> f) { run_listener_ = std::move(f); }
 
@@ -47,11 +59,21 @@ class SimulationPage {
   void apply_design_ranges();
   void change_system(const std::string& system);
   void restore_last_settings();
+  // The page's values as a run reads them: each input brought into its range first. The one
+  // place where the inputs become settings; the name is the entry's text as typed.
+  SimulationSettings read_settings();
   // One run from the page's inputs to the result files.
   void run_simulation();
   // The page's mode, system and values as they stand, without touching the entries: an entry
   // whose text is not a number within its range gives its last value that was (its default).
   SimulationSettings read_settings() const;
+
+  // The mode and system whose ranges the inputs hold.
+  const std::string& applied_mode() const { return applied_mode_; }
+  const std::string& applied_system() const { return applied_system_; }
+  // True only while a system change or a restore is under way.
+  bool changing_system() const { return change_system_switch_; }
+  bool restoring() const { return restore_settings_switch_; }
 
   Dropdown& mode_select() { return *mode_select_; }
   Dropdown& system_select() { return *system_select_; }
@@ -64,8 +86,11 @@ class SimulationPage {
   NumberInput& stages_input() { return *stages_input_; }
   FilenameInput& name_input() { return *name_input_; }
   const std::string& status_label() const { return info_label_; }
-  // The line under the status line that names what is doubtful about the last run.
+  // The area under the status line that names what is doubtful about the last run, or why it
+  // failed: a fixed number of lines, each cut to the width; the whole text is in
+  // run_warning_text() and shows in a tip while the pointer is over the area.
   const std::string& run_warning() const { return run_warning_; }
+  const std::string& run_warning_text() const { return warning_text_; }
   const std::string& column_canvas() const { return canvas_; }
   const std::string& restore_button() const { return restore_button_; }
   const std::string& start_button() const { return start_button_; }
@@ -79,6 +104,7 @@ class SimulationPage {
 
   static constexpr const char* kDefaultName = "Data";
   static constexpr const char* kWarningColour = "#B3261E";
+  static constexpr int kWarningLines = 3;
   static constexpr const char* kNotice = "\u00a9 The Velmora contributors \u00b7 GPL-3.0-or-later";
 
  private:
@@ -92,19 +118,28 @@ class SimulationPage {
   void draw_column_picture();
   void make_room_for_labels();
   void show_warnings(const std::vector<std::string>& warnings);
+  // The status line's text, its background yellow for an outcome the user should look at
+  // and plain for a clean one: each outcome sets it anew.
   void show_status(const Outcome& status);
+  void show_warning_tip(bool show);
   void remove_run_output();
   AppState& state();
 
   tcl::Interp& interp_;
   MainApplication& controller_;
   WidgetFrame frame_;
-  AskYesNo ask_;
+  AskQuestion ask_;
   std::ostream* out_;
 
   std::string canvas_, column_photo_, info_label_, run_warning_, notice_;
   std::string settings_frame_, header_frame_, feed_frame_, column_frame_, name_frame_, run_frame_;
   std::string restore_button_, start_button_;
+  std::string status_background_, warning_text_, warning_tip_;
+  // The mode and system whose ranges were applied last, and the switches that tell the
+  // range and system changes which operation called them.
+  std::string applied_mode_, applied_system_;
+  bool change_system_switch_ = false;
+  bool restore_settings_switch_ = false;
   std::unique_ptr<Dropdown> mode_select_, system_select_;
   std::unique_ptr<NumberInput> feed_flow_input_, feed_composition_input_, feed_temperature_input_,
       reboiler_power_input_, reflux_ratio_input_, reboiler_efficiency_input_, stages_input_;
@@ -114,10 +149,11 @@ class SimulationPage {
   // the results folder's only writer.
   FileLock results_lock_;
   KeptWorkbook kept_workbook_;  // the workbook of the last run, while the file is unchanged
-  std::function<void(const std::string&)> system_listener_;
+  std::function<void(const std::string&)> system_listener_, mode_listener_;
   std::function<void(const RunReport&)> run_listener_;
   tcl::Command restore_cmd_;
   tcl::Command run_cmd_;
+  tcl::Command tip_cmd_;
 };
 
 }  // namespace velmora

@@ -19,7 +19,29 @@ std::string bounds_message(const char* what, const std::string& value, const Num
          value + "\nBounds: " + number_text(lo) + "-" + number_text(hi);
 }
 
+// A decimal comma reads as a decimal point ("0,25" is 0.25) when it is the text's only
+// separator; anything else is read as it stands.
+std::string with_decimal_point(std::string text) {
+  const auto comma = text.find(',');
+  if (comma != std::string::npos && text.find(',', comma + 1) == std::string::npos &&
+      text.find('.') == std::string::npos)
+    text[comma] = '.';
+  return text;
+}
+
 }  // namespace
+
+std::optional<double> read_entry_number(const std::string& text) {
+  return read_real(with_decimal_point(text));
+}
+
+void bind_select_all(tcl::Interp& interp, const std::string& entry) {
+  // Tk's entries take Ctrl+A to the start of the line; here it selects the whole text, so that
+  // what is typed next replaces it.
+  const std::string script = tcl::list({entry, "selection", "range", 0, "end"}).str() + "; " +
+                             tcl::list({entry, "icursor", "end"}).str() + "; break";
+  for (const char* key : {"<Control-a>", "<Control-A>"}) interp.call({"bind", entry, key, script});
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -179,6 +201,7 @@ NumberInput::NumberInput(tcl::Interp& interp, const std::string& parent, Number 
   interp_.call({"bind", entry_, "<Key>", "+" + validate_cmd_.name()});
   interp_.call({"bind", entry_, "<FocusOut>", focus_out_cmd_.name()});
   interp_.call({"bind", entry_, "<FocusIn>", focus_in_cmd_.name()});
+  bind_select_all(interp_, entry_);
 }
 
 NumberInput::~NumberInput() {
@@ -195,7 +218,7 @@ void NumberInput::entry_state(const char* state) {
 
 double NumberInput::get() {
   update_validate();
-  if (auto v = read_real(entry_value_.get())) return *v;
+  if (auto v = read_entry_number(entry_value_.get())) return *v;
   return default_.value;  // only when the default itself has no readable text (nan)
 }
 
@@ -234,7 +257,10 @@ void NumberInput::disable() {
 }
 
 void NumberInput::update_validate() {
-  const auto value = read_real(entry_value_.get());
+  const std::string text = entry_value_.get();
+  const auto value = read_entry_number(text);
+  // A value typed with a decimal comma stays, written with a point.
+  if (value && text != with_decimal_point(text)) entry_value_.set(with_decimal_point(text));
   if (!value) {
     // The default goes back without a range test, even outside the current bounds.
     entry_value_.set(number_text(default_));
@@ -250,7 +276,7 @@ void NumberInput::update_validate() {
 bool NumberInput::number_validation() {
   const std::string text = entry_value_.get();
   // An emptied entry counts as 0 while the user types.
-  const auto value = text.empty() ? std::optional<double>(0.0) : read_real(text);
+  const auto value = text.empty() ? std::optional<double>(0.0) : read_entry_number(text);
   if (!value) {
     entry_state("invalid");
     error_text_var_.set("Invalid Number");
@@ -278,7 +304,7 @@ void NumberInput::command_handler_delay() {
 void NumberInput::command_handler() {
   if (!number_validation() || !command_) return;
   const std::string text = entry_value_.get();
-  command_(text.empty() ? 0.0 : read_real(text).value_or(0.0));
+  command_(text.empty() ? 0.0 : read_entry_number(text).value_or(0.0));
 }
 
 void NumberInput::on_focus_out() {
@@ -327,6 +353,7 @@ FilenameInput::FilenameInput(tcl::Interp& interp, const std::string& parent,
   interp_.call({"bind", entry_, "<Key>", validate_cmd_.name()});
   interp_.call({"bind", entry_, "<FocusOut>", focus_out_cmd_.name()});
   interp_.call({"bind", entry_, "<FocusIn>", focus_in_cmd_.name()});
+  bind_select_all(interp_, entry_);
 }
 
 FilenameInput::~FilenameInput() {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +20,13 @@ class BoundsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// An entry's text read as a real: read_real, with a decimal comma as the only separator read
+// as a decimal point ("0,25" is 0.25).
+std::optional<double> read_entry_number(const std::string& text);
+
+// Ctrl+A in the entry selects its whole text.
+void bind_select_all(tcl::Interp& interp, const std::string& entry);
 
 // A classic Tk frame that holds a widget's parts; destroying it destroys the Tk window tree.
 class WidgetFrame {
@@ -127,7 +135,8 @@ class NumberInput {
   void enable();
   void disable();
 
-  // Clamp: out-of-range texts become the nearest bound, unreadable ones the default.
+  // Clamp: out-of-range texts become the nearest bound, unreadable ones the default. A decimal
+  // comma counts as a decimal point ("0,25" is 0.25) and is written back as one.
   void update_validate();
   // The live check; true when the text is a number within range.
   bool number_validation();

@@ -35,6 +35,18 @@ TEST(InsightFigure, BeforeAnyRunThePhaseDiagramAndAHint) {
 
   const plot::Figure mi = build_insight_figure(phase_only(kMethanolIsopropanolSystem));
   EXPECT_EQ(mi.panels[0].note, "no azeotrope");
+  // Beside the model's azeotrope, the measured one where the system record has it.
+  // A value, its sign and its unit are held together by no-break spaces.
+  std::string note =
+      azeotrope_note(Azeotrope{0.912, 78.17}, kEthanolWaterSystem.measured_azeotrope);
+  EXPECT_NE(note.find("78.17\u00a0\u00b0C"), std::string::npos);
+  EXPECT_NE(note.find("x\u00a0\u2248\u00a00.894"), std::string::npos);
+  for (std::size_t at = 0; (at = note.find("\u00a0", at)) != std::string::npos;)
+    note.replace(at, 2, " ");
+  EXPECT_EQ(note,
+            "azeotrope, model: x = 0.912, 78.17 \u00b0C\nmeasured: x \u2248 0.894, 78.15 \u00b0C");
+  EXPECT_EQ(azeotrope_note(std::nullopt, kMethanolIsopropanolSystem.measured_azeotrope),
+            "no azeotrope");
   EXPECT_EQ(find_label(mi.panels[0].series, "azeotrope"), nullptr);
   // The temperature axis holds both boiling points.
   EXPECT_LT(mi.panels[0].ylim.lo, 64.7);

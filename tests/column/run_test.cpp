@@ -153,6 +153,49 @@ TEST(UsabilityTest, NanCheckHighDistillateOrNegativeFlowFails) {
   }
 }
 
+TEST(UsabilityTest, EachRefusalNamesItsCauseAndTheSettingToMove) {
+  ColumnState ok;
+  ok.Vb = ok.V = ok.D = ok.L = ok.B = ok.Lb = 0.1;
+  ok.xD = 0.7;
+  struct Case {
+    double ColumnState::*field;  // null: the check value is NaN
+    double value;
+    FailureCause cause;
+    const char* setting;  // named in the reason
+  } cases[] = {
+      {nullptr, 0, FailureCause::check_not_a_number, "reboiler power"},
+      {&ColumnState::xD, 1.0, FailureCause::distillate_pure, "reflux ratio"},
+      {&ColumnState::D, -1, FailureCause::too_little_vapour, "reboiler power"},
+      {&ColumnState::V, -1, FailureCause::too_little_vapour, "reboiler power"},
+      {&ColumnState::L, -1, FailureCause::too_little_vapour, "reboiler power"},
+      {&ColumnState::Vb, -1, FailureCause::too_little_vapour, "reboiler power"},
+      {&ColumnState::B, -1, FailureCause::too_much_vapour, "feed rate"},
+      {&ColumnState::Lb, -1, FailureCause::too_much_vapour, "feed rate"},
+  };
+  EXPECT_EQ(solution_failure_cause(ok, 0), FailureCause::none);
+  EXPECT_EQ(failure_reason(FailureCause::none), "");
+  for (const Case& c : cases) {
+    ColumnState s = ok;
+    if (c.field) s.*c.field = c.value;
+    const double check = c.field ? 0 : std::nan("");
+    EXPECT_EQ(solution_failure_cause(s, check), c.cause) << c.value;
+    EXPECT_TRUE(solution_failed(s, check));
+    EXPECT_NE(failure_reason(c.cause).find(c.setting), std::string::npos)
+        << failure_reason(c.cause);
+  }
+  // A run refused by the test carries its cause.
+  SimulationSettings s;
+  s.system = std::string(kEthanolWater);
+  s.mode = std::string(kDesignMode);
+  s.F_Lh = 1000;
+  s.TF_C = 10;
+  s.reboiler_power_kW = 10;
+  std::ostringstream out;
+  const RunReport run = solve_run(s, out);
+  EXPECT_TRUE(run.failed);
+  EXPECT_NE(run.failure, FailureCause::none);
+}
+
 TEST(RunTables, LabelsAndValuesOfADefaultRun) {
   SimulationSettings s;
   s.system = "Ethanol-Water System";

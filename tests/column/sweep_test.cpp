@@ -33,6 +33,49 @@ TEST(SweepValues, SpanTheRangeAndStagesStayWhole) {
   EXPECT_EQ(v.back(), 0.6);
 }
 
+TEST(SweepValues, AreRoundedToTheEntrysPrecision) {
+  // Interpolated values carry the sum's error (0.5 + 3 * 0.225 is 1.1749999999999998); the
+  // entry would show 1.175.
+  struct Case {
+    SweepSetting setting;
+    double from, to;
+    int points;
+    std::size_t index;
+    double expected;
+  } cases[] = {
+      {SweepSetting::R, 0.5, 5, 21, 3, 1.175},
+      {SweepSetting::zF, 0.1, 0.8, 21, 7, 0.345},
+      {SweepSetting::F_Lh, 40, 1000, 7, 1, 200},
+      {SweepSetting::reboiler_power_kW, 10, 1000, 21, 1, 59.5},
+      {SweepSetting::TF_C, 10, 70, 9, 1, 17.5},
+  };
+  for (const Case& c : cases) {
+    const auto v = sweep_values(c.setting, c.from, c.to, c.points);
+    ASSERT_GT(v.size(), c.index);
+    EXPECT_EQ(v[c.index], c.expected) << sweep_setting_key(c.setting);
+    EXPECT_EQ(v.front(), c.from);
+    EXPECT_EQ(v.back(), c.to);
+  }
+}
+
+TEST(SweepSettings, EveryRowReadsAndWritesItsOwnField) {
+  // A table row that points at the wrong field would sweep one setting and report another.
+  for (SweepSetting s : kSweepSettings) {
+    SimulationSettings a = lab_defaults();
+    const SimulationSettings before = a;
+    set_setting(a, s, 8);
+    EXPECT_EQ(setting_value(a, s), 8) << sweep_setting_key(s);
+    for (SweepSetting other : kSweepSettings) {
+      if (other == s) continue;
+      EXPECT_EQ(setting_value(a, other), setting_value(before, other))
+          << sweep_setting_key(s) << " changed " << sweep_setting_key(other);
+    }
+  }
+  EXPECT_EQ(fixed_settings_text(lab_defaults(), SweepSetting::R),
+            "F = 45.0 L/h, zF = 0.15, TF = 25.0 \u00b0C, stages = 7, Qreb = 21.1 kW, "
+            "efficiency = 55.0 %");
+}
+
 TEST(SweepPoint, MatchesASingleRunAndPrintsNothing) {
   const SimulationSettings base = lab_defaults();
   const EquilibriumCurve curve(kEthanolWaterSystem);
@@ -70,11 +113,15 @@ TEST(SweepCsv, OneRowPerPointWithEmptyCellsWhereThereIsNoValue) {
   points.push_back(open);
 
   std::ostringstream csv;
-  write_sweep_csv(csv, SweepSetting::stages, points);
+  write_sweep_csv(csv, base, SweepSetting::stages, points);
   std::istringstream in(csv.str());
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "Na,failed,closed,xD,xB,D,B,Qc,Qr,R_min");
+  EXPECT_EQ(line,
+            "stages,failed,closed,xD,xB,D_mol_s,B_mol_s,Qc_kW,Qr_kW,R_min,system,mode,F_Lh,zF,TF_C,"
+            "R,reboiler_power_kW,reboiler_efficiency_pct");
+  const std::vector<std::string> held = {
+      "Ethanol-Water System", "Lab Simulation", "45.0", "0.15", "25.0", "2.87", "21.1", "55.0"};
   std::vector<std::vector<std::string>> rows;
   while (std::getline(in, line)) {
     std::vector<std::string> cells;
@@ -85,8 +132,11 @@ TEST(SweepCsv, OneRowPerPointWithEmptyCellsWhereThereIsNoValue) {
     rows.push_back(cells);
   }
   ASSERT_EQ(rows.size(), 5u);
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 18u);
+    EXPECT_EQ(std::vector<std::string>(row.begin() + 10, row.end()), held);
+  }
   for (std::size_t i = 0; i < 3; ++i) {
-    ASSERT_EQ(rows[i].size(), 10u);
     EXPECT_EQ(rows[i][0], std::to_string(6 + i));
     EXPECT_EQ(rows[i][1], "false");
     EXPECT_EQ(rows[i][2], "true");
@@ -95,7 +145,8 @@ TEST(SweepCsv, OneRowPerPointWithEmptyCellsWhereThereIsNoValue) {
     EXPECT_EQ(std::stod(rows[i][8]), points[i].Qr);
     EXPECT_EQ(std::stod(rows[i][9]), points[i].R_min);
   }
-  EXPECT_EQ(rows[3], (std::vector<std::string>{"9", "true", "false", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(std::vector<std::string>(rows[3].begin(), rows[3].begin() + 10),
+            (std::vector<std::string>{"9", "true", "false", "", "", "", "", "", "", ""}));
   EXPECT_EQ(rows[4][2], "false");
   EXPECT_EQ(rows[4][9], "");
   EXPECT_EQ(std::stod(rows[4][3]), points[0].xD);
@@ -110,14 +161,15 @@ TEST(Sweep, SavedCsvReplacesTheNamedFileWhole) {
   fs::create_symlink("sweep.csv", dir.path() / "link.csv");
   SweepPoint p;
   p.value = 7;
-  save_sweep_csv((dir.path() / "link.csv").string(), SweepSetting::stages, {p});
+  const SimulationSettings base = lab_defaults();
+  save_sweep_csv((dir.path() / "link.csv").string(), base, SweepSetting::stages, {p});
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.csv"));
   std::ostringstream expected;
-  write_sweep_csv(expected, SweepSetting::stages, {p});
+  write_sweep_csv(expected, base, SweepSetting::stages, {p});
   EXPECT_EQ(testing::bytes_of(real), expected.str());
   const fs::path full = dir.path() / "full";
   if (!testing::make_device(full, 7)) return;
-  EXPECT_THROW(save_sweep_csv(full.string(), SweepSetting::stages, {p}), std::system_error);
+  EXPECT_THROW(save_sweep_csv(full.string(), base, SweepSetting::stages, {p}), std::system_error);
   EXPECT_TRUE(fs::is_character_file(full));
 }
 

@@ -138,6 +138,58 @@ Figure two_lines() {
   return fig;
 }
 
+TEST(Render, BestLegendsTakeTheEmptiestCornersAndNeverTheSameOne) {
+  // Points crowd the upper left (main axis) and the lower right (secondary axis): the legends
+  // asked for there move to the corners left free, the main one first, each to its own.
+  Figure fig = two_lines();
+  Panel& p = fig.panels[0];
+  p.series = {{{0.02, 0.05, 0.08, 0.1},
+               {0.98, 0.95, 0.92, 0.9},
+               LineStyle::none,
+               Marker::circle,
+               "#FF0000",
+               "crowd"}};
+  p.secondary->series = {
+      {{0.92, 0.95, 0.98}, {2, 5, 8}, LineStyle::none, Marker::square, "blue", "duty"}};
+  p.legend = Corner::upper_left;
+  p.secondary->legend = Corner::lower_right;
+  struct Case {
+    bool best;
+    Corner main, secondary;
+  };
+  auto drawn = [&](const Case& c) {
+    Figure f = fig;
+    f.panels[0].legend_best = c.best;
+    f.panels[0].legend = c.main;
+    f.panels[0].secondary->legend = c.secondary;
+    return render(f, 800, 600).data;
+  };
+  const auto best = drawn({true, Corner::upper_left, Corner::lower_right});
+  // The first free corner in order for the main legend, the next for the secondary one.
+  EXPECT_EQ(best, drawn({false, Corner::upper_right, Corner::lower_left}));
+  EXPECT_NE(best, drawn({false, Corner::upper_left, Corner::lower_right}));
+  // Without crowding the corners asked for stay.
+  fig = two_lines();
+  fig.panels[0].legend = Corner::upper_left;
+  fig.panels[0].secondary->legend = Corner::lower_right;
+  EXPECT_EQ(drawn({true, Corner::upper_left, Corner::lower_right}),
+            drawn({false, Corner::upper_left, Corner::lower_right}));
+}
+
+TEST(Render, ALongNoteWrapsInsideItsPanel) {
+  Figure fig = two_lines();
+  fig.panels[0].secondary.reset();  // its ticks and labels lie right of the panel
+  fig.panels[0].note = "Run a simulation to see the column limits of its run, and then some more";
+  fig.panels[0].note_at = Corner::upper_left;
+  const Style& st = style_by_name("ggplot");
+  const int w = 400, h = 300;
+  const Image img = render(fig, w, h);
+  // Nothing of the note's box reaches past the panel's right edge into the white margin.
+  const int x_out = static_cast<int>(st.right * w) + 2;
+  for (int y = static_cast<int>((1 - st.top) * h); y < static_cast<int>((1 - st.bottom) * h); ++y)
+    ASSERT_EQ(img.pixel(x_out, y) & 0xFFFFFF, white & 0xFFFFFF) << "row " << y;
+}
+
 TEST(Render, LayoutFollowsThePixelSize) {
   const Style& st = style_by_name("ggplot");
   for (const auto& [w, h] : {std::pair{400, 300}, std::pair{1200, 900}, std::pair{800, 300}}) {

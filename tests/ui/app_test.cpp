@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "app_env.hpp"
 #include "support/files.hpp"
@@ -119,11 +121,20 @@ TEST_F(MainApplicationTest, EveryControlStaysInsideTheSmallestWindow) {
 }
 
 TEST_F(MainApplicationTest, PagesShareOneStretchingCell) {
-  for (PageKind page : {PageKind::Simulation, PageKind::LegalInformation}) {
+  const PageKind pages[] = {PageKind::Simulation, PageKind::LegalInformation,
+                            PageKind::DesignInsight};
+  for (PageKind page : pages) {
+    app().show_frame(page);
+    settle();
     const std::string info = tk().call({"grid", "info", app().page_path(page)});
     EXPECT_NE(info.find("-row 0"), std::string::npos) << info;
     EXPECT_NE(info.find("-column 0"), std::string::npos) << info;
     EXPECT_NE(info.find("-sticky nesw"), std::string::npos) << info;
+    // The other pages are out of the window, not merely underneath.
+    for (PageKind other : pages) {
+      if (other == page) continue;
+      EXPECT_EQ(tk().call({"winfo", "ismapped", app().page_path(other)}), "0");
+    }
   }
   EXPECT_EQ(tk().call({"grid", "rowconfigure", app().container(), 0, "-weight"}), "1");
   EXPECT_EQ(tk().call({"grid", "columnconfigure", app().container(), 0, "-weight"}), "1");
@@ -178,6 +189,81 @@ TEST_F(MainApplicationTest, FunctionKeysSwitchPagesWhereverTheFocusIs) {
     EXPECT_EQ(app().current_page(), PageKind::Simulation);
     EXPECT_EQ(page_on_top(), PageKind::Simulation);
   }
+}
+
+// The Tab stops from the focused control round to it again, as Tab moves the focus.
+std::vector<std::string> tab_walk() {
+  std::vector<std::string> stops;
+  const std::string first = tk().call({"focus"});
+  for (int i = 0; i < 40; ++i) {
+    stops.push_back(tk().call({"focus"}));
+    test::press(stops.back(), "Tab");
+    settle(2);
+    if (tk().call({"focus"}) == first) break;
+  }
+  return stops;
+}
+
+TEST_F(MainApplicationTest, TabVisitsOnlyThePageOnScreenInReadingOrder) {
+  SimulationPage& sim = app().simulation_page();
+  const std::vector<std::string> simulation_order = {sim.mode_select().option_menu(),
+                                                     sim.system_select().option_menu(),
+                                                     sim.feed_flow_input().entry(),
+                                                     sim.feed_composition_input().entry(),
+                                                     sim.feed_temperature_input().entry(),
+                                                     sim.reboiler_power_input().entry(),
+                                                     sim.reflux_ratio_input().entry(),
+                                                     sim.reboiler_efficiency_input().entry(),
+                                                     sim.stages_input().entry(),
+                                                     sim.name_input().entry(),
+                                                     sim.start_button()};
+  DesignInsightPage& insight = app().design_insight_page();
+  const std::vector<std::string> insight_order = {insight.setting_select(), insight.from_entry(),
+                                                  insight.to_entry(), insight.points_entry(),
+                                                  insight.sweep_button()};
+  struct Case {
+    PageKind page, away;  // shown after `away`, so that the switch places the focus
+    std::vector<std::string> order;
+  } cases[] = {
+      {PageKind::Simulation, PageKind::LegalInformation, simulation_order},
+      {PageKind::DesignInsight, PageKind::Simulation, insight_order},
+      {PageKind::LegalInformation, PageKind::Simulation, {app().legal_page().textbox()}},
+  };
+  test::focus_on(".");
+  for (const Case& c : cases) {
+    app().show_frame(c.away);
+    app().show_frame(c.page);
+    settle();
+    SCOPED_TRACE(app().page_path(c.page));
+    // The switch put the focus on the page's first control.
+    EXPECT_EQ(tk().call({"focus"}), c.order.front());
+    EXPECT_EQ(tab_walk(), c.order);
+  }
+}
+
+TEST_F(MainApplicationTest, KeysNeverReachAHiddenPage) {
+  DesignInsightPage& insight = app().design_insight_page();
+  app().show_frame(PageKind::DesignInsight);
+  settle();
+  test::focus_on(insight.sweep_button());
+  // F1 from the insight page's button: the focus goes with the page.
+  test::press(insight.sweep_button(), "F1");
+  settle();
+  EXPECT_EQ(app().current_page(), PageKind::Simulation);
+  EXPECT_EQ(tk().call({"focus"}), app().simulation_page().mode_select().option_menu());
+  // Return and typing aimed at the hidden page's controls reach the focused control instead.
+  test::press(insight.sweep_button(), "Return");
+  test::press(insight.from_entry(), "1");
+  settle();
+  EXPECT_FALSE(insight.sweeping());
+  EXPECT_TRUE(insight.sweep_points().empty());
+  EXPECT_EQ(tk().call({insight.from_entry(), "get"}), "0.5");
+  // The legal page's Tab stops hold none of the simulation page's inputs.
+  app().show_frame(PageKind::LegalInformation);
+  settle();
+  const std::string reflux = app().simulation_page().reflux_ratio_input().entry();
+  for (const std::string& stop : tab_walk()) EXPECT_NE(stop, reflux);
+  EXPECT_EQ(tk().call({reflux, "get"}), "2.87");
 }
 
 TEST_F(MainApplicationTest, HiddenPageKeepsWhatItShows) {

@@ -26,11 +26,13 @@ class DesignInsightPageTest : public test::AppTest {
     AppTest::SetUp();
     app().app_state().results_base_folder = dir_.path().string() + "/";
     sim().set_output(out_);
-    sim().set_ask([](const std::string&, const std::string&) { return true; });
-    page().set_ask_save_path([this](const std::string& name) -> std::optional<std::string> {
-      suggested_.push_back(name);
-      return save_to_;
-    });
+    sim().set_ask([](const YesNoQuestion&) { return true; });
+    page().set_ask_save_path(
+        [this](const std::string& name, const std::string& folder) -> std::optional<std::string> {
+          suggested_.push_back(name);
+          save_folders_.push_back(folder);
+          return save_to_;
+        });
   }
 
   SimulationPage& sim() { return app().simulation_page(); }
@@ -72,7 +74,7 @@ class DesignInsightPageTest : public test::AppTest {
   velmora::testing::TempDir dir_{"velmora_insight"};
   std::ostringstream out_;
   std::optional<std::string> save_to_;
-  std::vector<std::string> suggested_;
+  std::vector<std::string> suggested_, save_folders_;
 };
 
 TEST_F(DesignInsightPageTest, ShowsThePhaseDiagramOfTheChosenSystemBeforeAnyRun) {
@@ -124,6 +126,73 @@ TEST_F(DesignInsightPageTest, ARunsLimitsFillTheTable) {
             "limits.");
 }
 
+TEST_F(DesignInsightPageTest, TheTableAndTheSweepNeverShowAStaleRun) {
+  tk().call({sim().start_button(), "invoke"});
+  settle();
+  show();
+  EXPECT_EQ(page().run_caption(),
+            "Run #1: Ethanol-Water System, Lab Simulation, R = 2.87, 7 stages");
+  ASSERT_TRUE(page().limits().has_value());
+
+  // A sweep marks the last run's value of its setting and names what it held.
+  choose_setting("Reflux Ratio");
+  sweep();
+  ASSERT_EQ(page().sweep_points().size(), 21u);
+  EXPECT_NE(page().sweep_status().find("Held: Lab Simulation, F = 45.0 L/h"), std::string::npos);
+
+  // A sweep of another setting starts from an empty plot.
+  choose_setting("Feed Temperature (\u00b0C)");
+  EXPECT_TRUE(page().sweep_points().empty());
+  EXPECT_EQ(page().sweep_status(), "");
+  EXPECT_TRUE(test::in_state(page().save_button(), "disabled"));
+  sweep();
+  EXPECT_EQ(page().sweep_points().front().value, 20);
+
+  // A failed run clears the table with a sentence.
+  app().show_frame(PageKind::Simulation);
+  choose(sim().mode_select(), "Design Simulation");
+  show();
+  EXPECT_TRUE(page().sweep_points().empty()) << "the mode changed";
+  EXPECT_EQ(page().sweep_status(), "The mode changed to Design Simulation: sweep again.");
+  EXPECT_FALSE(page().limits().has_value());
+  EXPECT_EQ(page().hint(),
+            "The mode changed to Design Simulation: run a simulation to see its column limits.");
+  EXPECT_EQ(page().run_caption(), "No run shown.");
+
+  app().show_frame(PageKind::Simulation);
+  test::focus_on(sim().feed_flow_input().entry());
+  tk().call({sim().feed_flow_input().entry(), "delete", 0, "end"});
+  tk().call({sim().feed_flow_input().entry(), "insert", 0, "1000"});
+  tk().call({sim().reboiler_power_input().entry(), "delete", 0, "end"});
+  tk().call({sim().reboiler_power_input().entry(), "insert", 0, "10"});
+  tk().call({sim().feed_temperature_input().entry(), "delete", 0, "end"});
+  tk().call({sim().feed_temperature_input().entry(), "insert", 0, "10"});
+  tk().call({sim().start_button(), "invoke"});
+  settle();
+  ASSERT_EQ(app().app_state().run_counter, 1) << "the run failed";
+  show();
+  EXPECT_FALSE(page().limits().has_value());
+  EXPECT_EQ(page().hint().rfind("The last run failed (Design Simulation, Ethanol-Water System)", 0),
+            0u)
+      << page().hint();
+  EXPECT_EQ(page().table_value("R_min"), "\u2013");
+
+  // The next usable run fills it again, under its own number.
+  app().show_frame(PageKind::Simulation);
+  tk().call({sim().feed_flow_input().entry(), "delete", 0, "end"});
+  tk().call({sim().feed_flow_input().entry(), "insert", 0, "45"});
+  tk().call({sim().reboiler_power_input().entry(), "delete", 0, "end"});
+  tk().call({sim().reboiler_power_input().entry(), "insert", 0, "21.1"});
+  tk().call({sim().feed_temperature_input().entry(), "delete", 0, "end"});
+  tk().call({sim().feed_temperature_input().entry(), "insert", 0, "25"});
+  tk().call({sim().start_button(), "invoke"});
+  settle();
+  show();
+  EXPECT_EQ(page().run_caption().rfind("Run #2: Ethanol-Water System, Design Simulation", 0), 0u)
+      << page().run_caption();
+  EXPECT_EQ(page().hint(), "");
+}
+
 TEST_F(DesignInsightPageTest, SweepSolvesEveryPointAndLeavesTheRunStateAlone) {
   show();
   choose_setting("Reflux Ratio");
@@ -143,8 +212,11 @@ TEST_F(DesignInsightPageTest, SweepSolvesEveryPointAndLeavesTheRunStateAlone) {
     failed += p.failed;
     open += !p.failed && !p.closed;
   }
-  EXPECT_EQ(page().sweep_status(), "21 points: " + std::to_string(failed) + " failed, " +
-                                       std::to_string(open) + " not closed.");
+  // The status names what the sweep held fixed.
+  EXPECT_EQ(page().sweep_status(),
+            "21 points: " + std::to_string(failed) + " failed, " + std::to_string(open) +
+                " not closed. Held: Lab Simulation, F = 45.0 L/h, zF = 0.15, TF = 25.0 \u00b0C, "
+                "stages = 7, Qreb = 21.1 kW, efficiency = 55.0 %.");
   EXPECT_EQ(tk().call({page().progress_bar(), "cget", "-value"}), "21");
   EXPECT_FALSE(test::in_state(page().save_button(), "disabled"));
   // No run number, no files, no labels, no output, no plot window.
@@ -225,10 +297,19 @@ TEST_F(DesignInsightPageTest, SaveCsvWritesTheSweepWhereTheQuestionSays) {
   std::ifstream in(file);
   std::string header, line;
   std::getline(in, header);
-  EXPECT_EQ(header, "Na,failed,closed,xD,xB,D,B,Qc,Qr,R_min");
+  EXPECT_EQ(header.rfind("stages,failed,closed,xD,xB,D_mol_s,B_mol_s,Qc_kW,Qr_kW,R_min,system,", 0),
+            0u)
+      << header;
   int rows = 0;
-  while (std::getline(in, line)) ++rows;
+  while (std::getline(in, line)) {
+    ++rows;
+    EXPECT_EQ(line.rfind(std::to_string(4 + rows) + ",", 0), 0u) << line;
+    EXPECT_NE(line.find(",Ethanol-Water System,Lab Simulation,"), std::string::npos) << line;
+  }
   EXPECT_EQ(rows, 6);
+  // Before any run the name's results folder does not exist: the dialog opens in the base.
+  ASSERT_EQ(save_folders_.size(), 2u);
+  EXPECT_EQ(fs::path(save_folders_[0]), fs::path(dir_.path().string() + "/").lexically_normal());
 
   save_to_ = (dir_.path() / "missing" / "sweep.csv").string();
   tk().call({page().save_button(), "invoke"});

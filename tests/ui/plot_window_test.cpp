@@ -143,3 +143,39 @@ TEST_F(PlotWindowTest, DestroyingTheObjectClosesTheWindowAndDeletesThePhoto) {
 
 }  // namespace
 }  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(PlacePlotWindow, KeepsItsSizeWhereItFitsAndLiesWhollyOnTheScreen) {
+  // The frame adds kWindowBorder on three sides and the title bar on top.
+  const int dw = 2 * kWindowBorder, dh = kWindowTitleBar + kWindowBorder;
+  struct Case {
+    int screen_w, screen_h, centre_x, centre_y;
+    WindowPlace expected;
+  } cases[] = {
+      // Room to spare: the size asked for, centred on the main window.
+      {1920, 1080, 960, 540, {960 - (1200 + dw) / 2, 540 - (600 + dh) / 2, 1200, 600}},
+      // A main window near the right and bottom edges: moved back onto the screen.
+      {1920, 1080, 1900, 1070, {1920 - 1200 - dw, 1080 - 600 - dh, 1200, 600}},
+      // ... and near the left and top edges.
+      {1920, 1080, 10, 10, {0, 0, 1200, 600}},
+      // 1280 x 720 has room for 1200 x 600 with its frame: the whole frame stays on screen.
+      {1280, 720, 640, 360, {640 - (1200 + dw) / 2, 360 - (600 + dh) / 2, 1200, 600}},
+      // A smaller screen: the window shrinks to what the screen leaves and sits at its corner.
+      {1024, 600, 512, 300, {0, 0, 1024 - dw, 600 - dh}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen_w) + "x" + std::to_string(c.screen_h));
+    const WindowPlace p =
+        place_on_screen(1200, 600, c.screen_w, c.screen_h, c.centre_x, c.centre_y);
+    EXPECT_EQ(p, c.expected) << p.x << "," << p.y << " " << p.width << "x" << p.height;
+    EXPECT_GE(p.x, 0);
+    EXPECT_GE(p.y, 0);
+    EXPECT_LE(p.x + p.width + dw, c.screen_w);
+    EXPECT_LE(p.y + p.height + dh, c.screen_h);
+  }
+}
+
+}  // namespace
+}  // namespace velmora

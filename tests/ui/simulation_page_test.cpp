@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "app_env.hpp"
 #include "column/labels.hpp"
+#include "column/run.hpp"
 #include "platform/folder_lock.hpp"
 #include "support/files.hpp"
 
@@ -44,7 +46,8 @@ bool success_text(const std::string& status, int run) {
 }
 
 struct Question {
-  std::string title, text;
+  std::string title, text, detail;
+  bool default_yes = true;
 };
 
 class SimulationPageTest : public test::AppTest {
@@ -55,8 +58,8 @@ class SimulationPageTest : public test::AppTest {
     base_ = tmp_->path();
     app().app_state().results_base_folder = base_.string() + "/";
     page().set_output(out_);
-    page().set_ask([this](const std::string& title, const std::string& text) {
-      questions_.push_back({title, text});
+    page().set_ask([this](const YesNoQuestion& q) {
+      questions_.push_back({q.title, q.text, q.detail, q.default_yes});
       if (answers_.empty()) return true;
       const bool a = answers_.front();
       answers_.pop_front();
@@ -173,8 +176,8 @@ TEST_F(SimulationPageTest, StartsInLabModeWithTheInputTable) {
   EXPECT_FALSE(restore_enabled());
   EXPECT_EQ(tk().call({page().notice(), "cget", "-text"}),
             "\u00a9 The Velmora contributors \u00b7 GPL-3.0-or-later");
-  EXPECT_EQ(state().applied_mode, "Lab Simulation");
-  EXPECT_EQ(state().applied_system, "Ethanol-Water System");
+  EXPECT_EQ(page().applied_mode(), "Lab Simulation");
+  EXPECT_EQ(page().applied_system(), "Ethanol-Water System");
 
   // The column picture at 370 x 460 from (10, 0) on a canvas of at least 390 x 480 that
   // shows canvas coordinates 0..390 x 0..480 whole (it grows where labels need room).
@@ -205,7 +208,7 @@ TEST_F(SimulationPageTest, ModeChangesApplyTheirRangeTables) {
                                       "Reflux Ratio (0.5-5)", "Reboiler Efficiency (50-60%)",
                                       "Number of Stages (5-50)"}));
   EXPECT_EQ(texts(), (std::vector<std::string>{"40", "0.15", "70", "21.1", "2.87", "55", "7"}));
-  EXPECT_EQ(state().applied_mode, "Design Simulation");
+  EXPECT_EQ(page().applied_mode(), "Design Simulation");
 
   choose(page().mode_select(), "Lab Simulation");
   EXPECT_EQ(page().feed_temperature_input().caption(), "Feed Temperature (20-49)");
@@ -223,9 +226,9 @@ TEST_F(SimulationPageTest, SystemChangeAppliesItsRangesAndDefaults) {
                                       "Feed Temperature (10-50)", "Reboiler Power (13-36)",
                                       "Reflux Ratio (0.7-4)", "Reboiler Efficiency (50-60%)",
                                       "Number of Stages (5-10)"}));
-  EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.44", "25.0", "23", "1.5", "55", "7"}));
-  EXPECT_FALSE(state().change_system_switch);
-  EXPECT_EQ(state().applied_system, "Methanol-Isopropanol System");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.44", "25", "23", "1.5", "55", "7"}));
+  EXPECT_FALSE(page().changing_system());
+  EXPECT_EQ(page().applied_system(), "Methanol-Isopropanol System");
 
   // The system already shown changes nothing.
   enter(page().reflux_ratio_input(), "3.3");
@@ -234,7 +237,7 @@ TEST_F(SimulationPageTest, SystemChangeAppliesItsRangesAndDefaults) {
 
   choose(page().system_select(), "Ethanol-Water System");
   EXPECT_EQ(page().feed_composition_input().caption(), "Feed EtOH mole fraction (0.1-0.6)");
-  EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.15", "25.0", "21.1", "2.87", "55", "7"}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.15", "25", "21.1", "2.87", "55", "7"}));
 }
 
 TEST_F(SimulationPageTest, RunFromTheButtonWritesPictureWorkbookLabelsAndWindow) {
@@ -301,13 +304,76 @@ TEST_F(SimulationPageTest, FailedRunAfterSuccessClearsWindowAndLabels) {
   EXPECT_EQ(state().last_run->mode, "Lab Simulation");
   EXPECT_EQ(state().last_run->F_Lh, 45.0);
 
-  // Once yellow, the line stays yellow under the next success text.
+  // Each run colours the line by its own outcome: a clean success after a failure is plain.
   choose(page().mode_select(), "Lab Simulation");
   choose(page().system_select(), "Methanol-Isopropanol System");
   choose(page().system_select(), "Ethanol-Water System");
   run();
   EXPECT_TRUE(success_text(info(), 2)) << info();
-  EXPECT_EQ(info_background(), yellow());
+  EXPECT_NE(info_background(), yellow());
+  EXPECT_EQ(tk().call({page().run_warning(), "cget", "-text"}), "");
+}
+
+TEST_F(SimulationPageTest, AFailedRunSaysWhyOnTheWarningLine) {
+  // Design settings the page accepts but the column cannot run: a large cold feed that the
+  // smallest reboiler cannot boil.
+  choose(page().mode_select(), "Design Simulation");
+  enter(page().feed_flow_input(), "1000");
+  enter(page().feed_temperature_input(), "10");
+  enter(page().reboiler_power_input(), "10");
+  run();
+  EXPECT_EQ(info(), "Invalid Settings, Simulation Failed!");
+  EXPECT_EQ(page().run_warning_text(),
+            std::string(failure_reason(FailureCause::too_little_vapour)) + ".");
+  // The next clean run clears the reason and the yellow.
+  enter(page().feed_flow_input(), "45");
+  enter(page().feed_temperature_input(), "25");
+  enter(page().reboiler_power_input(), "21.1");
+  run();
+  EXPECT_TRUE(success_text(info(), 1)) << info();
+  EXPECT_EQ(page().run_warning_text(), "");
+  EXPECT_NE(info_background(), yellow());
+}
+
+TEST_F(SimulationPageTest, TheWarningAreaKeepsItsHeightAndTheRunButtonStaysPut) {
+  auto button_y = [this] {
+    tk().call({"update"});
+    return std::stoi(tk().call({"winfo", "rooty", page().start_button()}));
+  };
+  const std::string area = page().run_warning();
+  const std::string empty_height = tk().call({"winfo", "height", area});
+  const int empty_y = button_y();
+  // A failure's reason fills the area: it neither grows nor moves what lies below.
+  choose(page().mode_select(), "Design Simulation");
+  enter(page().feed_flow_input(), "1000");
+  enter(page().feed_temperature_input(), "10");
+  enter(page().reboiler_power_input(), "10");
+  run();
+  EXPECT_NE(page().run_warning_text(), "");
+  EXPECT_EQ(tk().call({"winfo", "height", area}), empty_height);
+  EXPECT_EQ(button_y(), empty_y);
+  // The whole text is in a tip while the pointer is over the area.
+  tk().call({"event", "generate", area, "<Enter>"});
+  settle();
+  const std::string tip = area + ".tip";
+  EXPECT_EQ(tk().call({"winfo", "exists", tip}), "1");
+  EXPECT_EQ(tk().call({tip + ".text", "cget", "-text"}), page().run_warning_text());
+  tk().call({"event", "generate", area, "<Leave>"});
+  settle();
+  EXPECT_EQ(tk().call({"winfo", "exists", tip}), "0");
+}
+
+TEST_F(SimulationPageTest, ElevenTabsAndReturnStartARunFromStartUp) {
+  test::focus_on(".");
+  for (int i = 0; i < 11; ++i) {
+    const std::string focus = tk().call({"focus"});
+    test::press(focus.empty() ? "." : focus, "Tab");
+    settle(2);
+  }
+  EXPECT_EQ(tk().call({"focus"}), page().start_button());
+  test::press(page().start_button(), "Return");
+  settle();
+  EXPECT_EQ(state().run_counter, 1);
 }
 
 TEST_F(SimulationPageTest, FailedRunAfterTheUserClosedTheWindowRaisesNothing) {
@@ -334,11 +400,18 @@ TEST_F(SimulationPageTest, ExistingFolderIsKeptOnNoAndReplacedOnYes) {
   fs::create_directories(folder("Data"));
   std::ofstream(folder("Data") / "earlier.txt") << "earlier run";
 
+  for (const char* picture : {"a.png", "b.png", "c.png"}) std::ofstream(folder("Data") / picture);
+  std::ofstream(folder("Data") / "Velmora_Data_Results.xlsx");
+
   answers_ = {false};
   run();
   ASSERT_EQ(questions_.size(), 1u);
   EXPECT_EQ(questions_[0].title, "Warning");
   EXPECT_EQ(questions_[0].text, "Folder Already Exists, Overwrite?");
+  // Which folder, what it holds, and No for a reflexive Return.
+  EXPECT_EQ(questions_[0].detail, folder("Data").lexically_normal().string() +
+                                      "/\nIt holds 3 pictures, 1 workbook and 1 other file.");
+  EXPECT_FALSE(questions_[0].default_yes);
   EXPECT_EQ(info(), "Folder Already Exists!\n Please Re-enter Simulation File Name!");
   EXPECT_EQ(info_background(), yellow());
   EXPECT_TRUE(fs::exists(folder("Data") / "earlier.txt"));
@@ -447,10 +520,10 @@ TEST_F(SimulationPageTest, RestoreAfterADesignRunBringsBackModeRangesAndValues) 
   EXPECT_EQ(page().feed_composition_input().caption(), "Feed EtOH mole fraction (0.1-0.8)");
   EXPECT_EQ(texts(),
             (std::vector<std::string>{"50.0", "0.15", "25.0", "21.1", "2.87", "55.0", "12"}));
-  EXPECT_FALSE(state().restore_settings_switch);
-  EXPECT_FALSE(state().change_system_switch);
-  EXPECT_EQ(state().applied_mode, "Design Simulation");
-  EXPECT_EQ(state().applied_system, "Ethanol-Water System");
+  EXPECT_FALSE(page().restoring());
+  EXPECT_FALSE(page().changing_system());
+  EXPECT_EQ(page().applied_mode(), "Design Simulation");
+  EXPECT_EQ(page().applied_system(), "Ethanol-Water System");
 
   // Later changes work as usual again.
   choose(page().mode_select(), "Lab Simulation");
@@ -467,7 +540,7 @@ TEST_F(SimulationPageTest, RestoredValueOutsideTheRangeGoesInAtTheBound) {
   EXPECT_EQ(page().feed_temperature_input().caption(), "Feed Temperature (20-49)");
   EXPECT_EQ(texts(), (std::vector<std::string>{"45.0", "0.15", "49", "21.1", "2.87", "55.0", "7"}));
   EXPECT_EQ(info(), "Restored; Feed Temperature 70.0 was outside 20\u201349 and is set to 49");
-  EXPECT_FALSE(state().restore_settings_switch);
+  EXPECT_FALSE(page().restoring());
   choose(page().system_select(), "Methanol-Isopropanol System");
   EXPECT_EQ(page().reflux_ratio_input().entry_text(), "1.5")
       << "system changes write defaults again";
@@ -489,10 +562,20 @@ TEST_F(SimulationPageTest, ColumnThatDoesNotCloseIsNamedUnderTheStatusLine) {
   run();
   EXPECT_TRUE(success_text(info(), 1)) << info();
   EXPECT_EQ(label_count(), 17) << "its results are still shown";
-  const std::string sentence = tk().call({warning, "cget", "-text"});
-  EXPECT_THAT(sentence, ::testing::StartsWith("No exact solution exists for these settings"));
-  EXPECT_THAT(sentence, ::testing::HasSubstr("stage 7 switches from the rectifying"));
+  // The area shows the warning wrapped to the settings' width, in at most its lines; a longer
+  // text ends in an ellipsis there and stays whole in run_warning_text() and the tip.
+  const std::string full = page().run_warning_text();
+  EXPECT_THAT(full, ::testing::StartsWith("No exact solution exists for these settings"));
+  EXPECT_THAT(full, ::testing::HasSubstr("stage 7 switches from the rectifying"));
   EXPECT_NE(out_.str().find("Warning: No exact solution exists"), std::string::npos);
+  std::string shown = tk().call({warning, "cget", "-text"});
+  EXPECT_LE(std::count(shown.begin(), shown.end(), '\n'), SimulationPage::kWarningLines - 1);
+  std::replace(shown.begin(), shown.end(), '\n', ' ');
+  const std::string ellipsis = " \u2026";
+  if (shown.size() >= ellipsis.size() &&
+      shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+    shown.resize(shown.size() - ellipsis.size());
+  EXPECT_EQ(full.rfind(shown, 0), 0u) << shown;
   // In the warning colour, right under the status line, and wrapped to the page.
   EXPECT_EQ(tk().call({"winfo", "rgb", warning, tk().call({warning, "cget", "-foreground"})}),
             tk().call({"winfo", "rgb", ".", SimulationPage::kWarningColour}));

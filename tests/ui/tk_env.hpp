@@ -90,7 +90,7 @@ inline std::string keysym_of(char c) {
       {' ', "space"},       {'.', "period"},       {'-', "minus"},    {'_', "underscore"},
       {'[', "bracketleft"}, {']', "bracketright"}, {'/', "slash"},    {'$', "dollar"},
       {';', "semicolon"},   {'+', "plus"},         {'"', "quotedbl"}, {'{', "braceleft"},
-      {'}', "braceright"},  {'\\', "backslash"}};
+      {'}', "braceright"},  {'\\', "backslash"},   {',', "comma"}};
   if (auto it = names.find(c); it != names.end()) return it->second;
   return std::string(1, c);
 }

@@ -62,6 +62,11 @@ TEST_F(NumberInputTest, TypedTextIsCheckedLiveAndForcedIntoRangeOnLeaving) {
       {R(0.15), R(0.1), R(0.6), "0.6", "", "0.6", 0.6},
       // A default outside the bounds is written back as it is.
       {R(0.15), R(0.2), R(0.7), "", "Range: 0.2-0.7", "0.15", 0.15},
+      // A decimal comma is a decimal point, and is written back as one.
+      {R(0.15), R(0.1), R(0.6), "0,25", "", "0.25", 0.25},
+      {R(0.15), R(0.1), R(0.6), "0,05", "Range: 0.1-0.6", "0.1", 0.1},
+      {R(0.15), R(0.1), R(0.6), "1,2,3", "Invalid Number", "0.15", 0.15},
+      {R(0.15), R(0.1), R(0.6), "0,2.5", "Invalid Number", "0.15", 0.15},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("typed \"" + c.typed + "\" within " + number_text(c.minimum) + "-" +
@@ -92,6 +97,27 @@ TEST_F(NumberInputTest, TypedTextIsCheckedLiveAndForcedIntoRangeOnLeaving) {
     EXPECT_EQ(in.error_text(), "");
     EXPECT_FALSE(in_state(in.entry(), "invalid"));
     leave_field();
+  }
+}
+
+TEST_F(NumberInputTest, ControlASelectsTheWholeTextSoTypingReplacesIt) {
+  NumberInput number(tk(), parent(), I(45), I(15), I(100), "Feed Rate");
+  FilenameInput name(tk(), parent(), "Name", "Data");
+  tk().call({"pack", number.path()});
+  tk().call({"pack", name.path()});
+  struct Case {
+    std::string entry, typed, after;
+  } cases[] = {{number.entry(), "60", "60"}, {name.entry(), "Run2", "Run2"}};
+  for (const Case& c : cases) {
+    focus_on(c.entry);
+    tk().call({c.entry, "icursor", 1});
+    tk().call({"event", "generate", c.entry, "<KeyPress>", "-keysym", "a", "-state", 4});
+    settle();
+    EXPECT_EQ(tk().call({c.entry, "selection", "present"}), "1") << c.entry;
+    EXPECT_EQ(tk().call({c.entry, "index", "sel.first"}), "0");
+    EXPECT_EQ(tk().call({c.entry, "index", "sel.last"}), tk().call({c.entry, "index", "end"}));
+    type_text(c.entry, c.typed);
+    EXPECT_EQ(tk().call({c.entry, "get"}), c.after);
   }
 }
 

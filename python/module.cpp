@@ -450,7 +450,7 @@ py::tuple sweep(const std::string& system, const std::string& mode, const Number
     const auto values = sweep_values(*chosen, ends[0], ends[1], points);
     swept = run_sweep(c.settings, *chosen, values, curve_of(*find_system(c.settings.system)));
     std::ostringstream text;
-    write_sweep_csv(text, *chosen, swept);
+    write_sweep_csv(text, c.settings, *chosen, swept);
     csv = std::move(text).str();
   }
   py::list ideal, ratio;

@@ -404,7 +404,9 @@ void SimulationPage::change_system(const std::string& system) {
         reboiler_power_input_->set(d->reboiler_power_kW);
         feed_composition_input_->set(d->zF);
         feed_flow_input_->set(d->F_Lh);
-        feed_temperature_input_->set(d->TF_C);
+        // Start-up shows the feed temperature as the whole number "25"; choosing a system
+        // writes it as the real 25.0, as classes have always seen it.
+        feed_temperature_input_->set(Number::real(d->TF_C.value));
         stages_input_->set(d->stages);
         reboiler_efficiency_input_->set(d->reboiler_efficiency_pct);
       }

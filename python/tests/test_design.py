@@ -26,8 +26,9 @@ def test_sweep_points_are_the_runs_at_each_value(system, mode, setting, start, s
         assert bool(point["failed"]) == run.failed
         if run.failed:
             continue
-        for key in ("xD", "xB", "D", "B", "Qc", "Qr", "R_min"):
-            assert point[key] == getattr(run, key), key
+        for column, key in (("xD", "xD"), ("xB", "xB"), ("D_mol_s", "D"), ("B_mol_s", "B"),
+                            ("Qc_kW", "Qc"), ("Qr_kW", "Qr"), ("R_min", "R_min")):
+            assert point[column] == getattr(run, key), column
         ideal = point["ideal_stages"]
         assert (None if pandas.isna(ideal) else int(ideal)) == run.ideal_stages
         ratio = (math.nan if math.isnan(run.R_min) else

@@ -226,7 +226,7 @@ TEST_F(SimulationPageTest, SystemChangeAppliesItsRangesAndDefaults) {
                                       "Feed Temperature (10-50)", "Reboiler Power (13-36)",
                                       "Reflux Ratio (0.7-4)", "Reboiler Efficiency (50-60%)",
                                       "Number of Stages (5-10)"}));
-  EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.44", "25", "23", "1.5", "55", "7"}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.44", "25.0", "23", "1.5", "55", "7"}));
   EXPECT_FALSE(page().changing_system());
   EXPECT_EQ(page().applied_system(), "Methanol-Isopropanol System");
 
@@ -237,7 +237,7 @@ TEST_F(SimulationPageTest, SystemChangeAppliesItsRangesAndDefaults) {
 
   choose(page().system_select(), "Ethanol-Water System");
   EXPECT_EQ(page().feed_composition_input().caption(), "Feed EtOH mole fraction (0.1-0.6)");
-  EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.15", "25", "21.1", "2.87", "55", "7"}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.15", "25.0", "21.1", "2.87", "55", "7"}));
 }
 
 TEST_F(SimulationPageTest, RunFromTheButtonWritesPictureWorkbookLabelsAndWindow) {

@@ -18,11 +18,12 @@ from conftest import batch_tool
 ])
 def test_sweep_points_are_the_runs_at_each_value(system, mode, setting, start, stop, points, held):
     frame = velmora.sweep(setting, start, stop, points, system=system, mode=mode, **held)
-    assert list(frame.columns[:3]) == [setting, "failed", "closed"]
+    swept = frame.columns[0]  # the setting's column in the page's CSV, unit in its name
+    assert list(frame.columns[1:3]) == ["failed", "closed"]
     assert list(frame.columns[-2:]) == ["ideal_stages", "R_over_R_min"]
     assert len(frame) == points
     for _, point in frame.iterrows():
-        run = velmora.run(system, mode, **dict(held, **{setting: point[setting]}))
+        run = velmora.run(system, mode, **dict(held, **{setting: point[swept]}))
         assert bool(point["failed"]) == run.failed
         if run.failed:
             continue

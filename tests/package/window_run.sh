@@ -33,22 +33,17 @@ for _ in $(seq 100); do
 done
 [[ -n "$window" ]] || { echo "no window"; cat "$scratch/velmora.log"; exit 1; }
 xdotool windowfocus --sync "$window" || xdotool windowfocus "$window"
-# Without a window manager Tk's keyboard focus starts on no widget, and Tab alone moves
-# nothing: a click into the simulation name's entry (its place at 1920 x 1080) gives it the
-# focus, from which Tab leads to "Run Simulation".
+# From start-up eleven Tabs reach "Run Simulation" (mode, system, the seven inputs, the name,
+# the button); Return there runs the column.
 sleep 0.5
-xdotool mousemove --window "$window" 610 630 click 1
-sleep 0.3
-
-# Return on an entry does nothing; on "Run Simulation" it runs the column.
-for _ in $(seq 16); do
+for _ in $(seq 11); do
   xdotool key Tab
+  sleep 0.1
+done
+xdotool key Return
+for _ in $(seq 50); do
+  [[ -s "$workbook" ]] && exit 0
   sleep 0.2
-  xdotool key Return
-  for _ in $(seq 10); do
-    [[ -s "$workbook" ]] && exit 0
-    sleep 0.2
-  done
 done
 echo "no run saved at $workbook"
 cat "$scratch/velmora.log"

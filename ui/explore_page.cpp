@@ -642,6 +642,31 @@ void ExplorePage::shown() {
     load(s);
   }
   interp_.call({"focus", first_control()});
+  if (!window_grown_) {
+    window_grown_ = true;
+    grow_window();
+  }
+}
+
+void ExplorePage::grow_window() {
+  // The figure takes what the window leaves it, and the window opens no larger than the
+  // largest page asks: the first time the page is shown it widens the window towards the
+  // screen (at most 1600 x 900), never beyond it and never smaller than it is.
+  interp_.call({"update", "idletasks"});
+  auto number = [this](std::initializer_list<tcl::Word> words) {
+    return std::stoi(interp_.call(words));
+  };
+  const int screen_w = number({"winfo", "screenwidth", "."});
+  const int screen_h = number({"winfo", "screenheight", "."});
+  const int w = number({"winfo", "width", "."});
+  const int h = number({"winfo", "height", "."});
+  const int x = std::max(0, number({"winfo", "rootx", "."}));
+  const int y = std::max(0, number({"winfo", "rooty", "."}));
+  const int want_w = std::max(w, std::min({1600, screen_w * 19 / 20, screen_w - x}));
+  const int want_h = std::max(h, std::min({900, screen_h * 9 / 10, screen_h - y}));
+  if (want_w > w || want_h > h)
+    interp_.call({"wm", "geometry", ".",
+                  std::to_string(want_w) + "x" + std::to_string(want_h)});
 }
 
 }  // namespace velmora

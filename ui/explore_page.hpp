@@ -76,6 +76,8 @@ class ExplorePage {
   // The page comes to the front: it takes the simulation page's settings when they changed
   // since it last took or gave them, and the reflux ratio slider takes the focus.
   void shown();
+  // Widens the window towards the screen for the figure, once.
+  void grow_window();
   // Mode, system and values as they come; values outside the mode's ranges go to the nearest end.
   void load(const SimulationSettings& settings);
   void change_mode(const std::string& mode);
@@ -152,6 +154,7 @@ class ExplorePage {
   std::unique_ptr<Dropdown> mode_select_, system_select_;
   std::vector<Slider> sliders_;
   int figure_width_ = 0, figure_height_ = 0;
+  bool window_grown_ = false;  // the window has been widened for the figure once
 
   std::map<const BinarySystem*, std::unique_ptr<EquilibriumCurve>> curves_;
   std::shared_ptr<const PinnedOverlay> pinned_;

@@ -53,7 +53,10 @@ TEST_F(LegalPageTest, PageLayout) {
   EXPECT_EQ(tk().call({t_, "cget", "-state"}), "disabled");
   EXPECT_NE(tk().call({t_, "cget", "-yscrollcommand"}), "");
 
-  // A larger window gives the text box more room in both directions.
+  // A larger window gives the text box more room in both directions (from the window's own
+  // size: the Explore page widens it when shown).
+  tk().call({"wm", "geometry", ".", ""});
+  settle(30);
   const int w0 = std::stoi(tk().call({"winfo", "width", t_}));
   const int h0 = std::stoi(tk().call({"winfo", "height", t_}));
   tk().call({"wm", "geometry", ".", "1400x1000"});

@@ -200,19 +200,12 @@ std::optional<std::string> read_cases(const std::string& name, std::istream& in,
       err << "velmora-batch: cannot read " << shown << ": " << reason << "\n";
       return std::nullopt;
     }
-    char buf[1 << 16];
-    for (;;) {
-      const ssize_t got = ::read(fd, buf, sizeof buf);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        const int code = errno;
-        ::close(fd);
-        err << "velmora-batch: cannot read " << shown << ": " << system_reason(code) << "\n";
-        return std::nullopt;
-      }
-      if (got == 0 || !text.add({buf, static_cast<std::size_t>(got)})) break;
-    }
+    const int code = read_pieces(fd, [&text](std::string_view piece) { return text.add(piece); });
     ::close(fd);
+    if (code != 0) {
+      err << "velmora-batch: cannot read " << shown << ": " << system_reason(code) << "\n";
+      return std::nullopt;
+    }
   }
   if (!text.error().empty()) {
     err << shown << ": " << text.error() << "\n";

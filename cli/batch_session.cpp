@@ -91,23 +91,23 @@ ResultsSession::ResultsSession(std::string folder, std::string name, xlsx::Workb
 std::vector<Outcome> ResultsSession::add_run(int run_counter, const SavePicture& save_picture,
                                              const RunResults& results, double runtime_s) {
   std::vector<Outcome> shown;
-  const int run = run_counter + 1;
-  if (!save_folder_and_picture(folder_, name_, run, save_picture, shown)) return shown;
+  const int run_number = run_counter + 1;
+  if (!save_folder_and_picture(folder_, name_, run_number, save_picture, shown)) return shown;
   if (!block_fits(run_counter)) {
-    shown.push_back(workbook_full_status(run));
+    shown.push_back(workbook_full_status(run_number));
     return shown;
   }
   try {
     write_run_block(book_, run_counter, results);
   } catch (const std::bad_alloc& e) {
-    shown.push_back(block_not_added_status(run, e.what()));
+    shown.push_back(block_not_added_status(run_number, e.what()));
     return shown;
   } catch (const std::exception& e) {
-    shown.push_back(workbook_unreadable_status(run, e.what()));
+    shown.push_back(workbook_unreadable_status(run_number, e.what()));
     return shown;
   }
-  unsaved_runs_.push_back(run);
-  shown.push_back(run_saved_status(run, runtime_s));
+  unsaved_runs_.push_back(run_number);
+  shown.push_back(run_saved_status(run_number, runtime_s));
   return shown;
 }
 
@@ -142,7 +142,8 @@ std::vector<Outcome> ResultsSession::finish() {
   if (unsaved_runs_.empty()) return lost;
   const std::vector<int> runs = unsaved_runs_;
   if (save()) return lost;
-  for (int run : runs) lost.push_back(workbook_not_saved_status(run, last_error_, last_reason_));
+  for (int run_number : runs)
+    lost.push_back(workbook_not_saved_status(run_number, last_error_, last_reason_));
   return lost;
 }
 

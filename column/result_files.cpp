@@ -75,49 +75,49 @@ Trouble trouble_of(int code) {
 
 }  // namespace
 
-Outcome picture_not_saved_status(int run, int code, const std::string& reason) {
+Outcome picture_not_saved_status(int run_number, int code, const std::string& reason) {
   const char* format = "Permission Denied, Graphical Result for Run %d Not Saved!";
   if (trouble_of(code) == Trouble::disk_full) {
     format = "Disk Full, Graphical Result for Run %d Not Saved!";
   } else if (trouble_of(code) == Trouble::other) {
     format = "Write Error, Graphical Result for Run %d Not Saved!";
   }
-  return {Severity::error, format_text(format, run), reason};
+  return {Severity::error, format_text(format, run_number), reason};
 }
 
-Outcome workbook_not_saved_status(int run, int code, const std::string& reason) {
+Outcome workbook_not_saved_status(int run_number, int code, const std::string& reason) {
   if (trouble_of(code) == Trouble::disk_full)
     return {Severity::error,
             format_text("Disk Full, Numerical Result for Run %d Not Saved!\n"
                         "Please Free Space on the Disk!",
-                        run),
+                        run_number),
             reason};
   if (trouble_of(code) == Trouble::other)
     return {Severity::error,
             format_text("Write Error, Numerical Result for Run %d Not Saved!\n"
                         "Please Check the Results Location!",
-                        run),
+                        run_number),
             reason};
   return {Severity::error,
           format_text("Permission Denied, Numerical Result for Run %d Not Saved!\n"
                       "Please Close the Excel File Before Running!",
-                      run),
+                      run_number),
           reason};
 }
 
-Outcome block_not_added_status(int run, const std::string& reason) {
+Outcome block_not_added_status(int run_number, const std::string& reason) {
   return {Severity::error,
           format_text("Out of Memory, Numerical Result for Run %d Not Saved!\n"
                       "Please Close Other Programs!",
-                      run),
+                      run_number),
           reason};
 }
 
-Outcome workbook_unreadable_status(int run, const std::string& reason) {
+Outcome workbook_unreadable_status(int run_number, const std::string& reason) {
   return {Severity::error,
           format_text("Workbook Unreadable, Numerical Result for Run %d Not Saved!\n"
                       "Please Check the Excel File!",
-                      run),
+                      run_number),
           reason};
 }
 
@@ -296,10 +296,10 @@ std::vector<Outcome> save_results(const std::string& folder, const std::string& 
   std::optional<xlsx::Workbook> from_memory;
   if (kept) from_memory = kept->take(workbook_path(folder, sim_name));
   std::vector<Outcome> shown;
-  const int run = run_counter + 1;
-  if (!save_folder_and_picture(folder, sim_name, run, save_picture, shown)) return shown;
+  const int run_number = run_counter + 1;
+  if (!save_folder_and_picture(folder, sim_name, run_number, save_picture, shown)) return shown;
   if (!block_fits(run_counter)) {
-    shown.push_back(workbook_full_status(run));
+    shown.push_back(workbook_full_status(run_number));
     return shown;
   }
   std::error_code ec;
@@ -322,27 +322,27 @@ std::vector<Outcome> save_results(const std::string& folder, const std::string& 
   } catch (const xlsx::WorkbookError& e) {
     // A workbook that could not be read is never written over.
     if (e.kind() == xlsx::WorkbookError::Kind::file && trouble_of(e.code()) != Trouble::other) {
-      shown.push_back(workbook_not_saved_status(run, e.code(), e.what()));
+      shown.push_back(workbook_not_saved_status(run_number, e.code(), e.what()));
     } else {
-      shown.push_back(workbook_unreadable_status(run, e.what()));
+      shown.push_back(workbook_unreadable_status(run_number, e.what()));
     }
     return shown;
   } catch (const std::exception& e) {
-    shown.push_back(workbook_unreadable_status(run, e.what()));
+    shown.push_back(workbook_unreadable_status(run_number, e.what()));
     return shown;
   }
   try {
     book->save(book_path);
   } catch (const xlsx::WorkbookError& e) {
-    shown.push_back(workbook_not_saved_status(run, e.code(), e.what()));
+    shown.push_back(workbook_not_saved_status(run_number, e.code(), e.what()));
     return shown;
   } catch (const std::exception& e) {
-    shown.push_back(workbook_not_saved_status(run, 0, e.what()));
+    shown.push_back(workbook_not_saved_status(run_number, 0, e.what()));
     return shown;
   }
 
   if (kept) kept->keep(std::move(*book), book_path);
-  Outcome done = run_saved_status(run, runtime_s);
+  Outcome done = run_saved_status(run_number, runtime_s);
   if (missing) {
     done.text += "\nWorkbook Was Missing, Started a New One!";
     done.severity = Severity::warning;
@@ -351,43 +351,43 @@ std::vector<Outcome> save_results(const std::string& folder, const std::string& 
   return shown;
 }
 
-Outcome folder_not_created_status(int run, const std::string& reason) {
+Outcome folder_not_created_status(int run_number, const std::string& reason) {
   return {Severity::error,
           format_text("Results Folder Not Created, Results of Run %d Not Saved!\n"
                       "Please Check the Results Location!",
-                      run),
+                      run_number),
           reason};
 }
 
-bool save_folder_and_picture(const std::string& folder, const std::string& sim_name, int run,
+bool save_folder_and_picture(const std::string& folder, const std::string& sim_name, int run_number,
                              const SavePicture& save_picture, std::vector<Outcome>& shown) {
   try {
     make_folders(folder);
   } catch (const std::system_error& e) {
-    shown.push_back(folder_not_created_status(run, e.what()));
+    shown.push_back(folder_not_created_status(run_number, e.what()));
     return false;
   }
   try {
-    save_picture(graph_picture_path(folder, sim_name, run));
+    save_picture(graph_picture_path(folder, sim_name, run_number));
   } catch (const std::system_error& e) {
-    shown.push_back(picture_not_saved_status(run, e.code().value(), e.what()));
+    shown.push_back(picture_not_saved_status(run_number, e.code().value(), e.what()));
   } catch (const std::exception& e) {
-    shown.push_back(picture_not_saved_status(run, 0, e.what()));
+    shown.push_back(picture_not_saved_status(run_number, 0, e.what()));
   }
   return true;
 }
 
-Outcome workbook_full_status(int run) {
+Outcome workbook_full_status(int run_number) {
   return {
       Severity::error,
       format_text("Workbook Full, Numerical Result for Run %d Not Saved!\n"
                   "Please Restart With a New Simulation Name!",
-                  run),
+                  run_number),
   };
 }
 
-Outcome run_saved_status(int run, double runtime_s) {
-  return {Severity::ok, format_text("Run #%d  Runtime: %.3fs", run, runtime_s)};
+Outcome run_saved_status(int run_number, double runtime_s) {
+  return {Severity::ok, format_text("Run #%d  Runtime: %.3fs", run_number, runtime_s)};
 }
 
 }  // namespace velmora

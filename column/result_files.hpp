@@ -102,20 +102,21 @@ inline constexpr int kWorkbookBlocks = 2048;
 bool block_fits(int run_counter);
 
 // The status texts of the save step, for callers that save in steps of their own.
-Outcome folder_not_created_status(int run, const std::string& reason = "");
+Outcome folder_not_created_status(int run_number, const std::string& reason = "");
 // code: the system error that stopped the write (EACCES and kin say "Permission Denied").
-Outcome picture_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
-Outcome workbook_full_status(int run);
-Outcome workbook_unreadable_status(int run, const std::string& reason = "");
-Outcome workbook_not_saved_status(int run, int code = EACCES, const std::string& reason = "");
+Outcome picture_not_saved_status(int run_number, int code = EACCES, const std::string& reason = "");
+Outcome workbook_full_status(int run_number);
+Outcome workbook_unreadable_status(int run_number, const std::string& reason = "");
+Outcome workbook_not_saved_status(int run_number, int code = EACCES,
+                                  const std::string& reason = "");
 // The block could not be put into the workbook held in memory (memory ran out).
-Outcome block_not_added_status(int run, const std::string& reason = "");
-Outcome run_saved_status(int run, double runtime_s);
+Outcome block_not_added_status(int run_number, const std::string& reason = "");
+Outcome run_saved_status(int run_number, double runtime_s);
 
 // The first steps of saving run `run`, shared by the window and the batch: creates the folder,
 // then writes the picture. Adds a status for each failure; false when the folder is missing,
 // so that nothing of the run can be saved.
-bool save_folder_and_picture(const std::string& folder, const std::string& sim_name, int run,
+bool save_folder_and_picture(const std::string& folder, const std::string& sim_name, int run_number,
                              const SavePicture& save_picture, std::vector<Outcome>& shown);
 
 // Puts the six tables into the sheet "Result" at the block of this run.

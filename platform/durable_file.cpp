@@ -258,4 +258,14 @@ void write_named_file(const fs::path& path, std::string_view bytes) {
   out.commit();
 }
 
+int read_pieces(int fd, const std::function<bool(std::string_view)>& take) {
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0 || !take({buf, static_cast<std::size_t>(got)})) return 0;
+  }
+}
+
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,5 +81,9 @@ class NamedFile {
 
 // Writes `bytes` to a file the user named, as NamedFile does.
 void write_named_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Reads an open descriptor to its end in pieces of 64 KiB, handing each to `take` until it
+// answers false. Returns 0 at the end or when `take` stopped, else the errno of the failed read.
+int read_pieces(int fd, const std::function<bool(std::string_view)>& take);
 
 }  // namespace velmora

@@ -212,23 +212,14 @@ std::string read_whole_file(const fs::path& path) {
   }
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int code = errno;
-      ::close(fd);
-      throw file_error("cannot read " + path.string(), code);
-    }
-    if (got == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(got));
-    if (bytes.size() > kMaxFileSize) {
-      ::close(fd);
-      throw format_error(path.string() + " is too large for a results workbook");
-    }
-  }
+  const int code = read_pieces(fd, [&bytes](std::string_view piece) {
+    bytes.append(piece);
+    return bytes.size() <= kMaxFileSize;
+  });
   ::close(fd);
+  if (code != 0) throw file_error("cannot read " + path.string(), code);
+  if (bytes.size() > kMaxFileSize)
+    throw format_error(path.string() + " is too large for a results workbook");
   return bytes;
 }
 

@@ -10,6 +10,7 @@
   (cluster started and warmed before timing).
 """
 
+import pathlib
 import statistics
 import shutil
 import sys
@@ -17,28 +18,15 @@ import tempfile
 import time
 
 import dask.dataframe as dd
-import numpy
 import pandas
 from distributed import Client, LocalCluster
 
 import velmora
 import velmora.dask
 
-
-def random_cases(n, seed=1):
-    rng = numpy.random.default_rng(seed)
-    cases = []
-    systems = velmora.systems()
-    for _ in range(n):
-        system = systems[rng.integers(len(systems))]
-        mode = ["Lab Simulation", "Design Simulation"][rng.integers(2)]
-        ranges = system["modes"][mode]["ranges"]
-        case = {"system": system["name"], "mode": mode}
-        for key in velmora.SETTINGS:
-            lo, hi = ranges[key]
-            case[key] = int(rng.integers(lo, hi + 1)) if key == "Na" else float(rng.uniform(lo, hi))
-        cases.append(case)
-    return cases
+# The tests' random valid cases, so that the bench measures the same kind of rows.
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "python" / "tests"))
+from conftest import random_cases  # noqa: E402
 
 
 def median_seconds(call, repeats):
@@ -66,7 +54,7 @@ def main():
     print(f"{'one run, ethanol-water Lab defaults':45s} velmora.run {py * 1e6:8.1f} us   "
           f"C++ {cpp * 1e6:8.1f} us   ratio {py / cpp:.3f}")
 
-    cases = random_cases(2000)
+    cases = random_cases(2000, seed=1)
     for jobs in (1, 2):
         seconds = median_seconds(lambda: velmora.run_many(cases, jobs=jobs), 3)
         print(f"{'run_many, 2000 random rows, jobs=' + str(jobs):45s} "

@@ -23,6 +23,7 @@
 #include <system_error>
 
 #include "platform/durable_file.hpp"
+#include "platform/sheet_scan.hpp"
 
 namespace velmora::xlsx {
 
@@ -361,14 +362,64 @@ struct Bounds {
   }
 };
 
+// A row of a sheet that was read: its bytes in the sheet's source until it is written to, then
+// a node of its own.
+struct RowItem {
+  int row;            // 0-based
+  std::size_t lead;   // start of what stands between the row before and this one
+  std::size_t begin;  // the row's bytes in the source: [begin, end)
+  std::size_t end;
+  pugi::xml_node node;  // once written to (or new), a child of Sheet::edited's root
+};
+
+// A sheet is held as its own text, the rows in order; only what is written to is parsed.
 struct Sheet {
   std::string name;
   std::string part;
-  std::unique_ptr<pugi::xml_document> doc;  // parsed on the first write
-  pugi::xml_node data;                      // <sheetData>
-  std::string prefix;                       // namespace prefix of the sheet's elements
+  bool loaded = false;                            // read on the first write
+  std::string source;                             // the part as read (UTF-8)
+  std::unique_ptr<pugi::xml_document> skeleton;   // the part with <sheetData> emptied
+  pugi::xml_node data;                            // <sheetData> in the skeleton
+  std::unique_ptr<pugi::xml_document> edited;     // the rows written to
+  std::vector<RowItem> rows;                      // by row number
+  std::size_t tail = 0, data_end = 0;             // what follows the last row in <sheetData>
+  std::string prefix;                             // namespace prefix of the sheet's elements
   Bounds bounds;
 };
+
+// Appends what pugixml writes to a string.
+struct StringWriter : pugi::xml_writer {
+  std::string& out;
+  explicit StringWriter(std::string& o) : out(o) {}
+  void write(const void* data, std::size_t size) override {
+    out.append(static_cast<const char*>(data), size);
+  }
+};
+
+// Counts what pugixml would write.
+struct CountingWriter : pugi::xml_writer {
+  std::size_t size = 0;
+  void write(const void*, std::size_t n) override { size += n; }
+};
+
+// A part whose bytes are UTF-8, as the sheet's rows are kept: no byte order mark of another
+// encoding and no declaration of another.
+bool is_utf8_part(std::string_view xml) {
+  if (xml.starts_with("\xEF\xBB\xBF")) xml.remove_prefix(3);
+  if (xml.empty() || xml.front() != '<') return false;
+  if (!xml.starts_with("<?xml")) return true;
+  const auto close = xml.find("?>");
+  const std::string_view decl = xml.substr(0, close);
+  const auto at = decl.find("encoding");
+  if (at == std::string_view::npos) return true;
+  const auto quote = decl.find_first_of("\"'", at);
+  if (quote == std::string_view::npos) return false;
+  const auto end = decl.find(decl[quote], quote + 1);
+  if (end == std::string_view::npos) return false;
+  std::string name(decl.substr(quote + 1, end - quote - 1));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == "utf-8" || name == "utf8";
+}
 
 }  // namespace
 
@@ -433,7 +484,10 @@ struct Workbook::Package {
       });
       // Chart sheets and dialog sheets hold no cells; they are kept but cannot be written.
       if (rel == rels.end()) continue;
-      sheets.push_back({s.attribute("name").value(), rel->target, nullptr, {}, {}, {}});
+      Sheet sheet;
+      sheet.name = s.attribute("name").value();
+      sheet.part = rel->target;
+      sheets.push_back(std::move(sheet));
     }
   }
 
@@ -441,7 +495,7 @@ struct Workbook::Package {
     auto it =
         std::find_if(sheets.begin(), sheets.end(), [&](const Sheet& s) { return s.name == name; });
     if (it == sheets.end()) throw format_error("the workbook has no sheet \"" + name + "\"");
-    if (!it->doc) load(*it);
+    if (!it->loaded) load(*it);
     return *it;
   }
 
@@ -467,50 +521,196 @@ struct Workbook::Package {
   }
 
   void load(Sheet& s) {
-    auto doc = std::make_unique<pugi::xml_document>(parse(s.part));
+    Part* part = find(s.part);
+    if (part == nullptr) throw format_error("the package has no part " + s.part);
+    if (!is_utf8_part(part->bytes)) {
+      // Another encoding is read whole once and kept as UTF-8, which is what is written back.
+      auto doc = parse(s.part);
+      for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_declaration && n.attribute("encoding"))
+          n.attribute("encoding") = "UTF-8";
+      std::string source;
+      StringWriter writer(source);
+      doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+      read_sheet(s, source);
+      return;
+    }
+    // The sheet's bytes move from the part into the sheet, and go back if it is refused.
+    std::string source = std::move(part->bytes);
+    part->bytes = std::string();
+    try {
+      read_sheet(s, source);
+    } catch (...) {
+      part->bytes = std::move(source);
+      throw;
+    }
+  }
+
+  // Reads the sheet from its UTF-8 text, which it then keeps (`source` is left empty).
+  void read_sheet(Sheet& s, std::string& source) {
+    SheetLayout layout;
+    try {
+      layout = scan_sheet(source);
+    } catch (const SheetScanError& e) {
+      throw format_error(s.part + ": " + e.what());
+    }
+
+    // Everything but the rows, parsed whole.
+    auto skeleton = std::make_unique<pugi::xml_document>();
+    {
+      std::string text = source.substr(0, layout.data_begin);
+      text.append(source, layout.data_end);
+      const auto result = skeleton->load_buffer(text.data(), text.size(), kParseOptions,
+                                                pugi::encoding_utf8);
+      if (!result) throw format_error(s.part + ": " + result.description());
+    }
     // pugixml writes UTF-8 whatever the part was read in; the declaration must agree.
-    for (pugi::xml_node n = doc->first_child(); n; n = n.next_sibling())
+    for (pugi::xml_node n = skeleton->first_child(); n; n = n.next_sibling())
       if (n.type() == pugi::node_declaration && n.attribute("encoding"))
         n.attribute("encoding") = "UTF-8";
-    const auto root = doc->document_element();
+    const auto root = skeleton->document_element();
     if (local_name(root.name()) != "worksheet") throw format_error(s.part + " is no worksheet");
-    s.prefix = prefix_of(root.name());
-    s.data = child_named(root, "sheetData");
-    if (!s.data) throw format_error(s.part + " has no sheetData");
+    const std::string prefix = prefix_of(root.name());
+    const pugi::xml_node data = child_named(root, "sheetData");
+    if (!data) throw format_error(s.part + " has no sheetData");
+    if (data.first_child()) throw format_error(s.part + ": sheetData stands out of place");
     check_columns(s.part, child_named(root, "cols"));
-    // Rows and cells may leave out their reference and follow on from the one before;
-    // writing it out lets every later write find its place by reference alone.
-    // Rows and cells must lie inside the sheet and come in increasing order, as the format
-    // requires: a damaged file breaking that is refused rather than written over.
+
+    // The rows, a stretch of them at a time. Rows and cells may leave out their reference
+    // and follow on from the one before. They must lie inside the sheet and come in
+    // increasing order, as the format requires: a damaged file breaking that is refused
+    // rather than written over.
+    std::vector<RowItem> rows;
+    rows.reserve(layout.rows.size());
+    Bounds bounds;
     int row_index = -1;
-    for (pugi::xml_node row : s.data.children()) {
-      if (local_name(row.name()) != "row") continue;
-      auto r = row.attribute("r");
-      int next_row = row_index + 1;
-      if (r && !parse_row_number(r.value(), next_row))
-        throw format_error(s.part + ": bad row number \"" + r.value() + "\"");
-      if (next_row <= row_index || next_row > kMaxRow)
-        throw format_error(s.part + ": row " + std::to_string(next_row + 1) +
-                           (next_row > kMaxRow ? " lies outside a sheet" : " is out of order"));
-      row_index = next_row;
-      if (!r) row.append_attribute("r") = row_index + 1;
-      int column = -1;
-      for (pugi::xml_node c : row.children()) {
-        if (local_name(c.name()) != "c") continue;
-        auto ref = c.attribute("r");
-        const auto parsed = ref ? parse_ref(ref.value()) : std::nullopt;
-        if (ref && (!parsed || parsed->row != row_index))
-          throw format_error(s.part + ": bad cell reference " + ref.value());
-        const int next_column = parsed ? parsed->column : column + 1;
-        if (next_column <= column || next_column > kMaxColumn)
-          throw format_error(s.part + ": cells out of order in row " +
-                             std::to_string(row_index + 1));
-        column = next_column;
-        if (!ref) c.append_attribute("r") = cell_name(row_index, column).c_str();
-        s.bounds.add(row_index, column);
+    std::size_t lead = layout.data_begin;
+    pugi::xml_document stretch;
+    constexpr std::size_t kStretchBytes = 1 << 20;
+    for (std::size_t first = 0; first < layout.rows.size();) {
+      std::size_t last = first;
+      while (last + 1 < layout.rows.size() &&
+             layout.rows[last + 1].end - layout.rows[first].begin <= kStretchBytes)
+        ++last;
+      const std::size_t begin = layout.rows[first].begin, end = layout.rows[last].end;
+      const auto result = stretch.load_buffer(source.data() + begin, end - begin,
+                                              kParseOptions | pugi::parse_fragment,
+                                              pugi::encoding_utf8);
+      if (!result) throw format_error(s.part + ": " + result.description());
+      std::size_t k = first;
+      for (pugi::xml_node row : stretch.children()) {
+        if (row.type() != pugi::node_element || local_name(row.name()) != "row") continue;
+        if (k > last) throw format_error(s.part + ": the rows cannot be told apart");
+        auto r = row.attribute("r");
+        int next_row = row_index + 1;
+        if (r && !parse_row_number(r.value(), next_row))
+          throw format_error(s.part + ": bad row number \"" + r.value() + "\"");
+        if (next_row <= row_index || next_row > kMaxRow)
+          throw format_error(s.part + ": row " + std::to_string(next_row + 1) +
+                             (next_row > kMaxRow ? " lies outside a sheet" : " is out of order"));
+        row_index = next_row;
+        int column = -1;
+        for (pugi::xml_node c : row.children()) {
+          if (local_name(c.name()) != "c") continue;
+          auto ref = c.attribute("r");
+          const auto parsed = ref ? parse_ref(ref.value()) : std::nullopt;
+          if (ref && (!parsed || parsed->row != row_index))
+            throw format_error(s.part + ": bad cell reference " + ref.value());
+          const int next_column = parsed ? parsed->column : column + 1;
+          if (next_column <= column || next_column > kMaxColumn)
+            throw format_error(s.part + ": cells out of order in row " +
+                               std::to_string(row_index + 1));
+          column = next_column;
+          bounds.add(row_index, column);
+        }
+        rows.push_back({row_index, lead, layout.rows[k].begin, layout.rows[k].end, {}});
+        lead = layout.rows[k].end;
+        ++k;
+      }
+      if (k != last + 1) throw format_error(s.part + ": the rows cannot be told apart");
+      first = last + 1;
+    }
+    stretch.reset();
+
+    s.edited = std::make_unique<pugi::xml_document>();
+    s.edited->append_child("rows");
+    s.source = std::move(source);
+    s.skeleton = std::move(skeleton);
+    s.data = data;
+    s.rows = std::move(rows);
+    s.tail = lead;
+    s.data_end = layout.data_end;
+    s.prefix = prefix;
+    s.bounds = bounds;
+    s.loaded = true;
+  }
+
+  // The row's node, parsed from its bytes on its first write; references it left out are
+  // written in, so that every later write finds its place by reference alone.
+  pugi::xml_node edit_row(Sheet& s, RowItem& item) {
+    if (item.node) return item.node;
+    pugi::xml_node holder = s.edited->document_element();
+    const auto result = holder.append_buffer(s.source.data() + item.begin, item.end - item.begin,
+                                             kParseOptions, pugi::encoding_utf8);
+    if (!result) throw format_error(s.part + ": " + result.description());
+    pugi::xml_node row = holder.last_child();
+    if (!row.attribute("r")) row.append_attribute("r") = item.row + 1;
+    int column = -1;
+    for (pugi::xml_node c : row.children()) {
+      if (local_name(c.name()) != "c") continue;
+      const auto ref = c.attribute("r");
+      if (ref) {
+        column = parse_ref(ref.value())->column;
+      } else {
+        c.append_attribute("r") = cell_name(item.row, ++column).c_str();
       }
     }
-    s.doc = std::move(doc);
+    item.node = row;
+    return row;
+  }
+
+  // The sheet's XML as it stands: the skeleton with the rows put back into <sheetData>.
+  std::string sheet_text(Sheet& s) {
+    // A processing instruction marks the place of the rows in the written skeleton; its name
+    // is one the skeleton does not hold anywhere else.
+    std::string text, marker;
+    for (int attempt = 0;; ++attempt) {
+      const std::string name = "velmora-rows-" + std::to_string(attempt);
+      pugi::xml_node pi = s.data.append_child(pugi::node_pi);
+      pi.set_name(name.c_str());
+      text.clear();
+      StringWriter writer(text);
+      s.skeleton->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+      s.data.remove_child(pi);
+      marker = "<?" + name + "?>";
+      const auto at = text.find(marker);
+      if (at != std::string::npos && text.find(marker, at + 1) == std::string::npos) break;
+    }
+    const auto at = text.find(marker);
+    // The whole size first, so that the text is built in one allocation of its size.
+    CountingWriter counter;
+    std::size_t size = text.size() - marker.size() + (s.data_end - s.tail);
+    for (const RowItem& item : s.rows) {
+      size += item.begin - item.lead;
+      if (item.node)
+        item.node.print(counter, "", pugi::format_raw, pugi::encoding_utf8);
+      else
+        size += item.end - item.begin;
+    }
+    std::string out;
+    out.reserve(size + counter.size);
+    out.append(text, 0, at);
+    StringWriter writer(out);
+    for (const RowItem& item : s.rows) {
+      out.append(s.source, item.lead, item.begin - item.lead);
+      if (item.node)
+        item.node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+      else
+        out.append(s.source, item.begin, item.end - item.begin);
+    }
+    out.append(s.source, s.tail, s.data_end - s.tail);
+    out.append(text, at + marker.size());
+    return out;
   }
 
   // A formula written over leaves the calculation chain pointing at a plain value, which
@@ -545,21 +745,24 @@ struct Workbook::Package {
   }
 
   pugi::xml_node row_node(Sheet& s, int row) {
-    const auto want = static_cast<unsigned>(row + 1);
-    const std::string row_name = s.prefix + "row";
-    for (pugi::xml_node r = s.data.first_child(); r; r = r.next_sibling()) {
-      if (local_name(r.name()) != "row") continue;
-      const auto at = r.attribute("r").as_uint();
-      if (at == want) return r;
-      if (at > want) {
-        auto added = s.data.insert_child_before(row_name.c_str(), r);
-        added.append_attribute("r") = want;
-        return added;
-      }
+    auto it = std::lower_bound(s.rows.begin(), s.rows.end(), row,
+                               [](const RowItem& item, int r) { return item.row < r; });
+    if (it != s.rows.end() && it->row == row) return edit_row(s, *it);
+    pugi::xml_node added = s.edited->document_element().append_child((s.prefix + "row").c_str());
+    added.append_attribute("r") = static_cast<unsigned>(row + 1);
+    // A new row goes just before the next one, after what stood in front of that.
+    RowItem item{row, 0, 0, 0, added};
+    if (it != s.rows.end()) {
+      item.lead = it->lead;
+      item.begin = item.end = it->begin;
+      it->lead = it->begin;
+    } else {
+      // After the last row, and after anything that followed it.
+      item.lead = s.tail;
+      item.begin = item.end = s.data_end;
+      s.tail = s.data_end;
     }
-    auto added = s.data.append_child(row_name.c_str());
-    added.append_attribute("r") = want;
-    return added;
+    return s.rows.insert(it, item)->node;
   }
 
   pugi::xml_node cell_node(Sheet& s, int row, int column) {
@@ -600,7 +803,7 @@ struct Workbook::Package {
 
   // <cols> lies just before <sheetData>; its <col> ranges are sorted and do not overlap.
   void column_width(Sheet& s, int column, double width) {
-    pugi::xml_node root = s.doc->document_element();
+    pugi::xml_node root = s.skeleton->document_element();
     pugi::xml_node cols = child_named(root, "cols");
     if (!cols) cols = root.insert_child_before((s.prefix + "cols").c_str(), s.data);
     const auto n = static_cast<unsigned>(column + 1);
@@ -645,7 +848,7 @@ struct Workbook::Package {
   }
 
   void set_dimension(Sheet& s) {
-    auto root = s.doc->document_element();
+    auto root = s.skeleton->document_element();
     pugi::xml_node dim = child_named(root, "dimension");
     if (!dim) {
       const std::string tag = s.prefix + "dimension";
@@ -804,12 +1007,12 @@ void Workbook::save(const fs::path& path) const {
   std::vector<std::pair<std::string, std::string_view>> entries;
   for (const auto& part : package_->parts) {
     const auto sheet = std::find_if(package_->sheets.begin(), package_->sheets.end(),
-                                    [&](const Sheet& s) { return s.part == part.name && s.doc; });
+                                    [&](Sheet& s) { return s.part == part.name && s.loaded; });
     if (sheet == package_->sheets.end()) {
       entries.emplace_back(part.name, part.bytes);
       continue;
     }
-    rewritten.push_back(serialize(*sheet->doc));
+    rewritten.push_back(package_->sheet_text(*sheet));
     entries.emplace_back(part.name, rewritten.back());
   }
   replace_file(path, zip_parts(entries));

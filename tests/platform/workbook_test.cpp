@@ -7,9 +7,12 @@
 #include <linux/fs.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -346,6 +349,11 @@ TEST(Workbook, RowAndCellNumbersOutsideTheSheetOrOutOfOrderMakeItUnreadable) {
       {R"(<row r="1"><c r="XFE1"/></row>)", false},
       {R"(<row r="1"><c r="XFD1"/><c/></row>)", false},
       {R"(<row r="1"><c r="A99999999999"/></row>)", false},
+      // Markup that is not well-formed, and a document type declaration.
+      {R"(<row r="1"><c r="A1"></row></c>)", false},
+      {R"(<row r="1" o:x="1><c r="A1"/></row>)", false},
+      {R"(<row r="1"/><!-- not closed)", false},
+      {R"(<!DOCTYPE row><row r="1"/>)", false},
       // References may be left out: rows and cells then follow on from the one before.
       {R"(<row><c><v>1</v></c><c r="C1"/></row><row r="4"><c r="B4"/><c/></row><row/>)", true},
       {R"(<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)", true},
@@ -371,6 +379,108 @@ TEST(Workbook, RowAndCellNumbersOutsideTheSheetOrOutOfOrderMakeItUnreadable) {
                                   "print(load_workbook(sys.argv[1])['Result']['B1'].value)\n",
                                   {path.string()}),
               "x\n");
+  }
+}
+
+// Puts a whole sheet of our making, in the given encoding, in place of the sheet's own ("`"
+// stands for "'", which the command line cannot carry).
+constexpr const char* kSheetWriter = R"PY(
+import sys, zipfile
+path, sheet, encoding = sys.argv[1], sys.argv[2].replace("`", "'"), sys.argv[3]
+with zipfile.ZipFile(path) as z:
+    parts = {n: z.read(n) for n in z.namelist()}
+parts["xl/worksheets/sheet1.xml"] = sheet.encode(encoding)
+with zipfile.ZipFile(path, "w") as z:
+    for n, b in parts.items():
+        z.writestr(n, b)
+)PY";
+
+// The cells openpyxl reads from the first sheet, and the sheet's XML as saved.
+constexpr const char* kSheetReader = R"PY(
+import json, sys, zipfile
+from openpyxl import load_workbook
+ws = load_workbook(sys.argv[1]).worksheets[0]
+cells = {c.coordinate: c.value for row in ws.iter_rows() for c in row if c.value is not None}
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode("utf-8")
+print(json.dumps({"cells": cells, "xml": xml}))
+)PY";
+
+// Sheets as other programs lay them out: what is not written to keeps its bytes (comments,
+// processing instructions, markup-like text, prefixes, attributes of other namespaces), rows
+// and cells without references are found by position, and other encodings are read.
+TEST(Workbook, SheetsOfOtherLayoutsAreWrittenIntoInPlace) {
+  TempDir dir;
+  const fs::path path = dir.path() / "book.xlsx";
+  const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string row4 =
+      R"(<x:row r="4" spans="1:2" o:note=`a>b "quoted"` xmlns:o="urn:other">)"
+      R"(<x:c r="B4"><x:v>4</x:v></x:c></x:row>)";
+  const struct {
+    const char* what;
+    std::string sheet;
+    const char* encoding;
+    std::vector<std::string> kept;  // pieces of the sheet that must come back byte for byte
+    nlohmann::json cells;           // what the sheet held, and A3 after 33 is written over it
+  } cases[] = {
+      {"laid out, prefixed",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<x:worksheet xmlns:x=\"" +
+           main_ns + "\">\n  <x:dimension ref=\"A1:B4\"/>\n  <x:sheetData>\n"
+           "    <!-- a comment with <x:row r=\"7\"> in it -->\n"
+           "    <x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>one &amp; &lt;row&gt;"
+           "<![CDATA[</x:row>]]></x:t></x:is></x:c></x:row>\n"
+           "    <?pi <x:row r=\"9\"/> ?>\n    " + row4 + "\n  </x:sheetData>\n</x:worksheet>\n",
+       "utf-8",
+       {"<!-- a comment with <x:row r=\"7\"> in it -->", "<?pi <x:row r=\"9\"/> ?>", row4},
+       {{"A1", "one & <row></x:row>"}, {"B4", 4}, {"A3", 33}}},
+      {"references left out",
+       "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row><c t=\"inlineStr\"><is><t>one "
+           "&amp; &lt;row&gt;</t></is></c></row><row/><row><c><v>3</v></c><c><v>4</v></c></row>"
+           "<row><c><v>7</v></c></row></sheetData><pageMargins left=\"1\" right=\"1\" top=\"1\" "
+           "bottom=\"1\" header=\"0\" footer=\"0\"/></worksheet>",
+       "utf-8",
+       {"<row><c><v>7</v></c></row>"},
+       {{"A1", "one & <row>"}, {"A3", 33}, {"B3", 4}, {"A4", 7}}},
+      {"no rows",
+       "<worksheet xmlns=\"" + main_ns + "\"><sheetData/><pageMargins left=\"1\" right=\"1\" "
+           "top=\"1\" bottom=\"1\" header=\"0\" footer=\"0\"/></worksheet>",
+       "utf-8",
+       {},
+       {{"A3", 33}}},
+      {"Latin-1",
+       "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><worksheet xmlns=\"" + main_ns +
+           "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>caf\u00e9</t></is></c>"
+           "</row><row r=\"3\"><c r=\"B3\"><v>3</v></c></row></sheetData></worksheet>",
+       "latin-1",
+       {},
+       {{"A1", "caf\u00e9"}, {"B3", 3}, {"A3", 33}}},
+      {"UTF-16",
+       "<?xml version=\"1.0\" encoding=\"UTF-16\"?><worksheet xmlns=\"" + main_ns +
+           "\"><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>caf\u00e9</t></is></c>"
+           "</row><row r=\"3\"><c r=\"B3\"><v>3</v></c></row></sheetData></worksheet>",
+       "utf-16",
+       {},
+       {{"A1", "caf\u00e9"}, {"B3", 3}, {"A3", 33}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Workbook::create("Result").save(path);
+    testing::run_python(dir.path(), kSheetWriter, {path.string(), c.sheet, c.encoding});
+    auto book = Workbook::open(path);
+    book.set_text("Result", 0, 2, "right");  // C1, in the first row
+    book.set_number("Result", 1, 0, 2.5);    // A2, a row between
+    book.set_number("Result", 2, 0, 33);     // A3
+    book.set_number("Result", 4, 1, 5);      // B5, after the last row
+    book.save(path);
+
+    const auto got = nlohmann::json::parse(python(dir, kSheetReader, path));
+    nlohmann::json want = c.cells;
+    want.update({{"C1", "right"}, {"A2", 2.5}, {"B5", 5}});
+    EXPECT_EQ(got["cells"], want);
+    const std::string xml = got["xml"];
+    for (auto piece : c.kept) {
+      std::replace(piece.begin(), piece.end(), '`', '\'');
+      EXPECT_NE(xml.find(piece), std::string::npos) << piece;
+    }
   }
 }
 
@@ -465,6 +575,65 @@ TEST(Workbook, RefusesCellsAndSheetsASpreadsheetCannotHold) {
   EXPECT_THROW(Workbook::create(""), std::invalid_argument);
   EXPECT_EQ(cell_name(kMaxRow, kMaxColumn), "XFD1048576");
   EXPECT_EQ(cell_name(9, 27), "AB10");
+}
+
+// A sheet of results another program filled: `rows` rows of a number and a text each.
+constexpr const char* kLargeSheetWriter = R"PY(
+import sys, zipfile
+path, rows = sys.argv[1], int(sys.argv[2])
+with zipfile.ZipFile(path) as z:
+    parts = {n: z.read(n) for n in z.namelist()}
+row = '<row r="%d"><c r="A%d"><v>%d.25</v></c><c r="B%d" t="inlineStr"><is><t>stage %d</t></is></c></row>'
+data = "".join(row % (i, i, i, i, i) for i in range(1, rows + 1))
+parts["xl/worksheets/sheet1.xml"] = ('<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns='
+    '"http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>' + data +
+    '</sheetData></worksheet>').encode()
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    for n, b in parts.items():
+        z.writestr(n, b)
+print(len(parts["xl/worksheets/sheet1.xml"]))
+)PY";
+
+// Memory follows the sheet's XML, not a tree of it: opening a large sheet, adding a block to
+// the right of its cells and saving it stays within a few times the XML (the peak resident
+// size of a child process that does only that, generously bounded).
+TEST(Workbook, ALargeSheetIsEditedInLittleMoreMemoryThanItsXml) {
+  TempDir dir;
+  const fs::path path = dir.path() / "book.xlsx";
+  Workbook::create("Result").save(path);
+  const std::string xml_size =
+      testing::run_python(dir.path(), kLargeSheetWriter, {path.string(), "900000"});
+  const long xml_kib = std::stol(xml_size) / 1024;
+  ASSERT_GT(xml_kib, 80 * 1024);
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    try {
+      auto book = Workbook::open(path);
+      const int column = book.last_column("Result") + 1;
+      for (int row = 0; row < 60; ++row) book.set_number("Result", row, column, row + 0.5);
+      book.save(path);
+      ::_exit(0);
+    } catch (...) {
+      ::_exit(1);
+    }
+  }
+  int status = 0;
+  rusage usage{};
+  ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_LT(usage.ru_maxrss, 4 * xml_kib + 64 * 1024) << "peak resident size in KiB";
+
+  const std::string check = testing::run_python(
+      dir.path(),
+      "import sys\nfrom openpyxl import load_workbook\n"
+      "ws = load_workbook(sys.argv[1], read_only=True)['Result']\n"
+      "rows = list(ws.iter_rows(min_row=1, max_row=2, values_only=True))\n"
+      "print(rows[0][:3], rows[1][:3], ws.max_row)\n",
+      {path.string()});
+  EXPECT_EQ(check, "(1.25, 'stage 1', 0.5) (2.25, 'stage 2', 1.5) 900000\n");
 }
 
 TEST(Workbook, FailedSaveLeavesThePreviousFileWhole) {

@@ -1,0 +1,170 @@
+#include "platform/sheet_scan.hpp"
+
+#include <string>
+
+namespace velmora::xlsx {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view local_part(std::string_view name) {
+  const auto colon = name.find(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+class Scanner {
+ public:
+  explicit Scanner(std::string_view xml) : s_(xml) {}
+
+  enum class Kind { start, empty, end, other };
+  struct Tag {
+    Kind kind;
+    std::string_view name;
+  };
+
+  std::size_t pos() const { return i_; }
+  bool done() const { return i_ >= s_.size(); }
+
+  // Past character data up to the next '<' (or the end).
+  void skip_text() {
+    const auto lt = s_.find('<', i_);
+    i_ = lt == std::string_view::npos ? s_.size() : lt;
+  }
+
+  // At '<': past one piece of markup.
+  Tag markup() {
+    const std::string_view rest = s_.substr(i_);
+    if (rest.starts_with("<?")) return past("?>", "a processing instruction");
+    if (rest.starts_with("<!--")) return past("-->", "a comment");
+    if (rest.starts_with("<![CDATA[")) return past("]]>", "a CDATA section");
+    if (rest.starts_with("<!")) fail("a document type declaration is not allowed");
+    if (rest.starts_with("</")) {
+      i_ += 2;
+      const auto name = read_name();
+      skip_space();
+      expect('>');
+      return {Kind::end, name};
+    }
+    ++i_;
+    const auto name = read_name();
+    for (;;) {
+      const bool spaced = skip_space();
+      if (done()) fail("a start tag is not closed");
+      if (s_[i_] == '>') {
+        ++i_;
+        return {Kind::start, name};
+      }
+      if (s_[i_] == '/') {
+        ++i_;
+        expect('>');
+        return {Kind::empty, name};
+      }
+      if (!spaced) fail("an attribute must follow a space");
+      read_name();
+      skip_space();
+      expect('=');
+      skip_space();
+      if (done() || (s_[i_] != '"' && s_[i_] != '\'')) fail("an attribute value is not quoted");
+      const auto close = s_.find(s_[i_], i_ + 1);
+      if (close == std::string_view::npos) fail("an attribute value is not closed");
+      i_ = close + 1;
+    }
+  }
+
+  [[noreturn]] void fail(const std::string& what) const {
+    throw SheetScanError(what + " (byte " + std::to_string(i_) + ")");
+  }
+
+ private:
+  Tag past(std::string_view close, const char* what) {
+    const auto at = s_.find(close, i_ + 2);
+    if (at == std::string_view::npos) fail(std::string(what) + " is not closed");
+    i_ = at + close.size();
+    return {Kind::other, {}};
+  }
+
+  std::string_view read_name() {
+    const auto start = i_;
+    while (!done() && !is_space(s_[i_]) && s_[i_] != '>' && s_[i_] != '/' && s_[i_] != '=' &&
+           s_[i_] != '<' && s_[i_] != '"' && s_[i_] != '\'')
+      ++i_;
+    if (i_ == start) fail("a name is missing");
+    return s_.substr(start, i_ - start);
+  }
+
+  bool skip_space() {
+    const auto start = i_;
+    while (!done() && is_space(s_[i_])) ++i_;
+    return i_ != start;
+  }
+
+  void expect(char c) {
+    if (done() || s_[i_] != c) fail(std::string("'") + c + "' is missing");
+    ++i_;
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+}  // namespace
+
+SheetLayout scan_sheet(std::string_view xml) {
+  Scanner scan(xml);
+  SheetLayout layout;
+  // Down to the first <sheetData> among the root's children.
+  int depth = 0;
+  for (;;) {
+    scan.skip_text();
+    if (scan.done()) throw SheetScanError("the sheet has no sheetData");
+    const auto tag = scan.markup();
+    if (tag.kind == Scanner::Kind::end) {
+      if (--depth <= 0) throw SheetScanError("the sheet has no sheetData");
+      continue;
+    }
+    if (tag.kind == Scanner::Kind::other) continue;
+    if (depth == 1 && local_part(tag.name) == "sheetData") {
+      layout.data_begin = layout.data_end = scan.pos();
+      if (tag.kind == Scanner::Kind::empty) return layout;
+      break;
+    }
+    if (tag.kind == Scanner::Kind::start) ++depth;
+  }
+  // Its content: rows and whatever stands between them, up to </sheetData>.
+  depth = 0;
+  std::size_t row_begin = 0;
+  bool in_row = false;
+  for (;;) {
+    scan.skip_text();
+    if (scan.done()) throw SheetScanError("sheetData is not closed");
+    const auto begin = scan.pos();
+    const auto tag = scan.markup();
+    switch (tag.kind) {
+      case Scanner::Kind::other:
+        break;
+      case Scanner::Kind::empty:
+        if (depth == 0 && local_part(tag.name) == "row") layout.rows.push_back({begin, scan.pos()});
+        break;
+      case Scanner::Kind::start:
+        if (depth == 0 && local_part(tag.name) == "row") {
+          row_begin = begin;
+          in_row = true;
+        }
+        ++depth;
+        break;
+      case Scanner::Kind::end:
+        if (depth == 0) {
+          layout.data_end = begin;
+          return layout;
+        }
+        if (--depth == 0 && in_row) {
+          layout.rows.push_back({row_begin, scan.pos()});
+          in_row = false;
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace velmora::xlsx

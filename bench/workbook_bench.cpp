@@ -1,6 +1,7 @@
 // The workbook step of a run at 1, 100 and 1,000 blocks already in the workbook: the
 // window's (reopen the file, add the block, save) and the batch session's (add the block to
-// the workbook it holds; the file is written every two seconds), and one whole save.
+// the workbook it holds; the file is written every two seconds), the window's on a sheet of
+// 100,000 rows, and one whole save.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -75,6 +76,33 @@ void BM_WorkbookStepSession(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_WorkbookStepSession)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The window's step on a workbook another program filled with `rows` rows of three cells
+// below the blocks: the sheet is read, one block added and the whole file written.
+void BM_WorkbookStepLargeSheet(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const RunReport run = bench::solved(bench::ethanol_defaults());
+  const testing::TempDir dir{"velmora_bench"};
+  const fs::path start = dir.path() / "start.xlsx", book = dir.path() / "book.xlsx";
+  {
+    auto wb = xlsx::Workbook::create(kResultsSheet);
+    write_run_block(wb, 0, build_tables(run, 1));
+    for (int row = 100; row < 100 + rows; ++row)
+      for (int column = 0; column < 3; ++column) wb.set_number(kResultsSheet, row, column, row);
+    wb.save(start);
+  }
+  const RunResults next = build_tables(run, 2);
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::copy_file(start, book, fs::copy_options::overwrite_existing);
+    state.ResumeTiming();
+    auto wb = xlsx::Workbook::open(book);
+    write_run_block(wb, 1, next);
+    wb.save(book);
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(book));
+}
+BENCHMARK(BM_WorkbookStepLargeSheet)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // One write of the whole workbook held in memory.
 void BM_WorkbookSave(benchmark::State& state) {

@@ -396,6 +396,9 @@ struct StringWriter : pugi::xml_writer {
   }
 };
 
+// Sheets of more bytes than this are counted before they are written out.
+constexpr std::size_t kCountAbove = 16u << 20;
+
 // Counts what pugixml would write.
 struct CountingWriter : pugi::xml_writer {
   std::size_t size = 0;
@@ -687,18 +690,23 @@ struct Workbook::Package {
       if (at != std::string::npos && text.find(marker, at + 1) == std::string::npos) break;
     }
     const auto at = text.find(marker);
-    // The whole size first, so that the text is built in one allocation of its size.
-    CountingWriter counter;
-    std::size_t size = text.size() - marker.size() + (s.data_end - s.tail);
-    for (const RowItem& item : s.rows) {
-      size += item.begin - item.lead;
-      if (item.node)
-        item.node.print(counter, "", pugi::format_raw, pugi::encoding_utf8);
-      else
-        size += item.end - item.begin;
+    // For a large sheet the whole size is counted first, so that the text is built in one
+    // allocation of its size rather than in a copy of twice the size.
+    std::size_t size = text.size() + s.source.size();
+    if (s.source.size() > kCountAbove) {
+      CountingWriter counter;
+      size = text.size() - marker.size() + (s.data_end - s.tail);
+      for (const RowItem& item : s.rows) {
+        size += item.begin - item.lead;
+        if (item.node)
+          item.node.print(counter, "", pugi::format_raw, pugi::encoding_utf8);
+        else
+          size += item.end - item.begin;
+      }
+      size += counter.size;
     }
     std::string out;
-    out.reserve(size + counter.size);
+    out.reserve(size);
     out.append(text, 0, at);
     StringWriter writer(out);
     for (const RowItem& item : s.rows) {

@@ -3,6 +3,7 @@
 // the next session sweeps away, and a second holder of a lock is refused.
 #include "platform/durable_file.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,17 +12,37 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/folder_lock.hpp"
 #include "platform/plot.hpp"
 #include "platform/workbook.hpp"
 #include "support/files.hpp"
+
+// The folders synced while a test listens: this program's fsync notes each folder it is called
+// on and passes every call on to the C library's.
+namespace {
+std::vector<std::string>* synced_folders = nullptr;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+  struct stat st {};
+  if (synced_folders != nullptr && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    char target[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    if (n > 0) synced_folders->emplace_back(target, static_cast<std::size_t>(n));
+  }
+  return real(fd);
+}
 
 namespace velmora {
 namespace {
@@ -152,7 +173,14 @@ TEST(DurableFile, StaleTemporariesOfOneFileAlone) {
 
 TEST(DurableFile, MadeFoldersAndTheirRefusals) {
   TempDir dir;
+  // Each new folder's entry is made durable by syncing the folder it stands in.
+  std::vector<std::string> synced;
+  synced_folders = &synced;
   make_folders(dir.path() / "a" / "b" / "c" / "");
+  synced_folders = nullptr;
+  const fs::path real = fs::canonical(dir.path());
+  EXPECT_EQ(synced, (std::vector<std::string>{real.string(), (real / "a").string(),
+                                              (real / "a" / "b").string()}));
   EXPECT_TRUE(fs::is_directory(dir.path() / "a" / "b" / "c"));
   make_folders(dir.path() / "a" / "b");  // there already
   std::ofstream(dir.path() / "file") << "x";

@@ -35,9 +35,9 @@ class Scanner {
   // At '<': past one piece of markup.
   Tag markup() {
     const std::string_view rest = s_.substr(i_);
-    if (rest.starts_with("<?")) return past("?>", "a processing instruction");
-    if (rest.starts_with("<!--")) return past("-->", "a comment");
-    if (rest.starts_with("<![CDATA[")) return past("]]>", "a CDATA section");
+    if (rest.starts_with("<?")) return past(2, "?>", "a processing instruction");
+    if (rest.starts_with("<!--")) return past(4, "-->", "a comment");
+    if (rest.starts_with("<![CDATA[")) return past(9, "]]>", "a CDATA section");
     if (rest.starts_with("<!")) fail("a document type declaration is not allowed");
     if (rest.starts_with("</")) {
       i_ += 2;
@@ -77,8 +77,9 @@ class Scanner {
   }
 
  private:
-  Tag past(std::string_view close, const char* what) {
-    const auto at = s_.find(close, i_ + 2);
+  // Past the markup whose opening is `open` characters long and which ends at `close`.
+  Tag past(std::size_t open, std::string_view close, const char* what) {
+    const auto at = s_.find(close, i_ + open);
     if (at == std::string_view::npos) fail(std::string(what) + " is not closed");
     i_ = at + close.size();
     return {Kind::other, {}};
@@ -133,8 +134,7 @@ SheetLayout scan_sheet(std::string_view xml) {
   }
   // Its content: rows and whatever stands between them, up to </sheetData>.
   depth = 0;
-  std::size_t row_begin = 0;
-  bool in_row = false;
+  SheetLayout::Span open{};
   for (;;) {
     scan.skip_text();
     if (scan.done()) throw SheetScanError("sheetData is not closed");
@@ -144,13 +144,11 @@ SheetLayout scan_sheet(std::string_view xml) {
       case Scanner::Kind::other:
         break;
       case Scanner::Kind::empty:
-        if (depth == 0 && local_part(tag.name) == "row") layout.rows.push_back({begin, scan.pos()});
+        if (depth == 0)
+          layout.elements.push_back({begin, scan.pos(), local_part(tag.name) == "row"});
         break;
       case Scanner::Kind::start:
-        if (depth == 0 && local_part(tag.name) == "row") {
-          row_begin = begin;
-          in_row = true;
-        }
+        if (depth == 0) open = {begin, 0, local_part(tag.name) == "row"};
         ++depth;
         break;
       case Scanner::Kind::end:
@@ -158,9 +156,9 @@ SheetLayout scan_sheet(std::string_view xml) {
           layout.data_end = begin;
           return layout;
         }
-        if (--depth == 0 && in_row) {
-          layout.rows.push_back({row_begin, scan.pos()});
-          in_row = false;
+        if (--depth == 0) {
+          open.end = scan.pos();
+          layout.elements.push_back(open);
         }
         break;
     }

@@ -14,12 +14,14 @@ struct SheetLayout {
   // The content of <sheetData>, between its start and end tags (empty for <sheetData/>).
   std::size_t data_begin = 0;
   std::size_t data_end = 0;
-  // Each <row> element directly inside it, from its '<' to just past its last '>'.
+  // Each element directly inside it, from its '<' to just past its last '>'; `row` for a
+  // <row>. What stands between them (text, comments, processing instructions) is not listed.
   struct Span {
     std::size_t begin;
     std::size_t end;
+    bool row;
   };
-  std::vector<Span> rows;
+  std::vector<Span> elements;
 };
 
 // Thrown for text that is not well-formed, a document type declaration (a package part may

@@ -579,32 +579,39 @@ struct Workbook::Package {
     if (data.first_child()) throw format_error(s.part + ": sheetData stands out of place");
     check_columns(s.part, child_named(root, "cols"));
 
-    // The rows, a stretch of them at a time. Rows and cells may leave out their reference
-    // and follow on from the one before. They must lie inside the sheet and come in
-    // increasing order, as the format requires: a damaged file breaking that is refused
-    // rather than written over.
+    // The content of <sheetData>, a stretch of whole elements at a time (with what stands
+    // between them). Rows and cells may leave out their reference and follow on from the one
+    // before. They must lie inside the sheet and come in increasing order, as the format
+    // requires: a damaged file breaking that is refused rather than written over.
+    const auto& elements = layout.elements;
     std::vector<RowItem> rows;
-    rows.reserve(layout.rows.size());
+    rows.reserve(static_cast<std::size_t>(std::count_if(
+        elements.begin(), elements.end(), [](const SheetLayout::Span& e) { return e.row; })));
     Bounds bounds;
     int row_index = -1;
     std::size_t lead = layout.data_begin;
     pugi::xml_document stretch;
     constexpr std::size_t kStretchBytes = 1 << 20;
-    for (std::size_t first = 0; first < layout.rows.size();) {
+    for (std::size_t start = layout.data_begin, first = 0; start < layout.data_end;) {
+      // Elements [first, last), bytes [start, end); the last stretch takes the rest.
       std::size_t last = first;
-      while (last + 1 < layout.rows.size() &&
-             layout.rows[last + 1].end - layout.rows[first].begin <= kStretchBytes)
+      while (last < elements.size() &&
+             (last == first || elements[last].end - start <= kStretchBytes))
         ++last;
-      const std::size_t begin = layout.rows[first].begin, end = layout.rows[last].end;
-      const auto result = stretch.load_buffer(source.data() + begin, end - begin,
+      const std::size_t end = last == elements.size() ? layout.data_end : elements[last - 1].end;
+      const auto result = stretch.load_buffer(source.data() + start, end - start,
                                               kParseOptions | pugi::parse_fragment,
                                               pugi::encoding_utf8);
       if (!result) throw format_error(s.part + ": " + result.description());
       std::size_t k = first;
-      for (pugi::xml_node row : stretch.children()) {
-        if (row.type() != pugi::node_element || local_name(row.name()) != "row") continue;
-        if (k > last) throw format_error(s.part + ": the rows cannot be told apart");
-        auto r = row.attribute("r");
+      for (pugi::xml_node node : stretch.children()) {
+        if (node.type() != pugi::node_element) continue;
+        const bool is_row = local_name(node.name()) == "row";
+        if (k == last || elements[k].row != is_row)
+          throw format_error(s.part + ": the rows cannot be told apart");
+        const auto span = elements[k++];
+        if (!is_row) continue;
+        auto r = node.attribute("r");
         int next_row = row_index + 1;
         if (r && !parse_row_number(r.value(), next_row))
           throw format_error(s.part + ": bad row number \"" + r.value() + "\"");
@@ -613,7 +620,7 @@ struct Workbook::Package {
                              (next_row > kMaxRow ? " lies outside a sheet" : " is out of order"));
         row_index = next_row;
         int column = -1;
-        for (pugi::xml_node c : row.children()) {
+        for (pugi::xml_node c : node.children()) {
           if (local_name(c.name()) != "c") continue;
           auto ref = c.attribute("r");
           const auto parsed = ref ? parse_ref(ref.value()) : std::nullopt;
@@ -626,12 +633,12 @@ struct Workbook::Package {
           column = next_column;
           bounds.add(row_index, column);
         }
-        rows.push_back({row_index, lead, layout.rows[k].begin, layout.rows[k].end, {}});
-        lead = layout.rows[k].end;
-        ++k;
+        rows.push_back({row_index, lead, span.begin, span.end, {}});
+        lead = span.end;
       }
-      if (k != last + 1) throw format_error(s.part + ": the rows cannot be told apart");
-      first = last + 1;
+      if (k != last) throw format_error(s.part + ": the rows cannot be told apart");
+      start = end;
+      first = last;
     }
     stretch.reset();
 

@@ -354,6 +354,9 @@ TEST(Workbook, RowAndCellNumbersOutsideTheSheetOrOutOfOrderMakeItUnreadable) {
       {R"(<row r="1" o:x="1><c r="A1"/></row>)", false},
       {R"(<row r="1"/><!-- not closed)", false},
       {R"(<!DOCTYPE row><row r="1"/>)", false},
+      {R"(<rows r="1"><c r="A1"/></row>)", false},
+      // A comment is closed only by a "-->" after its opening.
+      {R"(<!--> <row r="9"/> --><row r="1"/>)", true},
       // References may be left out: rows and cells then follow on from the one before.
       {R"(<row><c><v>1</v></c><c r="C1"/></row><row r="4"><c r="B4"/><c/></row><row/>)", true},
       {R"(<row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)", true},
@@ -598,6 +601,9 @@ print(len(parts["xl/worksheets/sheet1.xml"]))
 // the right of its cells and saving it stays within a few times the XML (the peak resident
 // size of a child process that does only that, generously bounded).
 TEST(Workbook, ALargeSheetIsEditedInLittleMoreMemoryThanItsXml) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory and pads every allocation";
+#endif
   TempDir dir;
   const fs::path path = dir.path() / "book.xlsx";
   Workbook::create("Result").save(path);

@@ -240,7 +240,10 @@ TEST_P(ExploreFramePathTest, AHundredQuickChangesEndWithTheLastValueDrawn) {
   EXPECT_NE(status().find("xD = "), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(OnTheTkThreadAndOnAWorker, ExploreFramePathTest, ::testing::Values(50, 0),
+// A threshold of a minute keeps every frame on the Tk thread however slow the build or busy
+// the machine (a sanitizer build on a loaded machine takes more than 50 ms a frame).
+INSTANTIATE_TEST_SUITE_P(OnTheTkThreadAndOnAWorker, ExploreFramePathTest,
+                         ::testing::Values(60000, 0),
                          [](const auto& info) { return info.param ? "TkThread" : "Worker"; });
 
 TEST_F(ExplorePageTest, FailedSolveShowsTheMessageAndEmptyAxesNeverTheOldPicture) {

@@ -315,19 +315,25 @@ TEST(Workbook, RefusesWhatIsNotAWorkbook) {
   }
 }
 
-// Puts a sheetData of our making into a workbook, in place of the sheet's own.
-constexpr const char* kSheetDataWriter = R"PY(
+// Puts a whole sheet of our making, in the given encoding, in place of the sheet's own ("`"
+// stands for "'", which the command line cannot carry).
+constexpr const char* kSheetWriter = R"PY(
 import sys, zipfile
-path, rows = sys.argv[1], sys.argv[2]
-sheet = ('<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/'
-         'spreadsheetml/2006/main"><sheetData>' + rows + '</sheetData></worksheet>')
+path, sheet, encoding = sys.argv[1], sys.argv[2].replace("`", "'"), sys.argv[3]
 with zipfile.ZipFile(path) as z:
     parts = {n: z.read(n) for n in z.namelist()}
-parts["xl/worksheets/sheet1.xml"] = sheet.encode()
+parts["xl/worksheets/sheet1.xml"] = sheet.encode(encoding)
 with zipfile.ZipFile(path, "w") as z:
     for n, b in parts.items():
         z.writestr(n, b)
 )PY";
+
+// A sheet of the main namespace around rows of our making.
+std::string sheet_of_rows(const std::string& rows) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://schemas."
+         "openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+         rows + "</sheetData></worksheet>";
+}
 
 TEST(Workbook, RowAndCellNumbersOutsideTheSheetOrOutOfOrderMakeItUnreadable) {
   TempDir dir;
@@ -364,7 +370,7 @@ TEST(Workbook, RowAndCellNumbersOutsideTheSheetOrOutOfOrderMakeItUnreadable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);
     Workbook::create("Result").save(path);
-    testing::run_python(dir.path(), kSheetDataWriter, {path.string(), c.rows});
+    testing::run_python(dir.path(), kSheetWriter, {path.string(), sheet_of_rows(c.rows), "utf-8"});
     auto book = Workbook::open(path);
     if (!c.readable) {
       try {
@@ -385,18 +391,6 @@ TEST(Workbook, RowAndCellNumbersOutsideTheSheetOrOutOfOrderMakeItUnreadable) {
   }
 }
 
-// Puts a whole sheet of our making, in the given encoding, in place of the sheet's own ("`"
-// stands for "'", which the command line cannot carry).
-constexpr const char* kSheetWriter = R"PY(
-import sys, zipfile
-path, sheet, encoding = sys.argv[1], sys.argv[2].replace("`", "'"), sys.argv[3]
-with zipfile.ZipFile(path) as z:
-    parts = {n: z.read(n) for n in z.namelist()}
-parts["xl/worksheets/sheet1.xml"] = sheet.encode(encoding)
-with zipfile.ZipFile(path, "w") as z:
-    for n, b in parts.items():
-        z.writestr(n, b)
-)PY";
 
 // The cells openpyxl reads from the first sheet, and the sheet's XML as saved.
 constexpr const char* kSheetReader = R"PY(

@@ -260,6 +260,13 @@ namespace {
 
 // Reads and checks the cases file; nullopt (with the reasons on `err`) when nothing may run.
 std::optional<CasesFile> checked_cases(const Options& opt, std::istream& in, std::ostream& err) {
+  if (!opt.json.empty() && opt.json != "-") {
+    if (const auto problem = results_file_problem(opt.json)) {
+      err << "velmora-batch: --json " << echo_text(*problem, 2 * kShownPathBytes)
+          << "; nothing was written\n";
+      return std::nullopt;
+    }
+  }
   if (!opt.json.empty() && opt.json != "-" && opt.cases != "-" && same_file(opt.json, opt.cases)) {
     err << "velmora-batch: --json " << echo_text(opt.json, kShownPathBytes)
         << " is the cases file; it would be written over\n";

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "column/phase_diagram.hpp"
+#include "column/result_files.hpp"
 #include "column/run_record.hpp"
 #include "platform/durable_file.hpp"
 
@@ -82,6 +83,13 @@ int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, s
   if (json_path.empty()) {
     err << "velmora-batch: --phase-diagram needs --json FILE\n" << kPhaseDiagramUsage;
     return 2;
+  }
+  if (json_path != "-") {
+    if (const auto problem = results_file_problem(json_path)) {
+      err << "velmora-batch: --json " << echo_text(*problem, 2 * kShownPathBytes)
+          << "; nothing was written\n";
+      return 2;
+    }
   }
 
   const PhaseDiagram d = phase_diagram(*sys, points);

@@ -388,6 +388,57 @@ TEST(Batch, RefusalsTouchNothing) {
   EXPECT_EQ(nlohmann::json::parse(testing::bytes_of(json))["run"], 1);
 }
 
+// A JSON file named as a results folder's workbook, picture or lock, of this invocation's
+// folder or another's, straight or through a link, is refused before anything is written.
+TEST(Batch, JsonNeverTakesTheNameOfAResultsFile) {
+  const testing::TempDir dir("velmora_batch");
+  const fs::path base = dir.path();
+  const std::string mine = results_folder(base.string(), "J");
+  const std::string other = results_folder(base.string(), "Other");
+  const std::string book = workbook_path(mine, "J");
+  const std::string good = std::string(kHeader) + kGoodRow;
+  const fs::path link = base / "out.json";
+  const struct {
+    const char* what;
+    std::string json;    // the name given
+    std::string target;  // the results file it is
+    bool phase_diagram;
+  } cases[] = {
+      {"this folder's workbook", book, book, false},
+      {"another folder's picture", graph_picture_path(other, "Other", 12),
+       graph_picture_path(other, "Other", 12), false},
+      {"a folder's lock", results_lock_path(other), results_lock_path(other), false},
+      {"a link to the workbook", link.string(), book, false},
+      {"a relative name with dot segments",
+       (base / "Results" / "." / "Velmora_J" / ".." / "Velmora_J" / "Velmora_J_Results.xlsx").string(),
+       book, false},
+      {"the phase diagram into the workbook", book, book, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(base / "Results");
+    fs::remove(link);
+    std::ofstream(base / "cases.csv") << good;
+    ASSERT_EQ(run({(base / "cases.csv").string(), "--quiet", "--out", base.string(), "--name", "J"}, "").status, 0);
+    fs::create_directories(other);
+    for (const std::string& f : {graph_picture_path(other, "Other", 12), results_lock_path(other)})
+      std::ofstream(f) << "other session's";
+    fs::create_symlink(book, link);
+    const std::string before = testing::bytes_of(c.target);
+    const Result r =
+        c.phase_diagram
+            ? run({"--phase-diagram", "Ethanol-Water System", "--json", c.json}, "")
+            : run({(base / "cases.csv").string(), "--quiet", "--out", base.string(), "--name", "J",
+                   "--append", "--json", c.json},
+                  "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--json " + c.json + " is "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(fs::weakly_canonical(c.target).string()), std::string::npos) << r.err;
+    EXPECT_EQ(testing::bytes_of(c.target), before);
+    EXPECT_FALSE(fs::exists(graph_picture_path(mine, "J", 2))) << "no run was made";
+  }
+}
+
 // Two invocations started together on one results folder: one writes all its runs, the
 // other is refused and writes nothing.
 TEST(Batch, TwoWritersOneFolder) {

@@ -724,6 +724,34 @@ TEST_F(ResultFiles, AFullDiskSaysSoWithTheSystemsReason) {
       << "only the filler: no cut-off file, no temporary";
 }
 
+// A read-only disk is named as such, for a folder of earlier runs and for a new name whose
+// lock cannot be made, never as a file left open in a spreadsheet program.
+TEST_F(ResultFiles, AReadOnlyDiskIsNamedAsTheCause) {
+  testing::SmallDisk disk(1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  folder = results_folder(disk.path().string(), "Data");
+  book = workbook_path(folder, "Data");
+  ASSERT_EQ(save(0).back().severity, Severity::ok);
+  const std::string run1 = bytes_of(book);
+  if (!disk.make_read_only()) GTEST_SKIP() << "cannot make the file system read-only";
+
+  EXPECT_EQ(save(1), (std::vector<Outcome>{
+                         {Severity::error,
+                          "Read-Only File System, Graphical Result for Run 2 Not Saved!"},
+                         {Severity::error,
+                          "Read-Only File System, Numerical Result for Run 2 Not Saved!\n"
+                          "Please Choose a Writable Results Location!"}}));
+  EXPECT_EQ(bytes_of(book), run1);
+
+  FileLock lock;
+  const auto refused = lock_results_folder(results_folder(disk.path().string(), "New"), lock);
+  ASSERT_NE(refused, std::nullopt);
+  EXPECT_EQ(refused->text,
+            "Folder Velmora_New Cannot Be Locked (Read-Only File System)!\n Please Check the "
+            "Results Location!");
+  EXPECT_NE(refused->reason.find("Read-only file system"), std::string::npos) << refused->reason;
+}
+
 TEST_F(ResultFiles, BlocksEndAtTheSheetsLastColumn) {
   ASSERT_TRUE(block_fits(2047));
   ASSERT_FALSE(block_fits(2048));

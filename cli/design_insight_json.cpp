@@ -112,7 +112,7 @@ int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, s
     write_named_file(json_path, text);
   } catch (const std::system_error& e) {
     err << "velmora-batch: cannot write " << echo_text(json_path, kShownPathBytes) << ": "
-        << e.code().message() << "\n";
+        << named_file_reason(e) << "\n";
     return 1;
   }
   return 0;

@@ -439,6 +439,42 @@ TEST(Batch, JsonNeverTakesTheNameOfAResultsFile) {
   }
 }
 
+// Threads the system refuses (here for want of address space) end in a message and status 1,
+// never in an abort: the runs are all made on the threads that did start.
+TEST(Batch, ThreadsTheSystemRefusesEndInAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  const testing::TempDir dir("velmora_threads");
+  const fs::path err_file = dir.path() / "err.txt", out_file = dir.path() / "out.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for the program and a few thread stacks, far from the 1024 asked for.
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (256u << 20);
+    const rlimit limit{room, room};
+    ::setrlimit(RLIMIT_AS, &limit);
+    std::istringstream in(std::string(kHeader) + kGoodRow + kGoodRow + kGoodRow);
+    std::ostringstream out, err;
+    const int status = run_batch({"-", "--quiet", "--jobs", "1024", "--json", "-"}, in, out, err);
+    std::ofstream(err_file) << err.str();
+    std::ofstream(out_file) << out.str();
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  const std::string err = testing::bytes_of(err_file);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_NE(err.find(" of 1024 worker threads could be started"), std::string::npos) << err;
+  std::istringstream lines(testing::bytes_of(out_file));
+  int runs = 0;
+  for (std::string line; std::getline(lines, line);) runs += nlohmann::json::parse(line)["run"] == runs + 1;
+  EXPECT_EQ(runs, 3);
+}
+
 // Two invocations started together on one results folder: one writes all its runs, the
 // other is refused and writes nothing.
 TEST(Batch, TwoWritersOneFolder) {

@@ -34,7 +34,7 @@ struct RunReport {
   SimulationSettings settings;  // as read
   const BinarySystem* sys = nullptr;
   double xB_check = 0;
-  bool failed = true;          // unusable solution: nothing below is meaningful
+  bool failed = true;                         // unusable solution: nothing below is meaningful
   FailureCause failure = FailureCause::none;  // why, when failed
   bool closed = false;                        // xB_check at most kClosedCheck
   Closure closure = Closure::open;            // how the column closed, or why it does not

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 extern char** environ;
 
@@ -178,6 +180,44 @@ std::string folder_as_shown(const std::string& folder, const fs::path& home) {
       folder.compare(0, prefix.size(), prefix) != 0 || folder[prefix.size()] != '/')
     return folder;
   return "~" + folder.substr(prefix.size());
+}
+
+std::optional<fs::path> foreign_link_on_path(const fs::path& path) {
+  std::error_code ec;
+  const fs::path start = fs::absolute(path, ec);
+  if (ec) return std::nullopt;
+  // The components still to walk, first at the back, and the real folder walked so far.
+  std::vector<fs::path> ahead;
+  const auto push_front = [&ahead](const fs::path& p) {
+    std::vector<fs::path> parts(p.relative_path().begin(), p.relative_path().end());
+    ahead.insert(ahead.end(), parts.rbegin(), parts.rend());
+  };
+  push_front(start);
+  fs::path walked = "/";
+  const uid_t me = ::geteuid();
+  for (int links = 0; !ahead.empty();) {
+    const fs::path part = ahead.back();
+    ahead.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      walked = walked.parent_path();
+      continue;
+    }
+    const fs::path next = walked / part;
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) return std::nullopt;  // the rest does not exist yet
+    if (!S_ISLNK(st.st_mode)) {
+      walked = next;
+      continue;
+    }
+    if (st.st_uid != me && st.st_uid != 0) return next;
+    if (++links > 40) return std::nullopt;  // a loop: the system refuses the path itself
+    const fs::path target = fs::read_symlink(next, ec);
+    if (ec) return std::nullopt;
+    if (target.is_absolute()) walked = "/";
+    push_front(target);
+  }
+  return std::nullopt;
 }
 
 std::string results_base_folder(const fs::path& executable) {

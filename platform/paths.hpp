@@ -55,6 +55,12 @@ std::string documents_results_base_folder(const std::filesystem::path& documents
 // A folder as the user reads it: inside the home folder as "~/..."; elsewhere whole.
 std::string folder_as_shown(const std::string& folder, const std::filesystem::path& home);
 
+// The first symbolic link on the way to `path` (made absolute; links are followed as the system
+// would, those in their targets too) that belongs to neither this user nor root: a link someone
+// else placed in a shared folder, which could lead a removal into this user's own files. Nothing
+// when every link on the way is this user's or root's.
+std::optional<std::filesystem::path> foreign_link_on_path(const std::filesystem::path& path);
+
 // The results base folder for an executable: for a portable copy its folder, made absolute
 // with links resolved, then cut in front of the bundle as above; for an installed copy the
 // user's documents as above.

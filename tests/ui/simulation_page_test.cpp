@@ -459,7 +459,9 @@ TEST_F(SimulationPageTest, AFolderThatCannotBeLockedIsRefusedOnTheStatusLine) {
   const fs::path lock_file = results_lock_path(folder("Data").string() + "/");
   fs::create_directories(lock_file);
   run();
-  EXPECT_EQ(info(), "Folder Velmora_Data Cannot Be Locked!\n Please Check the Results Location!");
+  EXPECT_EQ(info(), "Folder " + folder("Data").string() +
+                        " Cannot Be Locked (Is a directory)!\n Please Choose Another Results "
+                        "Folder!");
   EXPECT_EQ(info_background(), yellow());
   EXPECT_EQ(state().run_counter, 0);
   EXPECT_FALSE(fs::exists(folder("Data")));

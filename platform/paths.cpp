@@ -199,7 +199,8 @@ std::optional<fs::path> foreign_link_on_path(const fs::path& path) {
   // The components still to walk, first at the back, and the real folder walked so far.
   std::vector<fs::path> ahead;
   const auto push_front = [&ahead](const fs::path& p) {
-    std::vector<fs::path> parts(p.relative_path().begin(), p.relative_path().end());
+    const fs::path relative = p.relative_path();
+    std::vector<fs::path> parts(relative.begin(), relative.end());
     ahead.insert(ahead.end(), parts.rbegin(), parts.rend());
   };
   push_front(start);

@@ -217,6 +217,7 @@ TEST(Paths, TheWindowSavesInTheFirstFolderItCanWrite) {
   EXPECT_EQ(where.passed_over.size(), 2u);
 
   // Nothing writable: the documents folder is kept, with every reason, for the run to name.
+  fs::remove_all(root / "data");
   std::ofstream(root / "data") << "";
   where = window_results_location(exe, home);
   EXPECT_FALSE(where.writable);

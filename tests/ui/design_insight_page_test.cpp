@@ -67,7 +67,7 @@ class DesignInsightPageTest : public test::AppTest {
     int n = 0;
     for (const auto& w :
          tcl::split_list(tk().get(), tk().call_obj({"winfo", "children", "."}).get()))
-      if (tk().call({"winfo", "class", w}) == "Toplevel") ++n;
+      if (tk().call({"winfo", "toplevel", w}) == w) ++n;  // whatever its class
     return n;
   }
 

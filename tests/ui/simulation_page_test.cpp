@@ -132,7 +132,7 @@ class SimulationPageTest : public test::AppTest {
     int n = 0;
     for (const auto& w :
          tcl::split_list(tk().get(), tk().call_obj({"winfo", "children", "."}).get()))
-      if (tk().call({"winfo", "class", w}) == "Toplevel" &&
+      if (tk().call({"winfo", "toplevel", w}) == w &&
           tk().call({"wm", "title", w}) == "Distillation Plots")
         ++n;
     return n;

@@ -2,6 +2,7 @@
 // plots and the run's block of tables in the workbook, with the status texts they leave.
 #include "column/result_files.hpp"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "column/number_text.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/folder_lock.hpp"
+#include "platform/paths.hpp"
 #include "platform/workbook.hpp"
 
 namespace velmora {
@@ -210,6 +212,21 @@ bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Why a lock file cannot be opened, in the system's words, with the owner when it is another
+// user's: that user's own session, or one they left, holds the name.
+std::string lock_failure_cause(const fs::path& lock_file, int code) {
+  std::string cause = cause_of(code);  // " (Read-Only File System)", or nothing
+  cause = cause.empty() ? std::string(std::strerror(code)) : cause.substr(2, cause.size() - 3);
+  struct stat st {};
+  if ((code == EACCES || code == EPERM) && ::lstat(lock_file.c_str(), &st) == 0 &&
+      st.st_uid != ::geteuid()) {
+    const passwd* owner = ::getpwuid(st.st_uid);
+    cause += ", the lock file belongs to ";
+    cause += owner != nullptr ? std::string(owner->pw_name) : "user " + std::to_string(st.st_uid);
+  }
+  return cause;
+}
+
 }  // namespace
 
 std::optional<std::string> results_file_problem(const std::string& path) {
@@ -242,36 +259,35 @@ std::optional<std::string> results_file_problem(const std::string& path) {
 std::optional<Outcome> lock_results_folder(const std::string& folder, FileLock& lock) {
   const fs::path lock_file = results_lock_path(folder);
   if (lock.held() && lock.path() == lock_file) return std::nullopt;
-  const std::string shown = without_separator(folder).filename().string();
+  const std::string name = without_separator(folder).filename().string();
   FileLock::Result got = FileLock::Result::failed;
+  std::string cause;
   std::string reason;
-  int code = 0;
   try {
     make_folders(lock_file.parent_path());
     got = lock.lock(lock_file);
     if (got == FileLock::Result::failed) {
-      code = lock.error();
-      // A lock file that could not be made is then looked for to be read; that it is missing
-      // says less than what kept it from being made, which lies with its folder.
-      if (code == ENOENT && ::access(lock_file.parent_path().c_str(), W_OK) != 0 && errno != ENOENT)
-        code = errno;
-      reason = "cannot lock " + lock_file.string() + ": " + std::strerror(code);
+      cause = lock_failure_cause(lock_file, lock.error());
+      reason = "cannot lock " + lock_file.string() + ": " + cause;
     }
   } catch (const std::system_error& e) {
-    code = e.code().value();
+    cause = lock_failure_cause(lock_file, e.code().value());
     reason = e.what();
   }
   if (got == FileLock::Result::busy) {
     return Outcome{Severity::error,
-                   "Folder " + shown +
+                   "Folder " + name +
                        " Is in Use by Another Session!\n Please Re-enter Simulation File Name!",
                    "locked by another session through " + lock_file.string()};
   }
-  // Without the lock another session could take the folder from under this one: refused.
+  // Without the lock another session could take the folder from under this one: refused, with
+  // the place and the system's reason, so that the user knows where to look.
   if (got == FileLock::Result::failed) {
+    const std::string shown =
+        folder_as_shown(without_separator(folder).lexically_normal().string(), home_folder());
     return Outcome{Severity::error,
-                   "Folder " + shown + " Cannot Be Locked" + cause_of(code) +
-                       "!\n Please Check the Results Location!",
+                   "Folder " + shown + " Cannot Be Locked (" + cause +
+                       ")!\n Please Choose Another Results Folder!",
                    reason};
   }
   // No other session writes here now, so any temporary of ours is a killed session's.
@@ -288,6 +304,14 @@ FolderCheck folder_check(const std::string& folder, int run_counter, const AskYe
   if (!ask("Warning", "Folder Already Exists, Overwrite?"))
     return {false, Outcome{Severity::error,
                            "Folder Already Exists!\n Please Re-enter Simulation File Name!"}};
+  // Nothing is removed through a link another user placed on the way (in a shared folder, say):
+  // it could lead the removal into this user's own results elsewhere.
+  if (const auto link = foreign_link_on_path(dir.parent_path()))
+    return {false,
+            Outcome{Severity::error,
+                    "Folder Not Removed: Its Path Goes Through Another User's Link!\n Please "
+                    "Choose Another Results Folder!",
+                    link->string() + " is a symbolic link that belongs to another user"}};
   // A link in the folder's place goes itself; what it points to is never touched. Within a
   // real folder remove_all removes links as entries too. It stops at the first entry that it
   // cannot remove; what went before stays removed.

@@ -50,7 +50,8 @@ PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::stri
         delete_photo(interp_, photo_);
         return std::string();
       }) {
-  interp_.call({"toplevel", path_});
+  // The main window's class, so that the desktop groups the plots with the program.
+  interp_.call({"toplevel", path_, "-class", interp_.call({"winfo", "class", "."})});
   interp_.call({"wm", "title", path_, title});
   // The size asked for where the screen has room, over the middle of the main window, and
   // wholly on the screen.

@@ -539,7 +539,8 @@ void SimulationPage::show_warning_tip(bool show) {
   if (!show || warning_text_.empty()) return;
   // A borderless window under the area with the whole text.
   warning_tip_ = run_warning_ + ".tip";
-  interp_.call({"toplevel", warning_tip_, "-background", kWarningColour});
+  interp_.call({"toplevel", warning_tip_, "-class", interp_.call({"winfo", "class", "."}),
+                "-background", kWarningColour});
   interp_.call({"wm", "overrideredirect", warning_tip_, 1});
   const std::string text = warning_tip_ + ".text";
   interp_.call({"label", text, "-text", warning_text_, "-justify", "left", "-background", "#FFFDE7",

@@ -58,6 +58,10 @@ class SimulationPage {
   }
   void set_run_listener(std::function<void(const RunReport&)> f) { run_listener_ = std::move(f); }
 
+  // The status line's text, its background yellow for an outcome the user should look at
+  // and plain for a clean one: each outcome sets it anew.
+  void show_status(const Outcome& status);
+
   void change_mode(const std::string& mode);
   void apply_lab_ranges();
   void apply_design_ranges();
@@ -122,9 +126,6 @@ class SimulationPage {
   void draw_column_picture();
   void make_room_for_labels();
   void show_warnings(const std::vector<std::string>& warnings);
-  // The status line's text, its background yellow for an outcome the user should look at
-  // and plain for a clean one: each outcome sets it anew.
-  void show_status(const Outcome& status);
   void show_warning_tip(bool show);
   void remove_run_output();
   AppState& state();

@@ -8,11 +8,13 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,9 @@
 
 namespace velmora::batch {
 namespace {
+
+// A tool that ends before the test writes to its input must fail the test, not kill it.
+[[maybe_unused]] const bool kWritesToEndedPipesFail = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
 constexpr const char* kHeader = "system,mode,F_Lh,zF,TF,R,Na,RP,Qreb_eff_set\n";
 constexpr const char* kGoodRow = "Ethanol-Water System,Lab Simulation,45,0.15,25,2.87,7,21.1,55\n";
@@ -844,6 +849,26 @@ std::pair<pid_t, int> start_batch_on_pipe(const std::vector<std::string>& args) 
   return {pid, fds[1]};
 }
 
+// Whether the process is blocked reading its standard input (its system call, as /proc shows
+// it): by then its signal handlers are in place.
+bool reading_standard_input(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string fd;
+  return in >> number >> fd && number == SYS_read && fd == "0x0";
+}
+
+// Waits for a state of another process, however busy the machine; false after ten minutes.
+template <class Ready>
+bool wait_until(Ready ready) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    ::usleep(5000);
+  }
+  return true;
+}
+
 // A stop signal that comes while the cases are still being read is honoured before anything
 // on disk changes: --overwrite removes nothing and no run is claimed.
 TEST(Batch, AStopBeforeTheFirstRunChangesNothing) {
@@ -856,9 +881,9 @@ TEST(Batch, AStopBeforeTheFirstRunChangesNothing) {
   const auto [pid, input] =
       start_batch_on_pipe({"-", "--quiet", "--out", dir.path().string(), "--overwrite"});
   ASSERT_GT(pid, 0);
-  ::usleep(300000);  // the tool is waiting on its input
+  ASSERT_TRUE(wait_until([pid] { return reading_standard_input(pid); }));
+  // The handler runs before the read returns, whatever comes through the pipe after the signal.
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  ::usleep(100000);
   const std::string cases = std::string(kHeader) + kGoodRow;
   ASSERT_EQ(::write(input, cases.data(), cases.size()), static_cast<ssize_t>(cases.size()));
   ::close(input);
@@ -918,8 +943,8 @@ TEST(Batch, AStoppedOrKilledBatchLeavesWholeBlocks) {
         start_batch({cases.string(), "--quiet", "--out", dir.path().string(), "--name", name});
     ASSERT_GT(pid, 0);
     // The first write comes a couple of seconds in; stop the batch after it.
-    for (int i = 0; i < 300 && !fs::exists(book); ++i) ::usleep(20000);
-    ::usleep(300000);
+    ASSERT_TRUE(wait_until([&book] { return fs::exists(book); }));
+    ::usleep(300000);  // into the runs after it: the signal meets work in hand
     ASSERT_EQ(::kill(pid, sig), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

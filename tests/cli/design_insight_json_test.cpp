@@ -103,6 +103,13 @@ TEST(BatchPhaseDiagram, WritesTheCurvesAndTheAzeotrope) {
   const nlohmann::json m = nlohmann::json::parse(r.out);
   EXPECT_EQ(m["x"].size(), 11u);
   EXPECT_TRUE(m["azeotrope"].is_null());
+
+  // The short names the Python module takes, in any case, give the same system.
+  for (const char* short_name : {"methanol-isopropanol", "Methanol-Isopropanol"}) {
+    r = run({"--phase-diagram", short_name, "--points", "10", "--json", "-"});
+    ASSERT_EQ(r.status, 0) << short_name << ": " << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out), m) << short_name;
+  }
 }
 
 TEST(BatchPhaseDiagram, ArgumentProblems) {
@@ -111,6 +118,8 @@ TEST(BatchPhaseDiagram, ArgumentProblems) {
     const char* text;
   } cases[] = {
       {{"--phase-diagram", "Benzene-Toluene", "--json", "-"}, "unknown system \"Benzene-Toluene\""},
+      {{"--phase-diagram", "ethanol-water system x", "--json", "-"}, "unknown system"},
+      {{"--phase-diagram", "ethanol", "--json", "-"}, "unknown system"},
       {{"--phase-diagram", "Ethanol-Water System"}, "needs --json FILE"},
       {{"--phase-diagram"}, "--phase-diagram needs a value"},
       {{"--phase-diagram", "Ethanol-Water System", "--points", "0", "--json", "-"}, "--points"},

@@ -638,11 +638,39 @@ TEST_F(ResultFiles, ALockThatCannotBeTakenRefusesTheFolder) {
   FileLock lock;
   const auto refused = lock_results_folder(folder, lock);
   ASSERT_NE(refused, std::nullopt);
-  EXPECT_EQ(*refused, (Outcome{Severity::error,
-                               "Folder Velmora_Data Cannot Be Locked!\n Please Check the Results "
-                               "Location!"}));
+  // The text names the folder and the system's reason, so the user knows where to look.
+  EXPECT_EQ(*refused, (Outcome{Severity::error, "Folder " + fs::path(folder).parent_path().string() +
+                                                    " Cannot Be Locked (Is a directory)!\n Please "
+                                                    "Choose Another Results Folder!"}));
   EXPECT_NE(refused->reason.find(results_lock_path(folder)), std::string::npos) << refused->reason;
   EXPECT_FALSE(lock.held());
+}
+
+// Another user's link in a shared folder could lead Yes into this user's own results: nothing
+// is removed through it. A link of one's own leads on as before.
+TEST_F(ResultFiles, YesRemovesNothingThroughALinkAnotherUserPlaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const fs::path own_results = base.path() / "own";
+  fs::create_directories(own_results / "Results" / "Velmora_Data");
+  std::ofstream(own_results / "Results" / "Velmora_Data" / "precious.txt") << "keep";
+  const fs::path shared_out = base.path() / "shared_out";
+  fs::create_directory_symlink(own_results, shared_out);
+  constexpr uid_t kOtherUser = 65534;
+  ASSERT_EQ(::lchown(shared_out.c_str(), kOtherUser, kOtherUser), 0);
+  const std::string through = results_folder(shared_out.string(), "Data");
+  const auto yes = [](const auto&, const auto&) { return true; };
+  const FolderCheck check = folder_check(through, 0, yes);
+  EXPECT_FALSE(check.go);
+  ASSERT_TRUE(check.status.has_value());
+  EXPECT_EQ(check.status->text,
+            "Folder Not Removed: Its Path Goes Through Another User's Link!\n Please Choose "
+            "Another Results Folder!");
+  EXPECT_NE(check.status->reason.find(shared_out.string()), std::string::npos);
+  EXPECT_EQ(bytes_of(own_results / "Results" / "Velmora_Data" / "precious.txt"), "keep");
+
+  ASSERT_EQ(::lchown(shared_out.c_str(), ::geteuid(), ::getegid()), 0);
+  EXPECT_TRUE(folder_check(through, 0, yes).go);
+  EXPECT_FALSE(fs::exists(own_results / "Results" / "Velmora_Data"));
 }
 
 TEST_F(ResultFiles, YesRemovesALinkInTheFoldersPlaceNeverWhatItPointsTo) {
@@ -747,8 +775,8 @@ TEST_F(ResultFiles, AReadOnlyDiskIsNamedAsTheCause) {
   const auto refused = lock_results_folder(results_folder(disk.path().string(), "New"), lock);
   ASSERT_NE(refused, std::nullopt);
   EXPECT_EQ(refused->text,
-            "Folder Velmora_New Cannot Be Locked (Read-Only File System)!\n Please Check the "
-            "Results Location!");
+            "Folder Velmora_New Cannot Be Locked (Read-Only File System)!\n Please Choose Another "
+            "Results Folder!");
   EXPECT_NE(refused->reason.find("Read-only file system"), std::string::npos) << refused->reason;
 }
 

@@ -68,7 +68,9 @@ class DesignInsightPageTest : public test::AppTest {
     int n = 0;
     for (const auto& w :
          tcl::split_list(tk().get(), tk().call_obj({"winfo", "children", "."}).get()))
-      if (tk().call({"winfo", "class", w}) == "Toplevel") ++n;
+      // A toplevel window whatever its class; menus are toplevels of their own kind.
+      if (tk().call({"winfo", "toplevel", w}) == w && tk().call({"winfo", "class", w}) != "Menu")
+        ++n;
     return n;
   }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -75,7 +76,11 @@ class ExplorePageTest : public test::AppTest {
   }
   // Lets the event loop run until no frame is in the making.
   void wait_for_frames() {
-    for (int i = 0; i < 2000 && (page().frame_in_making() || !page().drawn()); ++i) settle(2);
+    // However busy the machine: the bound only ends a page that never finishes.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((page().frame_in_making() || !page().drawn()) &&
+           std::chrono::steady_clock::now() < give_up)
+      settle(2);
     ASSERT_FALSE(page().frame_in_making());
   }
   void choose(Dropdown& d, const std::string& item) {

@@ -132,7 +132,7 @@ class SimulationPageTest : public test::AppTest {
     int n = 0;
     for (const auto& w :
          tcl::split_list(tk().get(), tk().call_obj({"winfo", "children", "."}).get()))
-      if (tk().call({"winfo", "class", w}) == "Toplevel" &&
+      if (tk().call({"winfo", "toplevel", w}) == w &&
           tk().call({"wm", "title", w}) == "Distillation Plots")
         ++n;
     return n;
@@ -477,7 +477,9 @@ TEST_F(SimulationPageTest, AFolderThatCannotBeLockedIsRefusedOnTheStatusLine) {
   const fs::path lock_file = results_lock_path(folder("Data").string() + "/");
   fs::create_directories(lock_file);
   run();
-  EXPECT_EQ(info(), "Folder Velmora_Data Cannot Be Locked!\n Please Check the Results Location!");
+  EXPECT_EQ(info(), "Folder " + folder("Data").string() +
+                        " Cannot Be Locked (Is a directory)!\n Please Choose Another Results "
+                        "Folder!");
   EXPECT_EQ(info_background(), yellow());
   EXPECT_EQ(state().run_counter, 0);
   EXPECT_FALSE(fs::exists(folder("Data")));

@@ -54,6 +54,9 @@ class MainApplication {
                      std::function<std::string()> first_control = {},
                      std::function<void()> shown = {});
   PageKind current_page() const { return current_; }
+  // A page key (1-4, F1-F4) pressed in another window: the main window comes forward on
+  // that page, with the focus in it.
+  void bring_forward(int key);
   // Raises the window's minimum size to what the largest page requests (never below 800 x 530),
   // so that no control can be pushed out of the window and a page switch does not resize it.
   // Called again when a page grows.

@@ -44,9 +44,12 @@ std::optional<double> read_finite(const std::string& text) {
   return v;
 }
 
-// Keeps a label's lines inside its panel: the wrap length follows the panel's width.
+// Keeps a label's lines inside its panel: the wrap length follows the panel's width. The label
+// asks for no width of its own, so a longer text never widens the panel.
 void wrap_to_panel(tcl::Interp& interp, const std::string& panel, const std::string& label,
                    int margin) {
+  interp.call({label, "configure", "-width", 1});
+  interp.call({"grid", "configure", label, "-sticky", "we"});
   interp.call({"bind", panel, "<Configure>",
                "+" + tcl::list({label, "configure", "-wraplength"}).str() + " [expr {max(%w - " +
                    std::to_string(margin) + ", 100)}]"});
@@ -121,6 +124,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   interp_.call({"place", figure_label_, "-x", 0, "-y", 0, "-relwidth", 1, "-relheight", 1});
   interp_.call(
       {"bind", figure_frame_, "<Configure>", tcl::list({configure_cmd_.name(), "%w", "%h"})});
+  build_figure_save();
 
   // The sweep controls.
   sweep_frame_ = interp_.child_path(page, "sweep");
@@ -298,6 +302,7 @@ void DesignInsightPage::clear_limits(const std::string& why) {
 
 void DesignInsightPage::clear_sweep(const std::string& status) {
   data_.sweep.reset();
+  sweep_summary_.clear();
   interp_.call({save_button_, "state", "disabled"});
   interp_.call({progress_, "configure", "-value", 0});
   set_status(status);
@@ -524,6 +529,7 @@ void DesignInsightPage::sweep_slice(unsigned long generation) {
 
 void DesignInsightPage::finish_sweep(const std::string& status) {
   job_.reset();
+  sweep_summary_ = status;
   interp_.call({sweep_button_, "configure", "-text", "Sweep"});
   if (!sweep_points().empty()) interp_.call({save_button_, "state", "!disabled"});
   set_status(status);
@@ -550,10 +556,35 @@ void DesignInsightPage::save_csv() {
     set_status("Could not write " + *file, true);
     return;
   }
-  set_status("Saved " + *file);
+  // The summary of the sweep stays beside where it went.
+  set_status((sweep_summary_.empty() ? "" : sweep_summary_ + "\n") + "Saved " + *file);
 }
 
 // ---- Figure ----
+
+void DesignInsightPage::build_figure_save() {
+  // Save Figure As… in the figure's top right corner, in the white margin above the panels.
+  save_figure_cmd_ = std::make_unique<tcl::Command>(interp_, "insight_save_figure", [this](tcl::Args) {
+    save_figure();
+    return std::string();
+  });
+  ask_figure_path_ = tk_ask_figure_path(interp_, path());
+  save_figure_button_ = figure_frame_ + ".save";
+  interp_.call({"ttk::button", save_figure_button_, "-text", "Save Figure As\u2026", "-command",
+                save_figure_cmd_->name()});
+  interp_.call({"place", save_figure_button_, "-relx", 1, "-x", -2, "-y", 2, "-anchor", "ne"});
+  interp_.call({"bind", save_figure_button_, "<Return>", tcl::list({save_figure_button_, "invoke"})});
+}
+
+void DesignInsightPage::save_figure() {
+  if (!ask_figure_path_) return;
+  const std::string& base = controller_.app_state().results_base_folder;
+  const auto file = ask_figure_path_("Velmora_Design_Insight.png",
+                                     base.empty() ? results_base_folder() : base);
+  if (!file) return;
+  const Outcome o = save_figure_as(build_insight_figure(data_), *file);
+  set_status((sweep_summary_.empty() ? "" : sweep_summary_ + "\n") + o.text, o.failed());
+}
 
 void DesignInsightPage::on_configure(int width, int height) {
   // Dragging a window edge sends a stream of sizes: render once the last one has settled.

@@ -184,5 +184,42 @@ TEST_F(LegalPageTest, LinksShowTheArrowAndOpenTheirOwnAddress) {
   EXPECT_EQ(distinct.size(), opened().size());
 }
 
+TEST_F(LegalPageTest, TabStepsThroughTheLinksAndReturnOpensTheOneReached) {
+  app().show_frame(PageKind::LegalInformation);
+  test::focus_on(t_);
+  const auto& links = velmora_legal_text().links;
+  ASSERT_GE(links.size(), 2u);
+  const auto marked = [&] {
+    return tcl::split_list(tk().get(),
+                           tk().call_obj({t_, "tag", "ranges", "focused_link"}).get());
+  };
+  // Forward through every link in order, each marked alone and opened by Return.
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    SCOPED_TRACE(links[i].first);
+    test::press(t_, "Tab");
+    settle(2);
+    EXPECT_EQ(tk().call({"focus"}), t_);
+    EXPECT_EQ(app().legal_page().focused_link(), static_cast<int>(i));
+    const auto range = marked();
+    ASSERT_EQ(range.size(), 2u);
+    EXPECT_EQ(tk().call({t_, "compare", range[0], "==", links[i].first + ".first"}), "1");
+    test::press(t_, "Return");
+    settle(2);
+    ASSERT_FALSE(opened().empty());
+    EXPECT_EQ(opened().back(), links[i].second);
+  }
+  // Past the last link the focus goes on, and the mark goes with it.
+  test::press(t_, "Tab");
+  settle();
+  EXPECT_NE(tk().call({"focus"}), t_);
+  EXPECT_EQ(app().legal_page().focused_link(), -1);
+  EXPECT_TRUE(marked().empty());
+  // Shift+Tab into the text comes back to the last link.
+  test::focus_on(t_);
+  tk().call({"event", "generate", t_, "<<PrevWindow>>"});
+  settle(2);
+  EXPECT_EQ(app().legal_page().focused_link(), static_cast<int>(links.size()) - 1);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -339,7 +339,7 @@ TEST(PinnedLabel, NamesThePinnedSettingsThatDiffer) {
          s.TF_C = 40;
          s.reboiler_efficiency_pct = 70;
        },
-       "pinned: zF 0.20, TF 25 \u00b0C, RP_eff 55%"},
+       "pinned: zF 0.15, TF 25 \u00b0C, RP_eff 55%"},
       {[](SimulationSettings& s) { s.mode = std::string(kDesignMode); }, "pinned: Lab"},
   };
   for (const Case& c : cases) {

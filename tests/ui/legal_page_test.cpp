@@ -124,7 +124,7 @@ TEST_F(LegalPageTest, SpansAreStyledByRole) {
   std::map<std::string, int> count;
   for (const std::string& tag :
        tcl::split_list(tk().get(), tk().call_obj({t_, "tag", "names"}).get())) {
-    if (tag == "sel") continue;
+    if (tag == "sel" || tag == "focused_link") continue;  // the keyboard's mark, not a span
     const std::string fg = tk().call({t_, "tag", "cget", tag, "-foreground"});
     const std::string underline = tk().call({t_, "tag", "cget", tag, "-underline"});
     const std::string font = tk().call({t_, "tag", "cget", tag, "-font"});
@@ -208,17 +208,21 @@ TEST_F(LegalPageTest, TabStepsThroughTheLinksAndReturnOpensTheOneReached) {
     ASSERT_FALSE(opened().empty());
     EXPECT_EQ(opened().back(), links[i].second);
   }
-  // Past the last link the focus goes on, and the mark goes with it.
+  // Past the last link the focus goes on to the next control (the text is the page's only
+  // one, so it stays), and the mark goes; the next Tab starts at the first link again.
   test::press(t_, "Tab");
   settle();
-  EXPECT_NE(tk().call({"focus"}), t_);
   EXPECT_EQ(app().legal_page().focused_link(), -1);
   EXPECT_TRUE(marked().empty());
-  // Shift+Tab into the text comes back to the last link.
-  test::focus_on(t_);
-  tk().call({"event", "generate", t_, "<<PrevWindow>>"});
+  test::press(t_, "Tab");
   settle(2);
-  EXPECT_EQ(app().legal_page().focused_link(), static_cast<int>(links.size()) - 1);
+  EXPECT_EQ(app().legal_page().focused_link(), 0);
+  // Shift+Tab goes back: before the first link out of the links, then from the last one.
+  for (int expected : {-1, static_cast<int>(links.size()) - 1, static_cast<int>(links.size()) - 2}) {
+    tk().call({"event", "generate", t_, "<<PrevWindow>>"});
+    settle(2);
+    EXPECT_EQ(app().legal_page().focused_link(), expected);
+  }
 }
 
 }  // namespace

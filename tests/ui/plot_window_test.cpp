@@ -151,8 +151,10 @@ TEST_F(PlotWindowTest, EscapeAndControlWCloseTheWindow) {
                                       icon_);
     settle();
     // From the figure and from the button alike: the keys belong to the whole window.
-    for (const std::string& target : {w_->figure_widget(), w_->save_button()}) {
+    for (const bool on_button : {false, true}) {
       ASSERT_TRUE(w_->exists());
+      const std::string target = on_button ? w_->save_button() : w_->figure_widget();
+      test::focus_on(target);
       tk().call({"event", "generate", target, key});
       settle();
       EXPECT_FALSE(w_->exists()) << target;
@@ -166,6 +168,7 @@ TEST_F(PlotWindowTest, EscapeAndControlWCloseTheWindow) {
 TEST_F(PlotWindowTest, FunctionKeysNameTheirPageAndLeaveTheWindowOpen) {
   std::vector<int> told;
   w_->set_page_keys([&](int page) { told.push_back(page); });
+  test::focus_on(w_->figure_widget());
   for (const char* key : {"F3", "F1", "F4", "F2"})
     tk().call({"event", "generate", w_->figure_widget(), "<KeyPress>", "-keysym", key});
   settle();
@@ -193,6 +196,7 @@ TEST_F(PlotWindowTest, ControlSSavesTheFigureInTheFormatOfTheChosenName) {
       {"f.PDF", "%PDF-", true},
       {"f.jpg", "", false},
   };
+  test::focus_on(w_->figure_widget());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     answer = (dir.path() / c.name).string();

@@ -322,6 +322,7 @@ TEST_F(SimulationPageTest, FunctionKeysInThePlotWindowBringTheMainWindowForward)
               {"F1", PageKind::Simulation}};
   for (const auto& k : keys) {
     SCOPED_TRACE(k.key);
+    test::focus_on(figure);
     tk().call({"event", "generate", figure, "<KeyPress>", "-keysym", k.key});
     settle();
     EXPECT_EQ(app().current_page(), k.page);

@@ -44,15 +44,13 @@ std::optional<double> read_finite(const std::string& text) {
   return v;
 }
 
-// Keeps a label's lines inside its panel: the wrap length follows the panel's width. The label
-// asks for no width of its own, so a longer text never widens the panel.
-void wrap_to_panel(tcl::Interp& interp, const std::string& panel, const std::string& label,
-                   int margin) {
+// Keeps a label's lines inside its panel: the label asks for no width of its own, so a longer
+// text never widens the panel, and wraps at the width the panel's columns give it.
+void wrap_to_panel(tcl::Interp& interp, const std::string& label) {
   interp.call({label, "configure", "-width", 1});
   interp.call({"grid", "configure", label, "-sticky", "we"});
-  interp.call({"bind", panel, "<Configure>",
-               "+" + tcl::list({label, "configure", "-wraplength"}).str() + " [expr {max(%w - " +
-                   std::to_string(margin) + ", 100)}]"});
+  interp.call({"bind", label, "<Configure>",
+               tcl::list({label, "configure", "-wraplength"}).str() + " [expr {max(%w - 4, 100)}]"});
 }
 
 const char* kRows[] = {"System",
@@ -187,7 +185,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   interp_.call({"ttk::label", status_label_, "-text", "", "-wraplength", 380});
   interp_.call({"grid", status_label_, "-row", 3, "-column", 0, "-columnspan", 6, "-sticky", "w",
                 "-padx", 5, "-pady", 3});
-  wrap_to_panel(interp_, sweep_frame_, status_label_, 24);
+  wrap_to_panel(interp_, status_label_);
 
   // The small table of the run's limits.
   table_frame_ = interp_.child_path(page, "limits");
@@ -199,7 +197,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   interp_.call({"ttk::label", run_label_, "-text", "", "-wraplength", 420});
   interp_.call({"grid", run_label_, "-row", 0, "-column", 0, "-columnspan", 4, "-sticky", "w",
                 "-padx", 5, "-pady", tcl::list({3, 5})});
-  wrap_to_panel(interp_, table_frame_, run_label_, 24);
+  wrap_to_panel(interp_, run_label_);
   int row = 0;
   for (const char* name : kRows) {
     const std::string l = interp_.child_path(table_frame_, "name");
@@ -218,7 +216,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
       {"ttk::label", hint_label_, "-text", "", "-wraplength", 420, "-foreground", "#B22222"});
   interp_.call({"grid", hint_label_, "-row", 6, "-column", 0, "-columnspan", 4, "-sticky", "w",
                 "-padx", 5, "-pady", 5});
-  wrap_to_panel(interp_, table_frame_, hint_label_, 24);
+  wrap_to_panel(interp_, hint_label_);
 
   mode_ = controller_.simulation_page().mode_select().get();
   set_system(controller_.simulation_page().system_select().get());

@@ -316,6 +316,35 @@ TEST_F(ExplorePageTest, PinKeepsOneColumnUnderTheCurrentOneAndClearPinRemovesIt)
   EXPECT_TRUE(test::in_state(page().clear_pin_button(), "disabled"));
 }
 
+TEST_F(ExplorePageTest, LeavingGivesBackTheWindowSizeItFoundUnlessTheUserResized) {
+  const auto size = [] {
+    tk().call({"update", "idletasks"});
+    return tk().call({"winfo", "width", "."}) + "x" + tk().call({"winfo", "height", "."});
+  };
+  // The window at its smallest, as an earlier test may have left it larger.
+  const auto least = tcl::split_list(tk().get(), tk().call_obj({"wm", "minsize", "."}).get());
+  ASSERT_EQ(least.size(), 2u);
+  tk().call({"wm", "geometry", ".", least[0] + "x" + least[1]});
+  settle(50);
+  const std::string found = size();
+  ASSERT_EQ(found, least[0] + "x" + least[1]);
+  open_page();
+  settle(50);
+  const std::string grown = size();
+  ASSERT_NE(grown, found) << "the page widens the window for its figure";
+  app().show_frame(PageKind::Simulation);
+  settle(50);
+  EXPECT_EQ(size(), found);
+  // A size the user chose while on the page stays.
+  open_page();
+  settle(50);
+  tk().call({"wm", "geometry", ".", "1500x850"});
+  settle(50);
+  app().show_frame(PageKind::Simulation);
+  settle(50);
+  EXPECT_EQ(size(), "1500x850");
+}
+
 TEST(PinnedLabel, NamesThePinnedSettingsThatDiffer) {
   SimulationSettings base;
   base.system = std::string(kEthanolWater);

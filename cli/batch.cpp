@@ -41,6 +41,7 @@ constexpr std::chrono::seconds kWorkbookSaveInterval{2};
 constexpr const char* kUsage =
     "Usage: velmora-batch CASES.csv [--json FILE] [--quiet] [--jobs N]\n"
     "                     [--out DIR] [--name NAME] [--overwrite | --append]\n"
+    "                     [--figure-format png|svg|pdf]\n"
     "       velmora-batch --phase-diagram SYSTEM [--points N] --json FILE\n"
     "\n"
     "Runs the distillation column once per row of CASES.csv (\"-\" reads standard input),\n"
@@ -68,6 +69,10 @@ constexpr const char* kUsage =
     "                everything already in the folder and the workbook stays\n"
     "  --jobs N      solve N runs at a time (default 1; 0: one per processor core); the\n"
     "                output is the same as with one, in row order\n"
+    "  --figure-format png|svg|pdf\n"
+    "                with result files, also write each run's plots as SVG or PDF (vector\n"
+    "                graphics) beside its PNG picture, under the same name (default png:\n"
+    "                the PNG alone)\n"
     "  -h, --help    show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -99,6 +104,7 @@ struct Options {
   bool overwrite = false;
   bool append = false;
   int jobs = 1;
+  plot::FigureFormat figure_format = plot::FigureFormat::png;
 };
 
 volatile std::sig_atomic_t stop_signal = 0;
@@ -120,17 +126,27 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
       o.overwrite = true;
     } else if (a == "--append") {
       o.append = true;
-    } else if (a == "--json" || a == "--out" || a == "--name" || a == "--jobs") {
+    } else if (a == "--json" || a == "--out" || a == "--name" || a == "--jobs" ||
+               a == "--figure-format") {
       if (i + 1 == args.size()) {
         err << "velmora-batch: " << a
-            << (a == "--out"    ? " needs a folder\n"
-                : a == "--json" ? " needs a file name\n"
-                : a == "--jobs" ? " needs a number\n"
-                                : " needs a name\n");
+            << (a == "--out"             ? " needs a folder\n"
+                : a == "--json"          ? " needs a file name\n"
+                : a == "--jobs"          ? " needs a number\n"
+                : a == "--figure-format" ? " needs png, svg or pdf\n"
+                                         : " needs a name\n");
         return 2;
       }
       const std::string& value = args[++i];
-      if (a == "--jobs") {
+      if (a == "--figure-format") {
+        const auto format = plot::figure_format_named(value);
+        if (!format) {
+          err << "velmora-batch: --figure-format \"" << echo_text(value)
+              << "\": png, svg or pdf\n";
+          return 2;
+        }
+        o.figure_format = *format;
+      } else if (a == "--jobs") {
         int n = -1;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
         if (error != std::errc() || end != value.data() + value.size() || n < 0 || n > 1024) {
@@ -451,7 +467,8 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     if (!report.failed) {
       const CompletedRun done = complete_run(report, run_number, diag, solved.figure);
       if (session) {
-        const auto statuses = session->add_run(app.run_counter, save_figure_png(done.figure),
+        const auto statuses = session->add_run(app.run_counter,
+                                               save_figure_png(done.figure, opt.figure_format),
                                                done.tables, report.runtime_s);
         save_failed |= report_statuses(statuses, where, err);
         if (!statuses.empty()) diag << where << statuses.back().text << "\n";

@@ -115,6 +115,18 @@ void MainApplication::build() {
   fit_minimum_size();
 }
 
+void MainApplication::bring_forward(int key) {
+  show_frame(key == 2   ? PageKind::LegalInformation
+             : key == 3 ? PageKind::DesignInsight
+             : key == 4 ? PageKind::Explore
+                        : PageKind::Simulation);
+  interp_.call({"wm", "deiconify", "."});
+  interp_.call({"raise", "."});
+  std::string focus = interp_.call({"focus", "-lastfor", "."});
+  if (focus.empty() || interp_.call({"winfo", "viewable", focus}) == "0") focus = page_path(current_);
+  interp_.call({"focus", "-force", focus});
+}
+
 void MainApplication::fit_minimum_size() {
   // The pages' requests settle in the toolkit's idle work.
   interp_.call({"update", "idletasks"});
@@ -290,6 +302,7 @@ void MainApplication::register_page(PageKind kind, const std::string& path,
 void MainApplication::show_frame(PageKind page) {
   const std::string& target = page_path(page);
   const bool switched = page != current_;
+  if (switched && current_ == PageKind::Explore && explore_page_) explore_page_->left();
   for (const Page& p : pages_)
     if (p.path != target) interp_.call({"grid", "remove", p.path});
   interp_.call({"grid", target});

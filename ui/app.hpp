@@ -71,6 +71,9 @@ class MainApplication {
   // It takes effect at once before the first run, at the next start after it (the first
   // completed run settles the folder of the session).
   void choose_results_folder();
+  // A page key (1-4, F1-F4) pressed in another window: the main window comes forward on
+  // that page, with the focus in it.
+  void bring_forward(int key);
   // Raises the window's minimum size to what the largest page requests (never below 800 x 530),
   // so that no control can be pushed out of the window and a page switch does not resize it.
   // Called again when a page grows.

@@ -345,6 +345,8 @@ void SimulationPage::make_room_for_labels() {
       bottom = std::max(bottom, l.y + (h + 1) / 2 + kSlack);
     }
   }
+  // A line under the labels for the caption naming the run the picture shows.
+  bottom += std::stoi(interp_.call({"font", "metrics", "TkCaptionFont", "-linespace"})) + 6;
   interp_.call({canvas_, "configure", "-width", right - left, "-height", bottom - top,
                 "-scrollregion", tcl::list({left, top, right, bottom}), "-xscrollincrement", 1,
                 "-yscrollincrement", 1});
@@ -360,6 +362,7 @@ void SimulationPage::change_mode(const std::string& mode) {
   } else if (mode == kDesign) {
     apply_design_ranges();
   }
+  update_picture_caption();
   if (mode_listener_) mode_listener_(mode);
 }
 
@@ -415,7 +418,41 @@ void SimulationPage::change_system(const std::string& system) {
     }
   }
   applied_system_ = system;
+  update_picture_caption();
   if (system_listener_) system_listener_(system);
+}
+
+std::string SimulationPage::picture_caption() const {
+  if (!shown_run_) return {};
+  return interp_.call({canvas_, "itemcget", "run_caption_text", "-text"});
+}
+
+void SimulationPage::update_picture_caption() {
+  interp_.call({canvas_, "delete", "run_caption"});
+  // The labels are the last run's; once the form names another system or mode, the picture
+  // says which run it shows.
+  if (!shown_run_ || (shown_run_->system == system_select_->get() &&
+                      shown_run_->mode == mode_select_->get()))
+    return;
+  const std::string& mode = shown_run_->mode;
+  const std::string text = "Run #" + std::to_string(shown_run_->number) + " \u00b7 " +
+                           shown_run_->system + " \u00b7 " +
+                           (mode == kLab ? "Lab" : mode == kDesign ? "Design" : mode);
+  const auto region = tcl::split_list(interp_.get(),
+                                      interp_.call_obj({canvas_, "cget", "-scrollregion"}).get());
+  const int left = region.size() == 4 ? std::stoi(region[0]) : 0;
+  const int bottom = region.size() == 4 ? std::stoi(region[3])
+                                        : std::stoi(interp_.call({"winfo", "reqheight", canvas_}));
+  interp_.call({canvas_, "create", "text", left + 4, bottom - 3, "-anchor", "sw", "-text", text,
+                "-fill", "#333333", "-font", "TkCaptionFont", "-tags",
+                tcl::list({"run_caption", "run_caption_text"})});
+  const auto b = tcl::split_list(interp_.get(),
+                                 interp_.call_obj({canvas_, "bbox", "run_caption_text"}).get());
+  if (b.size() == 4)
+    interp_.call({canvas_, "create", "rectangle", std::stoi(b[0]) - 3, std::stoi(b[1]) - 1,
+                  std::stoi(b[2]) + 3, std::stoi(b[3]) + 1, "-fill", "#FFF3C4", "-outline",
+                  "#C9A227", "-tags", "run_caption"});
+  interp_.call({canvas_, "raise", "run_caption_text"});
 }
 
 void SimulationPage::restore_last_settings() {
@@ -501,6 +538,8 @@ void SimulationPage::remove_run_output() {
   for (std::string_view tag : label_tags()) words.emplace_back(tag);
   interp_.call(words);
   if (plot_window_) plot_window_->close();
+  shown_run_.reset();
+  update_picture_caption();
 }
 
 void SimulationPage::show_warnings(const std::vector<std::string>& warnings) {
@@ -655,7 +694,15 @@ void SimulationPage::run_simulation() {
   plot_window_.reset();
   plot_window_ = std::make_unique<PlotWindow>(interp_, done.figure, "Distillation Plots",
                                               "1200x600", controller_.icon_image());
+  plot_window_->set_page_keys([this](int key) { controller_.bring_forward(key); });
+  plot_window_->set_suggested_file(
+      std::filesystem::path(graph_picture_path(folder, name, st.run_counter + 1))
+          .filename()
+          .string(),
+      std::filesystem::path(folder).lexically_normal().string());
   draw_picture_labels(done.labels);
+  shown_run_ = ShownRun{st.run_counter + 1, s.system, s.mode};
+  update_picture_caption();
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
                                      done.tables, run.runtime_s, &kept_workbook_);
   if (!statuses.empty()) show_status(save_status_shown(statuses, folder_as_shown(folder, home_folder())));

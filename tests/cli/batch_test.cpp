@@ -245,6 +245,8 @@ TEST(Batch, ArgumentProblems) {
       {{"-", "--jobs", "two"}, 2, "err", "--jobs \"two\": a whole number"},
       {{"-", "--jobs", "-1"}, 2, "err", "a whole number from 0 to 1024"},
       {{"-", "--jobs"}, 2, "err", "--jobs needs a number"},
+      {{"-", "--figure-format", "jpg"}, 2, "err", "--figure-format \"jpg\": png, svg or pdf"},
+      {{"-", "--figure-format"}, 2, "err", "--figure-format needs png, svg or pdf"},
   };
   for (const Case& c : cases) {
     const Result r = run(c.args, std::string(kHeader) + kGoodRow);
@@ -290,6 +292,38 @@ TEST(Batch, ResultFilesAndTheFolderCheck) {
 }
 
 namespace fs = std::filesystem;
+
+TEST(Batch, FigureFormatWritesTheFigureBesideItsPicture) {
+  const testing::TempDir dir("velmora_batch_figures");
+  struct Case {
+    const char* format;
+    const char* extension;  // of the file written beside the PNG; "" for none
+    const char* starts_with;
+  };
+  const Case cases[] = {{"png", "", ""}, {"svg", ".svg", "<?xml"}, {"pdf", ".pdf", "%PDF-"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const fs::path base = dir.path() / c.format;
+    const Result r = run({"-", "--quiet", "--out", base.string(), "--figure-format", c.format},
+                         std::string(kHeader) + kGoodRow + kGoodRow);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path folder = base / "Results" / "Velmora_Data";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> want = {"Velmora_Data_Graph_Run1.png", "Velmora_Data_Graph_Run2.png",
+                                     "Velmora_Data_Results.xlsx"};
+    if (*c.extension) {
+      for (int n : {1, 2})
+        want.push_back("Velmora_Data_Graph_Run" + std::to_string(n) + c.extension);
+      std::sort(want.begin(), want.end());
+      const std::string bytes =
+          testing::bytes_of(folder / (std::string("Velmora_Data_Graph_Run1") + c.extension));
+      EXPECT_EQ(bytes.substr(0, std::string(c.starts_with).size()), c.starts_with);
+    }
+    EXPECT_EQ(names, want);
+  }
+}
 
 TEST(Batch, InputsThatAreNoCasesFile) {
   const testing::TempDir dir("velmora_batch");

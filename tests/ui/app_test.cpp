@@ -275,7 +275,8 @@ TEST_F(MainApplicationTest, TabVisitsOnlyThePageOnScreenInReadingOrder) {
   DesignInsightPage& insight = app().design_insight_page();
   const std::vector<std::string> insight_order = {insight.setting_select(), insight.from_entry(),
                                                   insight.to_entry(), insight.points_entry(),
-                                                  insight.sweep_button()};
+                                                  insight.sweep_button(),
+                                                  insight.save_figure_button()};
   struct Case {
     PageKind page, away;  // shown after `away`, so that the switch places the focus
     std::vector<std::string> order;

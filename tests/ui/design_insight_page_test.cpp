@@ -295,8 +295,11 @@ TEST_F(DesignInsightPageTest, SaveCsvWritesTheSweepWhereTheQuestionSays) {
 
   const fs::path file = dir_.path() / "sweep.csv";
   save_to_ = file.string();
+  const std::string summary = page().sweep_status();
+  ASSERT_NE(summary.find("Held: "), std::string::npos) << summary;
   tk().call({page().save_button(), "invoke"});
-  EXPECT_EQ(page().sweep_status(), "Saved " + file.string());
+  // The sweep's summary stays, with where the file went under it.
+  EXPECT_EQ(page().sweep_status(), summary + "\nSaved " + file.string());
   std::ifstream in(file);
   std::string header, line;
   std::getline(in, header);

@@ -294,6 +294,63 @@ TEST_F(SimulationPageTest, RunFromTheButtonWritesPictureWorkbookLabelsAndWindow)
   EXPECT_EQ(state().last_run->stages, 7);
 }
 
+TEST_F(SimulationPageTest, PictureNamesItsRunWhileTheFormShowsAnotherSystemOrMode) {
+  EXPECT_EQ(page().picture_caption(), "");
+  run();
+  ASSERT_TRUE(success_text(info(), 1)) << info();
+  struct Case {
+    const char* system;
+    const char* mode;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"Ethanol-Water System", "Lab Simulation", ""},
+      {"Methanol-Isopropanol System", "Lab Simulation",
+       "Run #1 \u00b7 Ethanol-Water System \u00b7 Lab"},
+      {"Methanol-Isopropanol System", "Design Simulation",
+       "Run #1 \u00b7 Ethanol-Water System \u00b7 Lab"},
+      {"Ethanol-Water System", "Design Simulation",
+       "Run #1 \u00b7 Ethanol-Water System \u00b7 Lab"},
+      {"Ethanol-Water System", "Lab Simulation", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.system) + ", " + c.mode);
+    choose(page().system_select(), c.system);
+    choose(page().mode_select(), c.mode);
+    EXPECT_EQ(page().picture_caption(), c.caption);
+  }
+  // A failed run takes the labels away, and the caption with them.
+  choose(page().system_select(), "Methanol-Isopropanol System");
+  ASSERT_NE(page().picture_caption(), "");
+  enter_failing_settings();
+  run();
+  EXPECT_EQ(page().picture_caption(), "");
+  EXPECT_EQ(tk().call({page().column_canvas(), "find", "withtag", "run_caption"}), "");
+}
+
+TEST_F(SimulationPageTest, FunctionKeysInThePlotWindowBringTheMainWindowForward) {
+  run();
+  ASSERT_NE(page().plot_window(), nullptr);
+  const std::string figure = page().plot_window()->figure_widget();
+  const struct {
+    const char* key;
+    PageKind page;
+  } keys[] = {{"F3", PageKind::DesignInsight},
+              {"F2", PageKind::LegalInformation},
+              {"F1", PageKind::Simulation}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    test::focus_on(figure);
+    tk().call({"event", "generate", figure, "<KeyPress>", "-keysym", k.key});
+    settle();
+    EXPECT_EQ(app().current_page(), k.page);
+    EXPECT_TRUE(page().plot_window()->exists());
+  }
+  // The main window has the focus, on the page shown.
+  const std::string focus = tk().call({"focus"});
+  EXPECT_EQ(tk().call({"winfo", "toplevel", focus.empty() ? "." : focus}), ".");
+}
+
 TEST_F(SimulationPageTest, SecondRunReplacesWindowAndLabels) {
   run();
   const std::string first_window = page().plot_window()->path();

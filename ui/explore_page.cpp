@@ -20,7 +20,6 @@ namespace {
 const std::string kLab(kLabMode);
 const std::string kDesign(kDesignMode);
 const char* kFocusColour = "#348ABD";
-const char* kFailedText = "Simulation Failed: no usable column at these settings";
 
 // The figure's shape; a frame smaller than this (not laid out yet) renders at it instead.
 constexpr int kFallbackWidth = 1200;
@@ -130,11 +129,6 @@ double explore_step(ExploreSetting setting) {
   }
 }
 
-std::string pinned_label(const SimulationSettings& s) {
-  return "pinned: R = " + shown_text(ExploreSetting::reflux_ratio, s.R) +
-         ", N = " + std::to_string(s.stages);
-}
-
 ExploreFrame make_explore_frame(const SimulationSettings& settings, const PinnedOverlay* pinned,
                                 const EquilibriumCurve& curve, int width_px, int height_px) {
   const auto start = RunClock::now();
@@ -146,17 +140,11 @@ ExploreFrame make_explore_frame(const SimulationSettings& settings, const Pinned
   const std::string mvc = run.sys ? std::string(run.sys->mvc_symbol) : "EtOH";
   f.failed = run.failed;
   if (run.failed) {
-    f.status = kFailedText;
+    f.status = kExploreFailedText;
     f.image = plot::render(build_empty_figure(mvc), width_px, height_px);
   } else {
     const ColumnLimits limits = column_limits(run, curve);
-    f.status = "xD = " + fixed_text(run.state.xD, 4) + "   xB = " + fixed_text(run.xB, 4) +
-               "   D = " + fixed_text(run.state.D, 4) +
-               " mol/s   B = " + fixed_text(run.state.B, 4) +
-               " mol/s   Qc = " + fixed_text(run.Qc, 2) + " kW   Qr = " + fixed_text(run.Qr, 2) +
-               " kW   R/R_min = " +
-               (std::isfinite(limits.R_over_R_min) ? fixed_text(limits.R_over_R_min, 2)
-                                                   : std::string("\u2013"));
+    f.status = results_line(run, limits);
     f.warnings = run.warnings;
     f.figure = figure_data(run);
     f.image = plot::render(build_figure(*f.figure, pinned), width_px, height_px);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "column/column_limits.hpp"
+#include "column/explore_text.hpp"
 #include "column/figure.hpp"
 #include "column/settings.hpp"
 #include "platform/plot.hpp"
@@ -60,9 +61,6 @@ struct ExploreFrame {
 // width_px x height_px; curve is the settings' system's equilibrium curve, for R/R_min.
 ExploreFrame make_explore_frame(const SimulationSettings& settings, const PinnedOverlay* pinned,
                                 const EquilibriumCurve& curve, int width_px, int height_px);
-
-// The legend entry of a pinned column: "pinned: R = 2.87, N = 7".
-std::string pinned_label(const SimulationSettings& settings);
 
 class ExplorePage {
  public:

@@ -1,0 +1,23 @@
+// The texts the Explore view makes of a run: the results line, the line of a failed run and the
+// legend entry of a pinned column, shared by the window and the browser page.
+#pragma once
+
+#include <string>
+
+#include "column/column_limits.hpp"
+#include "column/run.hpp"
+#include "column/settings.hpp"
+
+namespace velmora {
+
+inline constexpr const char* kExploreFailedText =
+    "Simulation Failed: no usable column at these settings";
+
+// "xD = 0.8123   xB = 0.0412   D = 0.1234 mol/s   B = ... mol/s   Qc = ... kW   Qr = ... kW
+// R/R_min = 1.52" of a usable run ("–" where R_min is none or zero).
+std::string results_line(const RunReport& run, const ColumnLimits& limits);
+
+// The legend entry of a pinned column: "pinned: R = 2.87, N = 7".
+std::string pinned_label(const SimulationSettings& settings);
+
+}  // namespace velmora

@@ -28,13 +28,24 @@ std::from_chars_result read_unsigned(std::string_view text, double& v) {
 }
 #else
 // Standard libraries without floating-point charconv (emcc's libc++): the fewest digits that
-// read back to the same double, each length rounded correctly by printf.
+// read back to the same double, each length rounded correctly by printf. A length that reads
+// back makes every longer one read back too, so the lengths are bisected.
 std::string shortest_scientific(double v) {
   char buf[40];
-  for (int digits = 1; digits <= 17; ++digits) {
+  auto reads_back = [&](int digits) {
     std::snprintf(buf, sizeof buf, "%.*e", digits - 1, v);
-    if (std::strtod(buf, nullptr) == v) break;
+    return std::strtod(buf, nullptr) == v;
+  };
+  int lo = 1, hi = 17;  // 17 digits always read back
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (reads_back(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
   }
+  reads_back(lo);
   return buf;
 }
 

@@ -135,7 +135,7 @@ ExploreFrame make_explore_frame(const SimulationSettings& settings, const Pinned
   ExploreFrame f;
   f.settings = settings;
   // Explore prints nothing: the run's diagnostic lines are dropped.
-  std::ostringstream quiet;
+  std::ostream quiet(nullptr);
   const RunReport run = solve_run(settings, quiet, start);
   const std::string mvc = run.sys ? std::string(run.sys->mvc_symbol) : "EtOH";
   f.failed = run.failed;

@@ -96,7 +96,7 @@ class Explorer {
     const CheckedCase checked = checked_case(settings);
     if (!checked.problems.empty()) return json{{"problems", checked.problems}}.dump();
 
-    std::ostringstream quiet;  // the run's diagnostic lines are not shown on the page
+    std::ostream quiet(nullptr);  // takes nothing: the page shows no diagnostic lines
     const RunReport run = solve_run(checked.settings, quiet);
     json out;
     out["problems"] = json::array();
@@ -148,7 +148,7 @@ class Explorer {
     data.measured_azeotrope = sys.measured_azeotrope;
     json out;
     out["problems"] = json::array();
-    std::ostringstream quiet;
+    std::ostream quiet(nullptr);
     const RunReport run = solve_run(s, quiet);
     if (!run.failed) {
       const ColumnLimits limits = column_limits(run, curve);

@@ -27,11 +27,13 @@ const core = await require(join(webBuild, "velmora_core.js"))();
 const explorer = new core.Explorer();
 const browser = await chromium.launch({ executablePath: process.env.VELMORA_CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"] });
 
-console.log("| column | WebAssembly solve | native solve | ratio | key to drawn frame (chromium) |");
-console.log("|---|---|---|---|---|");
+console.log("| column | WebAssembly solve | native solve | ratio | key to drawn frame (chromium) | of which the model's call |");
+console.log("|---|---|---|---|---|---|");
 for (const [name, settings] of Object.entries(cases)) {
   // WebAssembly in node
-  explorer.run(JSON.stringify(settings), 1); // the equilibrium curve is built once, as on the page
+  // Warm-up: the equilibrium curve is built once, as on the page, and the engine has compiled
+  // the module with its optimising tier (its first tier is several times slower).
+  for (const t0 = performance.now(); performance.now() - t0 < 3000; ) explorer.run(JSON.stringify(settings), 1);
   const wasm = [];
   for (let i = 0; i < repeats; i++) wasm.push(JSON.parse(explorer.run(JSON.stringify(settings), 1)).record.runtime * 1000);
 
@@ -49,15 +51,17 @@ for (const [name, settings] of Object.entries(cases)) {
   await page.goto(`${pathToFileURL(join(webBuild, "index.html")).href}?${params}`);
   await page.waitForSelector("body[data-frames]");
   await page.locator("#slider-R").focus();
-  for (let i = 0; i < repeats + 2; i++) {
+  const warmUp = 10;
+  for (let i = 0; i < repeats + warmUp; i++) {
     const n = await page.evaluate(() => window.velmora.stats.keyToFrame.length);
     await page.keyboard.press(i % 2 ? "ArrowLeft" : "ArrowRight");
     await page.waitForFunction((k) => window.velmora.stats.keyToFrame.length > k, n);
   }
-  const frames = (await page.evaluate(() => window.velmora.stats.keyToFrame)).slice(2); // warm-up
+  const frames = (await page.evaluate(() => window.velmora.stats.keyToFrame)).slice(warmUp);
+  const model = (await page.evaluate(() => window.velmora.stats.solveMs)).slice(-repeats);
   await page.close();
 
   const w = median(wasm), nat = median(native);
-  console.log(`| ${name} | ${w.toFixed(2)} ms | ${nat.toFixed(2)} ms | ${(w / nat).toFixed(2)} | ${median(frames).toFixed(1)} ms |`);
+  console.log(`| ${name} | ${w.toFixed(2)} ms | ${nat.toFixed(2)} ms | ${(w / nat).toFixed(2)} | ${median(frames).toFixed(1)} ms | ${median(model).toFixed(1)} ms |`);
 }
 await browser.close();

@@ -226,14 +226,16 @@ class Page {
       warnings.textContent = "closes";
       warnings.style.color = "";
     }
-    if (this.commitWanted) {
+    const settled = this.commitWanted;
+    if (settled) {
       this.commitWanted = false;
       this.keep(settings, result);
     }
     this.writeLink();
     ($("pin") as HTMLButtonElement).disabled = !!result.record?.failed;
     ($("clear-pin") as HTMLButtonElement).disabled = !this.core.pinned();
-    if (this.insightShown) this.drawInsight();
+    // The sweep solves the column many times: the insight follows settled settings only.
+    if (this.insightShown && settled) this.drawInsight();
     this.stats.frames++;
     document.body.dataset.frames = String(this.stats.frames);
     // The frame is on screen after the next paint.

@@ -173,16 +173,57 @@ function text(out: string[], t: string, x: number, y: number, size: number, colo
   out.push(`<text x="${fmt(x)}" y="${fmt(y)}" font-size="${size}" fill="${colour}" text-anchor="${anchor}" dominant-baseline="${baseline}"${transform}>${esc(t)}</text>`);
 }
 
+function legendSize(series: Series[], st: Style): { w: number; h: number } {
+  const labels = series.filter((s) => s.label).map((s) => s.label);
+  if (labels.length === 0) return { w: 0, h: 0 };
+  const em = st.font_pt;
+  const textW = Math.max(...labels.map((l) => textWidth(l, em)));
+  return {
+    w: 2 * kBoxPad * em + (kHandleLength + kHandleToText) * em + textW,
+    h: 2 * kBoxPad * em + labels.length * em * (1 + kEntryGap) - kEntryGap * em,
+  };
+}
+
+function cornerPlace(f: Frame, corner: Corner, w: number, h: number, em: number): [number, number] {
+  const x = corner.endsWith("left") ? f.x + kBoxToAxes * em : f.x + f.w - kBoxToAxes * em - w;
+  const y = corner.startsWith("upper") ? f.y + kBoxToAxes * em : f.y + f.h - kBoxToAxes * em - h;
+  return [x, y];
+}
+
+// The corner, other than `taken`, where the box covers the fewest data points of both axes;
+// the preferred corner first among equals, as the plotting layer chooses.
+function bestCorner(f: Frame, size: { w: number; h: number }, preferred: Corner, taken: Corner | null,
+                    data: [Series[], Mapping][], em: number): Corner {
+  const all: Corner[] = ["upper_left", "upper_right", "lower_left", "lower_right"];
+  let best: Corner | null = null;
+  let fewest = 0;
+  for (const c of [preferred, ...all.filter((c) => c !== preferred)]) {
+    if (c === taken) continue;
+    const [x, y] = cornerPlace(f, c, size.w, size.h, em);
+    let n = 0;
+    for (const [series, m] of data)
+      for (const s of series)
+        for (let i = 0; i < Math.min(s.x.length, s.y.length); i++) {
+          const sx = s.x[i], sy = s.y[i];
+          if (sx === null || sy === null || !isFinite(sx) || !isFinite(sy)) continue;
+          const px = m.px(sx), py = m.py(sy);
+          if (px >= x && px <= x + size.w && py >= y && py <= y + size.h) n++;
+        }
+    if (best === null || n < fewest) {
+      best = c;
+      fewest = n;
+    }
+  }
+  return best ?? preferred;
+}
+
 function drawLegend(out: string[], series: Series[], colours: string[], corner: Corner, f: Frame, st: Style): void {
   const entries = series.map((s, i) => ({ s, c: colours[i] })).filter((e) => e.s.label);
   if (entries.length === 0) return;
   const em = st.font_pt;
-  const textW = Math.max(...entries.map((e) => textWidth(e.s.label, em)));
-  const w = 2 * kBoxPad * em + (kHandleLength + kHandleToText) * em + textW;
+  const { w, h } = legendSize(series, st);
   const rowH = em * (1 + kEntryGap);
-  const h = 2 * kBoxPad * em + entries.length * rowH - kEntryGap * em;
-  const x = corner.endsWith("left") ? f.x + kBoxToAxes * em : f.x + f.w - kBoxToAxes * em - w;
-  const y = corner.startsWith("upper") ? f.y + kBoxToAxes * em : f.y + f.h - kBoxToAxes * em - h;
+  const [x, y] = cornerPlace(f, corner, w, h, em);
   out.push(`<rect x="${fmt(x)}" y="${fmt(y)}" width="${fmt(w)}" height="${fmt(h)}" rx="${fmt(0.2 * em)}" fill="#E5E5E5" fill-opacity="0.8" stroke="#CCCCCC" stroke-width="0.5"/>`);
   entries.forEach((e, i) => {
     const cy = y + kBoxPad * em + i * rowH + em / 2;
@@ -196,14 +237,34 @@ function drawLegend(out: string[], series: Series[], colours: string[], corner: 
   });
 }
 
+// The note's lines, its words wrapped at the width the panel leaves for its box.
+function noteLines(note: string, room: number, em: number): string[] {
+  const lines: string[] = [];
+  for (const given of note.split("\n")) {
+    let line = "";
+    for (const word of given.split(" ")) {
+      const joined = line ? line + " " + word : word;
+      if (line && textWidth(joined, em) > room) {
+        lines.push(line);
+        line = word;
+      } else {
+        line = joined;
+      }
+    }
+    lines.push(line);
+  }
+  return lines;
+}
+
 function drawNote(out: string[], note: string, corner: Corner, f: Frame, st: Style): void {
   const em = st.font_pt;
-  const w = textWidth(note, em) + 2 * kBoxPad * em;
-  const h = em + 2 * kBoxPad * em;
-  const x = corner.endsWith("left") ? f.x + kBoxToAxes * em : f.x + f.w - kBoxToAxes * em - w;
-  const y = corner.startsWith("upper") ? f.y + kBoxToAxes * em : f.y + f.h - kBoxToAxes * em - h;
+  const lines = noteLines(note, f.w - 2 * kBoxToAxes * em - 2 * kBoxPad * em, em);
+  const lineH = em * 1.2;
+  const w = Math.max(...lines.map((l) => textWidth(l, em))) + 2 * kBoxPad * em;
+  const h = lines.length * lineH + 2 * kBoxPad * em;
+  const [x, y] = cornerPlace(f, corner, w, h, em);
   out.push(`<rect x="${fmt(x)}" y="${fmt(y)}" width="${fmt(w)}" height="${fmt(h)}" rx="${fmt(0.2 * em)}" fill="#FFFFFF" fill-opacity="0.8" stroke="#CCCCCC" stroke-width="0.5"/>`);
-  text(out, note, x + kBoxPad * em, y + h / 2, em, st.text_colour, "start", "middle");
+  lines.forEach((l, i) => text(out, l, x + kBoxPad * em, y + kBoxPad * em + (i + 0.5) * lineH, em, st.text_colour, "start", "middle"));
 }
 
 function drawPanel(out: string[], core: Core, p: Panel, f: Frame, st: Style, clipId: string): void {
@@ -258,8 +319,15 @@ function drawPanel(out: string[], core: Core, p: Panel, f: Frame, st: Style, cli
     const x = f.x + f.w + Math.max(tl, 0) + kTickPad + y2w + kLabelPad;
     out.push(`<text x="${fmt(x)}" y="${fmt(f.y + f.h / 2)}" font-size="${st.label_pt}" fill="${st.label_colour}" text-anchor="middle" dominant-baseline="hanging" transform="rotate(-90 ${fmt(x)} ${fmt(f.y + f.h / 2)})">${esc(sec.ylabel)}</text>`);
   }
-  if (p.legend) drawLegend(out, p.series, colours, p.legend, f, st);
-  if (sec?.legend) drawLegend(out, sec.series, colours2, sec.legend, f, st);
+  const data: [Series[], Mapping][] = [[p.series, m]];
+  if (sec) data.push([sec.series, m2]);
+  let legend = p.legend;
+  if (legend && p.legend_best) legend = bestCorner(f, legendSize(p.series, st), legend, null, data, em);
+  if (legend) drawLegend(out, p.series, colours, legend, f, st);
+  if (sec?.legend) {
+    const corner = p.legend_best ? bestCorner(f, legendSize(sec.series, st), sec.legend, legend, data, em) : sec.legend;
+    drawLegend(out, sec.series, colours2, corner, f, st);
+  }
   if (p.note) drawNote(out, p.note, p.note_at ?? "upper_left", f, st);
 }
 

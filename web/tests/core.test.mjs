@@ -113,3 +113,18 @@ test("the sliders' ranges are the batch tool's, for every system and mode", () =
       }
   assert.equal(checked, 2 * 2 * 7);
 });
+
+test("numbers are written with the fewest digits that read back, as the native build writes them", () => {
+  // The browser's own shortest digits (ECMAScript's Number to String) are the reference.
+  const digits = (text) => text.replace(/^-/, "").replace(/e.*$/, "").replace(".", "").replace(/^0+/, "").replace(/0+$/, "");
+  let seed = 12345;
+  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const values = [0.1, 0.3, 2.87, 1e-5, 1e16, 123456789.125, 5e-324, 1.7976931348623157e308, 2 / 3];
+  for (let i = 0; i < 2000; i++) values.push((random() - 0.5) * 10 ** Math.floor(random() * 40 - 20));
+  for (const v of values) {
+    const text = core.numberText(v);
+    assert.equal(Number(text), v, text);
+    assert.equal(digits(text), digits(v.toExponential().replace(/e.*$/, "")), `${v}: ${text}`);
+  }
+  assert.deepEqual([core.numberText(25), core.numberText(1e-5), core.numberText(0.15)], ["25.0", "1e-05", "0.15"]);
+});

@@ -53,7 +53,9 @@ std::string shortest_scientific(double v) {
 std::from_chars_result read_unsigned(std::string_view text, double& v) {
   const char* begin = text.data();
   const char* end = begin + text.size();
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  auto lower = [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  };
   auto starts = [&](std::string_view word) {
     if (text.size() < word.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i)

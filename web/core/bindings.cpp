@@ -12,10 +12,10 @@
 
 #include "column/case_check.hpp"
 #include "column/column_limits.hpp"
+#include "column/explore_text.hpp"
 #include "column/figure.hpp"
 #include "column/insight_figure.hpp"
 #include "column/phase_diagram.hpp"
-#include "column/explore_text.hpp"
 #include "column/run.hpp"
 #include "column/run_record.hpp"
 #include "column/settings.hpp"
@@ -71,12 +71,10 @@ json tables_json(const RunResults& results) {
     }
     return json{{"column_labels", t.column_labels}, {"row_labels", t.row_labels}, {"rows", rows}};
   };
-  return {{"trays", table(results.trays)},
-          {"column_settings", table(results.column_settings)},
-          {"run_info", table(results.run_info)},
-          {"enriching", table(results.enriching)},
-          {"stripping", table(results.stripping)},
-          {"column_design", table(results.column_design)}};
+  return {
+      {"trays", table(results.trays)},         {"column_settings", table(results.column_settings)},
+      {"run_info", table(results.run_info)},   {"enriching", table(results.enriching)},
+      {"stripping", table(results.stripping)}, {"column_design", table(results.column_design)}};
 }
 
 }  // namespace
@@ -131,8 +129,7 @@ class Explorer {
   // The Design Insight figure of a system: its phase diagram, the column limits of the run at
   // these settings (when usable), and a sweep of one setting (key "" for none) over its range in
   // `points` values. Gives {"figure", "phase", "limits", "sweep", "problems"}.
-  std::string insight(const std::string& settings_text, const std::string& sweep_key,
-                      int points) {
+  std::string insight(const std::string& settings_text, const std::string& sweep_key, int points) {
     const json settings = json::parse(settings_text, nullptr, false);
     if (settings.is_discarded() || !settings.is_object())
       return json{{"problems", {"the settings are not a JSON object"}}}.dump();
@@ -186,10 +183,10 @@ class Explorer {
       data.sweep = std::move(view);
     }
     const PhaseDiagram& d = data.phase;
-    out["phase"] = {{"boiling_points", {d.boiling_points[0], d.boiling_points[1]}},
-                    {"azeotrope", d.azeotrope ? json{{"x", d.azeotrope->x}, {"T", d.azeotrope->T_C}}
-                                              : json()},
-                    {"azeotrope_note", azeotrope_note(d.azeotrope, sys.measured_azeotrope)}};
+    out["phase"] = {
+        {"boiling_points", {d.boiling_points[0], d.boiling_points[1]}},
+        {"azeotrope", d.azeotrope ? json{{"x", d.azeotrope->x}, {"T", d.azeotrope->T_C}} : json()},
+        {"azeotrope_note", azeotrope_note(d.azeotrope, sys.measured_azeotrope)}};
     out["figure"] = figure_json(build_insight_figure(data));
     return out.dump();
   }

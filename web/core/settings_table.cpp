@@ -58,7 +58,9 @@ nlohmann::json settings_table_json() {
                         {"min_text", number_text(r.minimum)},
                         {"max_text", number_text(r.maximum)},
                         {"step", t.step},
-                        {"decimals", t.step >= 1 ? 0 : t.step >= 0.1 ? 1 : 2},
+                        {"decimals", t.step >= 1     ? 0
+                                     : t.step >= 0.1 ? 1
+                                                     : 2},
                         {"default", info.get(defaults)}});
       }
       modes[std::string(mode)] = std::move(rows);

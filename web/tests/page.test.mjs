@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium } from "playwright-core";
-import { webBuild, batchTool } from "./paths.mjs";
+import { root, webBuild, batchTool } from "./paths.mjs";
 
 const chromiumPath = process.env.VELMORA_CHROMIUM ?? "/usr/bin/chromium";
 let browser, server, httpUrl;
@@ -104,6 +104,21 @@ test("a shared link shows its settings and the batch tool's results for them", a
   const status = await page.textContent("#status");
   assert.ok(status.startsWith(`xD = ${native.xD.toFixed(4)}   xB = ${native.xB.toFixed(4)}`), status);
   assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("a link to a column that cannot run shows the failure and its reason", async () => {
+  // The first refused row of the golden cases, as its link.
+  const lines = readFileSync(join(root, "tests/data/golden_cases.csv"), "utf8").trim().split("\n");
+  const runs = readFileSync(join(root, "tests/data/golden_runs.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  const i = runs.findIndex((r) => r.failed);
+  const cols = lines[0].split(",");
+  const values = lines[i + 1].split(",");
+  const { page, context } = await open(`${httpUrl}?${new URLSearchParams(cols.map((c, k) => [c, values[k]]))}`);
+  assert.equal(await page.textContent("#status"), "Simulation Failed: no usable column at these settings");
+  assert.match(await page.textContent("#warnings"), /: (raise|lower|move) .*\.$/);
+  assert.equal(await page.isDisabled("#pin"), true);
+  assert.match(await page.innerHTML("#figure"), /Tray Composition and Temperature/); // the empty axes
   await context.close();
 });
 

@@ -111,8 +111,11 @@ double StageModel::column_residual(double xB) {
     const double x = xeq + (1 - Eo) * (x_prev - xeq);
     st.xp.push_back(x);
     st.xp.push_back(x);
-    lines_ += number_text(Eo);
-    lines_ += '\n';
+    // A stream that takes nothing (a caller that shows no diagnostics) is spared the texts.
+    if (out_) {
+      lines_ += number_text(Eo);
+      lines_ += '\n';
+    }
 
     if (x > st.xint[0]) {
       y = rectifying_line(R, st.xD, x);

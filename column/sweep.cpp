@@ -5,24 +5,12 @@
 #include <cmath>
 #include <ostream>
 #include <sstream>
-#include <streambuf>
 
 #include "column/number_text.hpp"
 #include "column/run.hpp"
 #include "platform/durable_file.hpp"
 
 namespace velmora {
-
-namespace {
-
-// Swallows a run's diagnostic lines: a sweep point prints nothing.
-class NullBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-}  // namespace
 
 namespace {
 
@@ -112,8 +100,7 @@ SweepPoint sweep_point(const SimulationSettings& base, SweepSetting s, double va
   set_setting(settings, s, value);
   SweepPoint p;
   p.value = s == SweepSetting::stages ? settings.stages : value;
-  NullBuffer nothing;
-  std::ostream quiet(&nothing);
+  std::ostream quiet(nullptr);  // takes nothing: a sweep point prints nothing
   const RunReport run = solve_run(settings, quiet);
   p.failed = run.failed;
   if (run.failed) return p;

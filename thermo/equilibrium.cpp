@@ -30,7 +30,9 @@ double bubble_pressure_residual(const BinarySystem& sys, const std::array<double
 double bubble_point_temperature(const BinarySystem& sys, double x, double P_mmHg,
                                 double T_start_C) {
   // The activity coefficients depend on x alone, which the solve holds fixed.
-  const auto [gamma1, gamma2] = PureComponentProperties(sys, T_start_C).activity_coefficients(x);
+  const auto gamma = PureComponentProperties(sys, T_start_C).activity_coefficients(x);
+  // Named copies: a lambda may not capture structured bindings under older compilers (emcc's).
+  const double gamma1 = gamma.first, gamma2 = gamma.second;
   auto residual = [&](const std::array<double, 1>& T, std::array<double, 1>& f) {
     const auto [P1sat, P2sat] = PureComponentProperties(sys, T[0]).vapour_pressure_mmHg();
     const double Pcal = P1sat * x * gamma1 + P2sat * (1 - x) * gamma2;

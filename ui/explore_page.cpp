@@ -21,7 +21,6 @@ namespace {
 const std::string kLab(kLabMode);
 const std::string kDesign(kDesignMode);
 const char* kFocusColour = "#348ABD";
-const char* kFailedText = "Simulation Failed: no usable column at these settings";
 
 // The figure's shape; a frame smaller than this (not laid out yet) renders at it instead.
 constexpr int kFallbackWidth = 1200;
@@ -158,12 +157,6 @@ std::string pinned_label(const SimulationSettings& pinned, const SimulationSetti
   return "pinned: " + (text.empty() ? std::string("same settings") : text);
 }
 
-std::string ratio_text(double ratio, int decimals) {
-  // Infinite where R_min is 0 (any reflux is above it); undefined where there is no R_min.
-  if (std::isfinite(ratio)) return fixed_text(ratio, decimals);
-  return ratio > 0 ? "\u221e" : "\u2013";
-}
-
 plot::Figure readable_figure(plot::Figure figure, int width_px, int height_px) {
   // Below this many pixels an inch the 10 pt text of the full sheet would shrink under 11 px:
   // the figure is drawn as a smaller sheet instead, its text keeping that size.
@@ -194,28 +187,18 @@ ExploreFrame make_explore_frame(const SimulationSettings& settings, const Pinned
   ExploreFrame f;
   f.settings = settings;
   // Explore prints nothing: the run's diagnostic lines are dropped.
-  std::ostringstream quiet;
+  std::ostream quiet(nullptr);
   const RunReport run = solve_run(settings, quiet, start);
   const std::string mvc = run.sys ? std::string(run.sys->mvc_symbol) : "EtOH";
   f.failed = run.failed;
   if (run.failed) {
-    f.status = kFailedText;
+    f.status = kExploreFailedText;
     f.reason = std::string(failure_reason(run.failure));
     f.plot = failed_figure(mvc, f.reason);
     f.image = plot::render(readable_figure(f.plot, width_px, height_px), width_px, height_px);
   } else {
     const ColumnLimits limits = column_limits(run, curve);
-    // Compositions without solver noise, and never a signed zero: "0.0000" as on the picture.
-    const auto fraction = [](double v) {
-      std::string t = fixed_text(without_noise(v), 4);
-      if (t.front() == '-' && t.find_first_not_of("-0.") == std::string::npos) t.erase(0, 1);
-      return t;
-    };
-    f.status = "xD = " + fraction(run.state.xD) + "   xB = " + fraction(run.xB) +
-               "   D = " + fixed_text(run.state.D, 4) +
-               " mol/s   B = " + fixed_text(run.state.B, 4) +
-               " mol/s   Qc = " + fixed_text(run.Qc, 2) + " kW   Qr = " + fixed_text(run.Qr, 2) +
-               " kW   R/R_min = " + ratio_text(limits.R_over_R_min, 2);
+    f.status = results_line(run, limits);
     f.warnings = run.warnings;
     f.figure = figure_data(run);
     f.plot = build_figure(*f.figure, pinned);

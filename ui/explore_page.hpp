@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "column/column_limits.hpp"
+#include "column/explore_text.hpp"
 #include "column/figure.hpp"
 #include "column/settings.hpp"
 #include "platform/plot.hpp"
@@ -73,9 +74,6 @@ plot::Figure failed_figure(const std::string& mvc, const std::string& reason);
 // The legend entry of a pinned column: the pinned settings that differ from the current ones,
 // as the column picture names them ("pinned: RP 21.1 kW, N 9"); "pinned: same settings".
 std::string pinned_label(const SimulationSettings& pinned, const SimulationSettings& current);
-
-// R/R_min as every page shows it: the value, "∞" where R_min is 0, "–" where there is none.
-std::string ratio_text(double ratio, int decimals);
 
 class ExplorePage {
  public:

@@ -1,0 +1,280 @@
+// The column model for the browser: thermo/ and column/ bound to JavaScript with embind. Every
+// call takes and gives JSON texts, so the page reads the batch tool's record with its own keys.
+#include <emscripten/bind.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "column/case_check.hpp"
+#include "column/column_limits.hpp"
+#include "column/explore_text.hpp"
+#include "column/figure.hpp"
+#include "column/insight_figure.hpp"
+#include "column/phase_diagram.hpp"
+#include "column/run.hpp"
+#include "column/run_record.hpp"
+#include "column/settings.hpp"
+#include "column/sweep.hpp"
+#include "platform/plot.hpp"
+#include "web/core/figure_json.hpp"
+#include "web/core/settings_table.hpp"
+
+namespace velmora::web {
+
+namespace {
+
+using nlohmann::json;
+
+// A setting as the page or a link hands it over: a number is taken as its shortest text (which
+// reads back to the same double), a text as typed.
+std::string setting_text(const json& settings, const char* key) {
+  if (!settings.contains(key)) return {};
+  const json& v = settings.at(key);
+  if (v.is_string()) return v.get<std::string>();
+  if (v.is_number_integer()) return std::to_string(v.get<long long>());
+  if (v.is_number()) return number_text(v.get<double>());
+  return {};
+}
+
+CheckedCase checked_case(const json& settings) {
+  const std::string system = settings.value("system", std::string());
+  const std::string mode = settings.value("mode", std::string());
+  std::array<std::string, kCaseNumbers> texts;
+  std::array<std::string_view, kCaseNumbers> views;
+  for (std::size_t i = 0; i < kCaseNumbers; ++i) {
+    texts[i] = setting_text(settings, kCaseColumns[2 + i]);
+    views[i] = texts[i];
+  }
+  return check_case(system, mode, views);
+}
+
+json tables_json(const RunResults& results) {
+  auto table = [](const Table& t) {
+    json rows = json::array();
+    for (const auto& row : t.rows) {
+      json cells = json::array();
+      for (const Cell& c : row) {
+        if (const auto* i = std::get_if<long long>(&c)) {
+          cells.push_back(*i);
+        } else if (const auto* d = std::get_if<double>(&c)) {
+          cells.push_back(json_number(*d));
+        } else {
+          cells.push_back(std::get<std::string>(c));
+        }
+      }
+      rows.push_back(std::move(cells));
+    }
+    return json{{"column_labels", t.column_labels}, {"row_labels", t.row_labels}, {"rows", rows}};
+  };
+  return {
+      {"trays", table(results.trays)},         {"column_settings", table(results.column_settings)},
+      {"run_info", table(results.run_info)},   {"enriching", table(results.enriching)},
+      {"stripping", table(results.stripping)}, {"column_design", table(results.column_design)}};
+}
+
+}  // namespace
+
+// The runs of one page: the equilibrium curves of the systems it has shown (built once each)
+// and the pinned column. Owned by the page; nothing here is shared between pages.
+class Explorer {
+ public:
+  // settings: {"system", "mode", "F_Lh", "zF", "TF", "R", "Na", "RP", "Qreb_eff_set"} as numbers
+  // or texts. Gives {"problems": [...]} for settings out of range, else the run: "record" (the
+  // batch tool's object, with the column limits of a usable run), "failure_reason", "status"
+  // (the results line), "warnings", "figure", "tables" and "pinned_label".
+  std::string run(const std::string& settings_text, int run_number) {
+    const json settings = json::parse(settings_text, nullptr, false);
+    if (settings.is_discarded() || !settings.is_object())
+      return json{{"problems", {"the settings are not a JSON object"}}}.dump();
+    const CheckedCase checked = checked_case(settings);
+    if (!checked.problems.empty()) return json{{"problems", checked.problems}}.dump();
+
+    std::ostream quiet(nullptr);  // takes nothing: the page shows no diagnostic lines
+    const RunReport run = solve_run(checked.settings, quiet);
+    json out;
+    out["problems"] = json::array();
+    std::optional<ColumnLimits> limits;
+    if (!run.failed) limits = column_limits(run, curve_for(*run.sys));
+    out["record"] = run_record(run, run_number, limits ? &*limits : nullptr);
+    out["failure_reason"] = std::string(failure_reason(run.failure));
+    out["status"] = run.failed ? std::string(kExploreFailedText) : results_line(run, *limits);
+    out["warnings"] = run.warnings;
+    out["pinned_label"] = pinned_label(run.settings);
+    if (run.failed) {
+      out["figure"] = figure_json(build_empty_figure(std::string(run.sys->mvc_symbol)));
+      last_figure_.reset();
+    } else {
+      last_figure_ = figure_data(run);
+      last_label_ = pinned_label(run.settings);
+      out["figure"] = figure_json(build_figure(*last_figure_, pinned_ ? &*pinned_ : nullptr));
+      out["tables"] = tables_json(build_tables(run, run_number));
+    }
+    return out.dump();
+  }
+
+  // Keeps the last usable run's column to draw faintly under the next ones.
+  bool pin() {
+    if (!last_figure_) return false;
+    pinned_ = PinnedOverlay{*last_figure_, last_label_};
+    return true;
+  }
+  void clear_pin() { pinned_.reset(); }
+  bool pinned() const { return pinned_.has_value(); }
+
+  // The Design Insight figure of a system: its phase diagram, the column limits of the run at
+  // these settings (when usable), and a sweep of one setting (key "" for none) over its range in
+  // `points` values. Gives {"figure", "phase", "limits", "sweep", "problems"}.
+  std::string insight(const std::string& settings_text, const std::string& sweep_key, int points) {
+    const json settings = json::parse(settings_text, nullptr, false);
+    if (settings.is_discarded() || !settings.is_object())
+      return json{{"problems", {"the settings are not a JSON object"}}}.dump();
+    const CheckedCase checked = checked_case(settings);
+    if (!checked.problems.empty()) return json{{"problems", checked.problems}}.dump();
+    const SimulationSettings& s = checked.settings;
+    const BinarySystem& sys = *find_system(s.system);
+    const EquilibriumCurve& curve = curve_for(sys);
+
+    InsightFigureData data;
+    data.mvc = sys.mvc_symbol;
+    data.phase = phase_for(sys);
+    data.measured_azeotrope = sys.measured_azeotrope;
+    json out;
+    out["problems"] = json::array();
+    std::ostream quiet(nullptr);
+    const RunReport run = solve_run(s, quiet);
+    if (!run.failed) {
+      const ColumnLimits limits = column_limits(run, curve);
+      data.run = LimitsView{run_operating_lines(run), s.R, limits};
+      json record = json::object();
+      add_column_limits(record, limits);
+      record["R_over_R_min"] = json_number(limits.R_over_R_min);
+      record["below_minimum_reflux"] = limits.below_minimum_reflux;
+      record["degenerate"] = limits.degenerate;
+      out["limits"] = record;
+    } else {
+      data.run_hint = "No usable column at these settings";
+      out["limits"] = nullptr;
+    }
+    out["failure_reason"] = std::string(failure_reason(run.failure));
+    if (const SweepSettingInfo* info = sweep_info(sweep_key); info && points >= 2) {
+      const auto ranges = input_ranges(s.mode, s.system);
+      const Range r = (*ranges).*(info->range);
+      SweepView view;
+      view.setting = info->setting;
+      view.from = r.minimum.value;
+      view.to = r.maximum.value;
+      view.points = run_sweep(s, info->setting,
+                              sweep_values(info->setting, view.from, view.to, points), curve);
+      view.run_value = setting_value(s, info->setting);
+      json sweep = json::array();
+      for (const SweepPoint& p : view.points)
+        sweep.push_back({{"value", p.value},
+                         {"failed", p.failed},
+                         {"closed", p.closed},
+                         {"xD", json_number(p.xD)},
+                         {"xB", json_number(p.xB)},
+                         {"R_min", json_number(p.R_min)}});
+      out["sweep"] = sweep;
+      data.sweep = std::move(view);
+    }
+    const PhaseDiagram& d = data.phase;
+    out["phase"] = {
+        {"boiling_points", {d.boiling_points[0], d.boiling_points[1]}},
+        {"azeotrope", d.azeotrope ? json{{"x", d.azeotrope->x}, {"T", d.azeotrope->T_C}} : json()},
+        {"azeotrope_note", azeotrope_note(d.azeotrope, sys.measured_azeotrope)}};
+    out["figure"] = figure_json(build_insight_figure(data));
+    return out.dump();
+  }
+
+ private:
+  static const SweepSettingInfo* sweep_info(const std::string& key) {
+    for (SweepSetting s : kSweepSettings)
+      if (sweep_setting_info(s).key == key) return &sweep_setting_info(s);
+    return nullptr;
+  }
+  const EquilibriumCurve& curve_for(const BinarySystem& sys) {
+    auto& slot = curves_[&sys];
+    if (!slot) slot = std::make_unique<EquilibriumCurve>(sys);
+    return *slot;
+  }
+  const PhaseDiagram& phase_for(const BinarySystem& sys) {
+    auto& slot = phases_[&sys];
+    if (!slot) slot = std::make_unique<PhaseDiagram>(phase_diagram(sys));
+    return *slot;
+  }
+
+  std::map<const BinarySystem*, std::unique_ptr<EquilibriumCurve>> curves_;
+  std::map<const BinarySystem*, std::unique_ptr<PhaseDiagram>> phases_;
+  std::optional<FigureData> last_figure_;
+  std::string last_label_;
+  std::optional<PinnedOverlay> pinned_;
+};
+
+// The phase diagram of a system as the batch tool's --phase-diagram object.
+std::string phase_diagram_json(const std::string& system, int points) {
+  const BinarySystem* sys = find_system(system);
+  if (!sys || points < 1 || points > 100000) return "null";
+  const PhaseDiagram d = phase_diagram(*sys, points);
+  json j;
+  j["system"] = std::string(sys->name);
+  j["x"] = json_numbers(d.x);
+  j["T_bubble"] = json_numbers(d.T_bubble);
+  j["y"] = json_numbers(d.y);
+  j["T_dew"] = json_numbers(d.T_dew);
+  j["boiling_points"] = {json_number(d.boiling_points[0]), json_number(d.boiling_points[1])};
+  j["azeotrope"] = d.azeotrope ? json{{"x", d.azeotrope->x}, {"T", d.azeotrope->T_C}} : json();
+  return j.dump();
+}
+
+// Ticks of an axis by the plotting layer's rule: [{"value", "label"}].
+std::string axis_ticks_json(double lo, double hi, int max_intervals, bool whole_steps) {
+  json out = json::array();
+  for (const plot::Tick& t : plot::auto_ticks(lo, hi, max_intervals, whole_steps))
+    out.push_back({{"value", t.value}, {"label", t.label}});
+  return out.dump();
+}
+
+// The ranges and defaults of every system and mode with the sliders' captions and steps.
+std::string settings_table_text() {
+  return settings_table_json().dump();
+}
+
+std::string systems_json() {
+  json out = json::array();
+  for (const BinarySystem* sys : all_systems())
+    out.push_back({{"name", std::string(sys->name)}, {"mvc", std::string(sys->mvc_symbol)}});
+  return out.dump();
+}
+
+std::string modes_json() {
+  return json{std::string(kLabMode), std::string(kDesignMode)}.dump();
+}
+
+// The number as the program shows reals, for tests of the shared texts.
+std::string number_text_of(double v) {
+  return number_text(v);
+}
+
+}  // namespace velmora::web
+
+EMSCRIPTEN_BINDINGS(velmora) {
+  using namespace velmora::web;
+  emscripten::class_<Explorer>("Explorer")
+      .constructor<>()
+      .function("run", &Explorer::run)
+      .function("pin", &Explorer::pin)
+      .function("clearPin", &Explorer::clear_pin)
+      .function("pinned", &Explorer::pinned)
+      .function("insight", &Explorer::insight);
+  emscripten::function("phaseDiagram", &phase_diagram_json);
+  emscripten::function("axisTicks", &axis_ticks_json);
+  emscripten::function("settingsTable", &settings_table_text);
+  emscripten::function("systems", &systems_json);
+  emscripten::function("modes", &modes_json);
+  emscripten::function("numberText", &number_text_of);
+}

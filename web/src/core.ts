@@ -1,0 +1,124 @@
+// The column model compiled to WebAssembly, with the types of what it gives. Every number comes
+// from the same C++ as the desktop program and the batch tool.
+import type { Figure } from "./figure_svg";
+
+export interface SliderRow {
+  key: string; // the cases file's column: F_Lh, zF, TF, RP, R, Qreb_eff_set, Na
+  caption: string;
+  min: number;
+  max: number;
+  min_text: string;
+  max_text: string;
+  step: number;
+  decimals: number;
+  default: number;
+}
+
+// system -> mode -> sliders in the page's order
+export type SettingsTable = Record<string, Record<string, SliderRow[]>>;
+
+export interface Tables {
+  [name: string]: { column_labels: string[]; row_labels: string[]; rows: (number | string | null)[][] };
+}
+
+export interface RunRecord {
+  run: number | null;
+  system: string;
+  mode: string;
+  settings: Record<string, number>;
+  failed: boolean;
+  closure: string;
+  warnings: string[];
+  [key: string]: unknown;
+}
+
+export interface RunResult {
+  problems: string[];
+  record?: RunRecord;
+  failure_reason?: string;
+  status?: string;
+  warnings?: string[];
+  figure?: Figure;
+  tables?: Tables;
+  pinned_label?: string;
+}
+
+export interface InsightResult {
+  problems: string[];
+  figure?: Figure;
+  limits?: Record<string, unknown> | null;
+  failure_reason?: string;
+  phase?: { boiling_points: [number, number]; azeotrope: { x: number; T: number } | null; azeotrope_note: string };
+  sweep?: { value: number; failed: boolean; closed: boolean; xD: number | null; xB: number | null; R_min: number | null }[];
+}
+
+export interface Tick {
+  value: number;
+  label: string;
+}
+
+export type Settings = Record<string, string | number>;
+
+interface Bound {
+  Explorer: new () => {
+    run(settings: string, runNumber: number): string;
+    pin(): boolean;
+    clearPin(): void;
+    pinned(): boolean;
+    insight(settings: string, sweepKey: string, points: number): string;
+  };
+  axisTicks(lo: number, hi: number, n: number, whole: boolean): string;
+  settingsTable(): string;
+  systems(): string;
+  modes(): string;
+}
+
+export class Core {
+  private explorer;
+  private tickCache = new Map<string, Tick[]>();
+  readonly table: SettingsTable;
+  readonly systems: { name: string; mvc: string }[];
+  readonly modes: string[];
+
+  constructor(private bound: Bound) {
+    this.explorer = new bound.Explorer();
+    this.table = JSON.parse(bound.settingsTable());
+    this.systems = JSON.parse(bound.systems());
+    this.modes = JSON.parse(bound.modes());
+  }
+
+  run(settings: Settings, runNumber: number): RunResult {
+    return JSON.parse(this.explorer.run(JSON.stringify(settings), runNumber));
+  }
+  insight(settings: Settings, sweepKey: string, points: number): InsightResult {
+    return JSON.parse(this.explorer.insight(JSON.stringify(settings), sweepKey, points));
+  }
+  pin(): boolean {
+    return this.explorer.pin();
+  }
+  clearPin(): void {
+    this.explorer.clearPin();
+  }
+  pinned(): boolean {
+    return this.explorer.pinned();
+  }
+  axisTicks(lo: number, hi: number, n: number, whole: boolean): Tick[] {
+    const key = `${lo}|${hi}|${n}|${whole}`;
+    let ticks = this.tickCache.get(key);
+    if (!ticks) {
+      ticks = JSON.parse(this.bound.axisTicks(lo, hi, n, whole)) as Tick[];
+      this.tickCache.set(key, ticks);
+    }
+    return ticks;
+  }
+}
+
+declare global {
+  // Set by the embedded module (velmora_core.js, built with MODULARIZE).
+  // eslint-disable-next-line no-var
+  var createVelmoraCore: () => Promise<Bound>;
+}
+
+export async function loadCore(): Promise<Core> {
+  return new Core(await globalThis.createVelmoraCore());
+}

@@ -1,0 +1,130 @@
+// The column model as WebAssembly against the native build: the golden cases' records, a
+// refused run's reason, and the sliders' table against the batch tool's range rules.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync, writeFileSync, mkdtempSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { root, webBuild, batchTool } from "./paths.mjs";
+
+const require = createRequire(import.meta.url);
+const core = await require(join(webBuild, "velmora_core.js"))();
+
+function parseCsv(text) {
+  const [header, ...lines] = text.trim().split("\n");
+  const cols = header.split(",");
+  return lines.map((l) => Object.fromEntries(l.split(",").map((v, i) => [cols[i], v])));
+}
+
+// The column model's own bound of solver noise (kCompositionNoise in column/stage_model.hpp): two values
+// both this close to zero (a residual such as xB_check, a bottoms composition of -1e-12) are the
+// same zero.
+const kNoise = 1e-11;
+
+// Numbers agree to 1e-10 relative; everything else exactly. Returns the paths that differ.
+function differences(native, web, path = "", out = []) {
+  if (typeof native === "number" && typeof web === "number") {
+    const scale = Math.max(Math.abs(native), Math.abs(web));
+    if (scale > kNoise && Math.abs(native - web) > 1e-10 * scale) out.push(`${path}: ${native} vs ${web}`);
+  } else if (Array.isArray(native) && Array.isArray(web)) {
+    if (native.length !== web.length) out.push(`${path}: length ${native.length} vs ${web.length}`);
+    else native.forEach((v, i) => differences(v, web[i], `${path}[${i}]`, out));
+  } else if (native && web && typeof native === "object" && typeof web === "object") {
+    for (const key of Object.keys(native)) {
+      if (key === "runtime") continue;
+      if (!(key in web)) out.push(`${path}.${key}: missing`);
+      else differences(native[key], web[key], `${path}.${key}`, out);
+    }
+  } else if (native !== web) {
+    out.push(`${path}: ${JSON.stringify(native)} vs ${JSON.stringify(web)}`);
+  }
+  return out;
+}
+
+test("golden cases give the native records, closures and column limits", () => {
+  const rows = parseCsv(readFileSync(join(root, "tests/data/golden_cases.csv"), "utf8"));
+  const native = readFileSync(join(root, "tests/data/golden_runs.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  assert.equal(rows.length, native.length);
+  const explorer = new core.Explorer();
+  let usable = 0;
+  const problems = [];
+  rows.forEach((row, i) => {
+    const r = JSON.parse(explorer.run(JSON.stringify(row), usable + 1));
+    assert.deepEqual(r.problems, [], `row ${i + 2}`);
+    if (!r.record.failed) usable++;
+    for (const d of differences(native[i], r.record)) problems.push(`row ${i + 2}${d}`);
+  });
+  assert.deepEqual(problems, []);
+  assert.ok(usable > 0 && usable < rows.length, "the cases hold usable and refused runs");
+});
+
+test("a refused run says why, a usable one does not", () => {
+  const rows = parseCsv(readFileSync(join(root, "tests/data/golden_cases.csv"), "utf8"));
+  const explorer = new core.Explorer();
+  const results = rows.map((row) => JSON.parse(explorer.run(JSON.stringify(row), 1)));
+  const failed = results.find((r) => r.record.failed);
+  const usable = results.find((r) => !r.record.failed);
+  assert.ok(failed && usable);
+  // The window's own sentence: what went wrong and which setting to move.
+  assert.match(failed.failure_reason, /: (raise|lower|move) /);
+  assert.equal(failed.status, "Simulation Failed: no usable column at these settings");
+  if ("failure_reason" in failed.record) assert.equal(failed.record.failure_reason, failed.failure_reason);
+  assert.equal(usable.failure_reason, "");
+  assert.match(usable.status, /^xD = \d\.\d{4} {3}xB = /);
+});
+
+test("settings out of range are refused with the batch tool's messages", () => {
+  const explorer = new core.Explorer();
+  const r = JSON.parse(explorer.run(JSON.stringify({
+    system: "Ethanol-Water System", mode: "Design Simulation", F_Lh: 45, zF: 0.3, TF: 25, R: 99, Na: 7, RP: 20, Qreb_eff_set: 55,
+  }), 1));
+  assert.equal(r.problems.length, 1);
+  assert.match(r.problems[0], /^column "R": 99 is outside the allowed range .* for Design Simulation, Ethanol-Water System$/);
+});
+
+test("the sliders' ranges are the batch tool's, for every system and mode", () => {
+  const table = JSON.parse(core.settingsTable());
+  const header = "system,mode,F_Lh,zF,TF,R,Na,RP,Qreb_eff_set";
+  const lines = [header];
+  for (const system of Object.keys(table))
+    for (const mode of Object.keys(table[system])) lines.push(`${system},${mode},${Array(7).fill("-1e9").join(",")}`);
+  const dir = mkdtempSync(join(tmpdir(), "velmora-web-"));
+  const cases = join(dir, "cases.csv");
+  writeFileSync(cases, lines.join("\n") + "\n");
+  let messages = "";
+  try {
+    execFileSync(batchTool, [cases, "--quiet"], { cwd: dir, stdio: ["ignore", "pipe", "pipe"] });
+  } catch (e) {
+    messages = e.stderr.toString();
+  }
+  let checked = 0;
+  for (const system of Object.keys(table))
+    for (const mode of Object.keys(table[system]))
+      for (const row of table[system][mode]) {
+        const re = new RegExp(`column "${row.key}": -1e9 is outside the allowed range ([^ ]+) for ${mode}, ${system}`);
+        const m = re.exec(messages);
+        assert.ok(m, `${system}, ${mode}, ${row.key}`);
+        assert.equal(m[1], `${row.min_text}-${row.max_text}`);
+        assert.ok(row.caption.includes(`(${row.min_text}-${row.max_text}`), row.caption);
+        assert.ok(row.default >= row.min && row.default <= row.max || mode === "Design Simulation", `${row.key} default`);
+        checked++;
+      }
+  assert.equal(checked, 2 * 2 * 7);
+});
+
+test("numbers are written with the fewest digits that read back, as the native build writes them", () => {
+  // The browser's own shortest digits (ECMAScript's Number to String) are the reference.
+  const digits = (text) => text.replace(/^-/, "").replace(/e.*$/, "").replace(".", "").replace(/^0+/, "").replace(/0+$/, "");
+  let seed = 12345;
+  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const values = [0.1, 0.3, 2.87, 1e-5, 1e16, 123456789.125, 5e-324, 1.7976931348623157e308, 2 / 3];
+  for (let i = 0; i < 2000; i++) values.push((random() - 0.5) * 10 ** Math.floor(random() * 40 - 20));
+  for (const v of values) {
+    const text = core.numberText(v);
+    assert.equal(Number(text), v, text);
+    assert.equal(digits(text), digits(v.toExponential().replace(/e.*$/, "")), `${v}: ${text}`);
+  }
+  assert.deepEqual([core.numberText(25), core.numberText(1e-5), core.numberText(0.15)], ["25.0", "1e-05", "0.15"]);
+});

@@ -344,25 +344,15 @@ py::list systems() {
     py::dict modes;
     for (const std::string_view mode : {kLabMode, kDesignMode}) {
       const InputRanges r = *input_ranges(mode, sys->name);
-      const SimulationSettings d = default_settings(*sys, mode);
-      auto range = [](const Range& x) {
-        return py::make_tuple(number_object(x.minimum), number_object(x.maximum));
-      };
       py::dict ranges, defaults;
-      ranges["F_Lh"] = range(r.F_Lh);
-      ranges["zF"] = range(r.zF);
-      ranges["TF"] = range(r.TF_C);
-      ranges["R"] = range(r.R);
-      ranges["Na"] = range(r.stages);
-      ranges["RP"] = range(r.reboiler_power_kW);
-      ranges["Qreb_eff_set"] = range(r.reboiler_efficiency_pct);
-      defaults["F_Lh"] = d.F_Lh;
-      defaults["zF"] = d.zF;
-      defaults["TF"] = d.TF_C;
-      defaults["R"] = d.R;
-      defaults["Na"] = d.stages;
-      defaults["RP"] = d.reboiler_power_kW;
-      defaults["Qreb_eff_set"] = d.reboiler_efficiency_pct;
+      for (const SettingInfo& info : kSettingTable) {
+        const Range x = r.*info.range;
+        ranges[py::str(std::string(info.key))] =
+            py::make_tuple(number_object(x.minimum), number_object(x.maximum));
+        const double d = setting_default(*sys, info.setting).value;
+        defaults[py::str(std::string(info.key))] =
+            info.whole ? py::object(py::int_(static_cast<long long>(d))) : py::object(py::float_(d));
+      }
       py::dict m;
       m["ranges"] = ranges;
       m["defaults"] = defaults;
@@ -417,21 +407,14 @@ py::dict phase_diagram_of(const std::string& system, int points) {
 py::tuple sweep(const std::string& system, const std::string& mode, const Numbers& base,
                 const std::string& setting, const std::string& start, const std::string& stop,
                 int points) {
-  const SweepSetting* chosen = nullptr;
-  std::size_t column = 0;
-  for (const SweepSetting& s : kSweepSettings) {
-    for (std::size_t i = 0; i < kCaseNumbers; ++i)
-      if (sweep_setting_key(s) == kCaseColumns[2 + i] && sweep_setting_key(s) == setting) {
-        chosen = &s;
-        column = i;
-      }
-  }
+  const std::optional<Setting> chosen = setting_of_key(setting);
   if (!chosen) {
     std::string names;
-    for (std::size_t i = 0; i < kCaseNumbers; ++i)
-      names += std::string(i ? ", " : "") + kCaseColumns[2 + i];
+    for (const SettingInfo& info : kSettingTable)
+      names += (names.empty() ? "" : ", ") + std::string(info.key);
     throw py::value_error("unknown setting \"" + echo_text(setting) + "\" (use " + names + ")");
   }
+  const auto column = static_cast<std::size_t>(*chosen);
   if (points < 1 || points > kMaxSweepPoints)
     throw py::value_error("points " + std::to_string(points) + ": a whole number from 1 to " +
                           std::to_string(kMaxSweepPoints));
@@ -558,7 +541,7 @@ PYBIND11_MODULE(_core, m) {
         py::arg("ylabel"), py::arg("xlim"), py::arg("ylim"), py::arg("width"), py::arg("height"));
   m.attr("setting_columns") = [] {
     py::list names;
-    for (std::size_t i = 0; i < kCaseNumbers; ++i) names.append(kCaseColumns[2 + i]);
+    for (const SettingInfo& info : kSettingTable) names.append(std::string(info.key));
     return names;
   }();
 }

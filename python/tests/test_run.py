@@ -188,3 +188,15 @@ def test_importing_velmora_does_not_import_dask():
     code = "import sys, velmora; velmora.run('ethanol-water'); print('dask' in sys.modules)"
     done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
     assert done.stdout.strip() == "False"
+
+
+def test_setting_names_are_the_cases_header_and_the_records_settings_in_order():
+    from pathlib import Path
+    header = (Path(__file__).resolve().parents[2] / "tests" / "data" / "golden_cases.csv") \
+        .read_text().splitlines()[0].split(",")
+    assert list(velmora.SETTINGS) == header[2:]
+    assert list(velmora.run("ethanol-water").to_dict()["settings"]) == sorted(velmora.SETTINGS)
+    for system in velmora.systems():
+        for table in system["modes"].values():
+            assert list(table["ranges"]) == list(velmora.SETTINGS)
+            assert list(table["defaults"]) == list(velmora.SETTINGS)

@@ -420,9 +420,7 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   AppState app;
   if (session) app.run_counter = session->first_run_counter();
   // Column limits go into the JSON only; they are worked out beside the solves.
-  std::optional<SystemCurves> curves;
-  if (json.stream || json.file) curves.emplace(cases->rows);
-  OrderedRuns runs(cases->rows, opt.jobs, session.has_value(), curves ? &*curves : nullptr);
+  OrderedRuns runs(cases->rows, opt.jobs, session.has_value(), json.stream || json.file);
   for (std::size_t i = 0; i < cases->rows.size(); ++i) {
     if (stop_signal != 0) {
       stopped = true;

@@ -46,19 +46,6 @@ namespace {
 
 using Numbers = std::array<std::string, kCaseNumbers>;
 
-// The equilibrium curves of the column limits, one per system, built at first use and only
-// read after (runs on several threads share them).
-const EquilibriumCurve& curve_of(const BinarySystem& sys) {
-  static const std::vector<std::unique_ptr<EquilibriumCurve>> curves = [] {
-    std::vector<std::unique_ptr<EquilibriumCurve>> v;
-    for (const BinarySystem* s : all_systems()) v.push_back(std::make_unique<EquilibriumCurve>(*s));
-    return v;
-  }();
-  for (const auto& c : curves)
-    if (&c->system() == &sys) return *c;
-  throw std::logic_error("no equilibrium curve for " + std::string(sys.name));
-}
-
 std::array<std::string_view, kCaseNumbers> views(const Numbers& numbers) {
   std::array<std::string_view, kCaseNumbers> v;
   for (std::size_t i = 0; i < kCaseNumbers; ++i) v[i] = numbers[i];
@@ -136,7 +123,7 @@ Run solve(const SimulationSettings& settings, RunClock::time_point start) {
   std::ostringstream log;
   run.report = solve_run(settings, log, start);
   run.log = std::move(log).str();
-  if (!run.report.failed) run.limits = column_limits(run.report, curve_of(*run.report.sys));
+  if (!run.report.failed) run.limits = column_limits(run.report, equilibrium_curve(*run.report.sys));
   return run;
 }
 
@@ -431,7 +418,7 @@ py::tuple sweep(const std::string& system, const std::string& mode, const Number
   {
     py::gil_scoped_release unlocked;
     const auto values = sweep_values(*chosen, ends[0], ends[1], points);
-    swept = run_sweep(c.settings, *chosen, values, curve_of(*find_system(c.settings.system)));
+    swept = run_sweep(c.settings, *chosen, values, equilibrium_curve(*find_system(c.settings.system)));
     std::ostringstream text;
     write_sweep_csv(text, c.settings, *chosen, swept);
     csv = std::move(text).str();

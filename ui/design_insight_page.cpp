@@ -31,12 +31,6 @@ namespace {
 
 const char* kNoValue = "\u2013";
 
-int to_int(tcl::Args args, std::size_t i) {
-  int v = 0;
-  if (i >= args.size() || Tcl_GetIntFromObj(nullptr, args[i], &v) != TCL_OK) return 0;
-  return v;
-}
-
 // A finite number from an entry; the page's number entries read the same way.
 std::optional<double> read_finite(const std::string& text) {
   const auto v = read_entry_number(text);
@@ -87,7 +81,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
                      return std::string();
                    }),
       configure_cmd_(interp, "insight_configure", [this](tcl::Args args) {
-        on_configure(to_int(args, 0), to_int(args, 1));
+        on_configure(tcl::int_arg(args, 0), tcl::int_arg(args, 1));
         return std::string();
       }) {
   ask_save_path_ = [this](const std::string& name,
@@ -246,7 +240,7 @@ void DesignInsightPage::set_system(const std::string& system) {
   data_.mvc = std::string(sys->mvc_symbol);
   data_.measured_azeotrope = sys->measured_azeotrope;
   data_.phase = phase_diagram(*sys);
-  curve_ = std::make_unique<EquilibriumCurve>(*sys);
+  curve_ = &equilibrium_curve(*sys);
   // The table keeps only a run of this system, in the mode now chosen.
   if (last_run_ && last_run_->settings.system == system_ && empty_reason_.empty()) {
     limits_ = column_limits(*last_run_, *curve_);

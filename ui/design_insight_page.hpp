@@ -113,7 +113,7 @@ class DesignInsightPage {
   std::string empty_reason_;  // why the table shows no run; empty while it shows one
   int run_number_ = 0;
   SimulationSettings sweep_base_;  // the settings the last sweep held fixed
-  std::unique_ptr<EquilibriumCurve> curve_;
+  const EquilibriumCurve* curve_ = nullptr;  // the shared curve of the system
   InsightFigureData data_;
   std::optional<RunReport> last_run_;
   std::optional<ColumnLimits> limits_;

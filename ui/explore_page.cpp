@@ -26,18 +26,6 @@ const char* kFailedText = "Simulation Failed: no usable column at these settings
 constexpr int kFallbackWidth = 1200;
 constexpr int kFallbackHeight = 600;
 
-int to_int(tcl::Args args, std::size_t i) {
-  int v = 0;
-  if (i >= args.size() || Tcl_GetIntFromObj(nullptr, args[i], &v) != TCL_OK) return 0;
-  return v;
-}
-
-double to_double(tcl::Args args, std::size_t i) {
-  double v = 0;
-  if (i >= args.size() || Tcl_GetDoubleFromObj(nullptr, args[i], &v) != TCL_OK) return NAN;
-  return v;
-}
-
 // Snapped to the step (the nearest value a user of that precision could type), within range.
 double snapped(Setting s, double v, const Range& r) {
   const double step = setting_info(s).step;
@@ -105,15 +93,15 @@ ExplorePage::ExplorePage(tcl::Interp& interp, const std::string& container,
       timers_(interp),
       slider_cmd_(interp, "explore_slider",
                   [this](tcl::Args args) {
-                    const int i = to_int(args, 0);
+                    const int i = tcl::int_arg(args, 0);
                     if (i < 0 || i >= static_cast<int>(sliders_.size()))
                       throw tcl::Error("no such slider");
-                    set_value(sliders_[static_cast<std::size_t>(i)].setting, to_double(args, 1));
+                    set_value(sliders_[static_cast<std::size_t>(i)].setting, tcl::real_arg(args, 1));
                     return std::string();
                   }),
       key_cmd_(interp, "explore_key",
                [this](tcl::Args args) {
-                 const int i = to_int(args, 0);
+                 const int i = tcl::int_arg(args, 0);
                  if (i < 0 || i >= static_cast<int>(sliders_.size()))
                    throw tcl::Error("no such slider");
                  const Setting s = sliders_[static_cast<std::size_t>(i)].setting;
@@ -121,12 +109,12 @@ ExplorePage::ExplorePage(tcl::Interp& interp, const std::string& container,
                  if (key == "home" || key == "end")
                    go_to_end(s, key == "end");
                  else
-                   step(s, to_int(args, 1));
+                   step(s, tcl::int_arg(args, 1));
                  return std::string();
                }),
       configure_cmd_(interp, "explore_configure",
                      [this](tcl::Args args) {
-                       const int w = to_int(args, 0), h = to_int(args, 1);
+                       const int w = tcl::int_arg(args, 0), h = tcl::int_arg(args, 1);
                        if (w == figure_width_ && h == figure_height_) return std::string();
                        figure_width_ = w;
                        figure_height_ = h;
@@ -403,13 +391,6 @@ void ExplorePage::go_to_end(Setting s, bool upper) {
 
 // ---- Frames ----
 
-const EquilibriumCurve& ExplorePage::curve_for(const std::string& system) {
-  const BinarySystem* sys = find_system(system);
-  auto& slot = curves_[sys];
-  if (!slot) slot = std::make_unique<EquilibriumCurve>(*sys);
-  return *slot;
-}
-
 void ExplorePage::request_frame() {
   ++wanted_;
   if (busy_) return;  // the frame in the making is followed by one of the latest settings
@@ -421,7 +402,7 @@ void ExplorePage::request_frame() {
 void ExplorePage::make_frame() {
   making_ = wanted_;
   const SimulationSettings s = settings_;
-  const EquilibriumCurve& curve = curve_for(s.system);
+  const EquilibriumCurve& curve = equilibrium_curve(*find_system(s.system));
   // The figure keeps its 2:1 shape inside the room it has.
   int w = kFallbackWidth, h = kFallbackHeight;
   if (figure_width_ >= 50 && figure_height_ >= 50) {

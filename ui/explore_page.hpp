@@ -117,7 +117,6 @@ class ExplorePage {
   const Slider& slider_of(Setting setting) const;
   void show_value(Setting setting);
   void store(Setting setting, double value);
-  const EquilibriumCurve& curve_for(const std::string& system);
   void request_frame();
   void make_frame();
   void poll_worker();
@@ -140,7 +139,6 @@ class ExplorePage {
   int figure_width_ = 0, figure_height_ = 0;
   bool window_grown_ = false;  // the window has been widened for the figure once
 
-  std::map<const BinarySystem*, std::unique_ptr<EquilibriumCurve>> curves_;
   std::shared_ptr<const PinnedOverlay> pinned_;
   std::optional<FigureData> last_figure_;
   std::optional<SimulationSettings> drawn_;

@@ -36,6 +36,8 @@ nlohmann::json run_record(const RunReport& r, int run_number, const ColumnLimits
     settings[std::string(info.key)] =
         info.whole ? nlohmann::json(s.stages) : json_number(setting_value(s, info.setting));
   j["failed"] = r.failed;
+  j["failure_reason"] =
+      r.failed ? nlohmann::json(std::string(failure_reason(r.failure))) : nlohmann::json();
   j["xB_check"] = json_number(r.xB_check);
   j["closed"] = r.closed;
   j["closure"] = std::string(closure_name(r.closure));

@@ -35,16 +35,16 @@ void BM_ColumnLimitsTangentPinch(benchmark::State& state) {
 void BM_Sweep21RefluxLabDefaults(benchmark::State& state) {
   const SimulationSettings s = bench::ethanol_defaults();
   const EquilibriumCurve curve(kEthanolWaterSystem);
-  const auto values = sweep_values(SweepSetting::R, 0.5, 3.5, kDefaultSweepPoints);
-  for (auto _ : state) benchmark::DoNotOptimize(run_sweep(s, SweepSetting::R, values, curve));
+  const auto values = sweep_values(Setting::R, 0.5, 3.5, kDefaultSweepPoints);
+  for (auto _ : state) benchmark::DoNotOptimize(run_sweep(s, Setting::R, values, curve));
 }
 
 // The same over the Design range with the 50-stage column.
 void BM_Sweep21RefluxDesign50Stages(benchmark::State& state) {
   const SimulationSettings s = bench::design_50_stages();
   const EquilibriumCurve curve(kEthanolWaterSystem);
-  const auto values = sweep_values(SweepSetting::R, 0.5, 5, kDefaultSweepPoints);
-  for (auto _ : state) benchmark::DoNotOptimize(run_sweep(s, SweepSetting::R, values, curve));
+  const auto values = sweep_values(Setting::R, 0.5, 5, kDefaultSweepPoints);
+  for (auto _ : state) benchmark::DoNotOptimize(run_sweep(s, Setting::R, values, curve));
 }
 
 BENCHMARK(BM_PhaseDiagramEthanolWater)->Unit(benchmark::kMillisecond);

@@ -447,9 +447,7 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   AppState app;
   if (session) app.run_counter = session->first_run_counter();
   // Column limits go into the JSON only; they are worked out beside the solves.
-  std::optional<SystemCurves> curves;
-  if (json.stream || json.file) curves.emplace(cases->rows);
-  OrderedRuns runs(cases->rows, opt.jobs, session.has_value(), curves ? &*curves : nullptr);
+  OrderedRuns runs(cases->rows, opt.jobs, session.has_value(), json.stream || json.file);
   // Fewer threads than asked for: the runs are all made, and the status says it went short.
   const bool threads_short = !runs.shortfall().empty();
   if (threads_short) err << "velmora-batch: " << runs.shortfall() << "\n";

@@ -157,7 +157,7 @@ std::vector<Outcome> ResultsSession::finish() {
   return lost;
 }
 
-SolvedRow solve_row(const CaseRow& row, bool with_figure, const SystemCurves* curves) {
+SolvedRow solve_row(const CaseRow& row, bool with_figure, bool with_limits) {
   const auto start = RunClock::now();
   SolvedRow solved;
   std::ostringstream diagnostics;  // this run's own stream: nothing below writes elsewhere
@@ -165,16 +165,14 @@ SolvedRow solve_row(const CaseRow& row, bool with_figure, const SystemCurves* cu
   solved.diagnostics = std::move(diagnostics).str();
   if (with_figure && !solved.report.failed)
     solved.figure = build_figure(figure_data(solved.report));
-  if (curves && !solved.report.failed) {
-    if (const EquilibriumCurve* curve = curves->find(solved.report.sys))
-      solved.limits = column_limits(solved.report, *curve);
-  }
+  if (with_limits && !solved.report.failed)
+    solved.limits = column_limits(solved.report, equilibrium_curve(*solved.report.sys));
   return solved;
 }
 
 OrderedRuns::OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure,
-                         const SystemCurves* curves)
-    : rows_(rows), with_figure_(with_figure), curves_(curves), slots_(rows.size()) {
+                         bool with_limits)
+    : rows_(rows), with_figure_(with_figure), with_limits_(with_limits), slots_(rows.size()) {
   if (jobs <= 1) return;
   ahead_ = 8 * static_cast<std::size_t>(jobs);
   workers_.reserve(static_cast<std::size_t>(jobs));
@@ -211,7 +209,7 @@ void OrderedRuns::work() {
       if (stop_ || next_ >= rows_.size()) return;
       index = next_++;
     }
-    auto solved = std::make_unique<SolvedRow>(solve_row(rows_[index], with_figure_, curves_));
+    auto solved = std::make_unique<SolvedRow>(solve_row(rows_[index], with_figure_, with_limits_));
     {
       std::lock_guard lock(mutex_);
       slots_[index] = std::move(solved);
@@ -221,7 +219,7 @@ void OrderedRuns::work() {
 }
 
 SolvedRow OrderedRuns::take(std::size_t index) {
-  if (workers_.empty()) return solve_row(rows_[index], with_figure_, curves_);
+  if (workers_.empty()) return solve_row(rows_[index], with_figure_, with_limits_);
   std::unique_ptr<SolvedRow> solved;
   {
     std::unique_lock lock(mutex_);

@@ -81,18 +81,17 @@ struct SolvedRow {
   RunReport report;
   std::string diagnostics;
   std::optional<plot::Figure> figure;
-  std::optional<ColumnLimits> limits;  // of a usable run, when curves were given
+  std::optional<ColumnLimits> limits;  // of a usable run, when asked for
 };
 
-// Solves a row; builds the figure when asked and the column limits when given the curves.
-SolvedRow solve_row(const CaseRow& row, bool with_figure, const SystemCurves* curves);
+// Solves a row; builds the figure and the column limits when asked.
+SolvedRow solve_row(const CaseRow& row, bool with_figure, bool with_limits);
 
 // Solves the rows on `jobs` worker threads (1: on the caller's thread, when taken) and hands
 // them out strictly in row order. Workers run at most a bounded number of rows ahead.
 class OrderedRuns {
  public:
-  OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure,
-              const SystemCurves* curves);
+  OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure, bool with_limits);
   ~OrderedRuns();
   OrderedRuns(const OrderedRuns&) = delete;
   OrderedRuns& operator=(const OrderedRuns&) = delete;
@@ -107,7 +106,7 @@ class OrderedRuns {
 
   const std::vector<CaseRow>& rows_;
   const bool with_figure_;
-  const SystemCurves* curves_;
+  const bool with_limits_;
   std::mutex mutex_;
   std::condition_variable done_, room_;
   std::vector<std::unique_ptr<SolvedRow>> slots_;

@@ -132,7 +132,7 @@ std::map<std::string, std::size_t> read_header(const Record& header, CasesFile& 
   for (std::size_t i = 0; i < header.fields.size(); ++i) {
     const std::string& name = header.fields[i];
     bool known = false;
-    for (const char* col : kColumns) known = known || name == col;
+    for (const std::string_view col : kColumns) known = known || name == col;
     if (!known) {
       out.notes.push_back("column \"" + echo_text(name) + "\" is not a setting and is ignored");
       continue;
@@ -144,8 +144,9 @@ std::map<std::string, std::size_t> read_header(const Record& header, CasesFile& 
     }
   }
   std::string missing;
-  for (const char* col : kColumns)
-    if (!index.count(col)) missing += std::string(missing.empty() ? "" : ", ") + col;
+  for (const std::string_view col : kColumns)
+    if (!index.count(std::string(col)))
+      missing += std::string(missing.empty() ? "" : ", ") + std::string(col);
   if (!missing.empty()) {
     out.errors.push_back("line " + std::to_string(header.line) +
                          ": the header lacks the column(s) " + missing);
@@ -164,7 +165,9 @@ std::optional<CaseRow> read_row(const Record& rec, std::size_t columns,
                          std::to_string(columns) + " columns; row not run");
     return std::nullopt;
   }
-  auto field = [&](const char* col) -> const std::string& { return rec.fields[index.at(col)]; };
+  auto field = [&](std::string_view col) -> const std::string& {
+    return rec.fields[index.at(std::string(col))];
+  };
   std::array<std::string_view, kCaseNumbers> numbers;
   for (std::size_t i = 0; i < kCaseNumbers; ++i) numbers[i] = field(kCaseColumns[2 + i]);
   CheckedCase checked = check_case(field("system"), field("mode"), numbers);

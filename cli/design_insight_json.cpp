@@ -1,4 +1,4 @@
-// Equilibrium curves for the column limits, and phase diagrams as JSON, for the batch tool.
+// Phase diagrams as JSON, for the batch tool.
 #include "cli/design_insight_json.hpp"
 
 #include <cctype>
@@ -42,19 +42,6 @@ const BinarySystem* system_by_name(const std::string& name) {
 }
 
 }  // namespace
-
-SystemCurves::SystemCurves(const std::vector<CaseRow>& rows) {
-  for (const CaseRow& row : rows) {
-    const BinarySystem* sys = find_system(row.settings.system);
-    auto& curve = curves_[sys];
-    if (sys && !curve) curve = std::make_unique<EquilibriumCurve>(*sys);
-  }
-}
-
-const EquilibriumCurve* SystemCurves::find(const BinarySystem* sys) const {
-  const auto it = curves_.find(sys);
-  return it == curves_.end() ? nullptr : it->second.get();
-}
 
 bool asks_for_phase_diagram(const std::vector<std::string>& args) {
   for (const std::string& a : args)

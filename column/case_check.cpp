@@ -54,32 +54,26 @@ CheckedCase check_case(std::string_view system, std::string_view mode,
   }
   const auto ranges = input_ranges(s.mode, s.system);
 
-  std::size_t next = 0;
-  auto number = [&](const Range InputRanges::*range, double& target) {
-    const char* col = kCaseColumns[2 + next];
-    const std::string_view text = numbers[next++];
+  for (std::size_t i = 0; i < kCaseNumbers; ++i) {
+    const SettingInfo& info = kSettingTable[i];
+    const std::string_view text = numbers[i];
     const auto value = read_real(text);
+    const std::string col = "column \"" + std::string(info.key) + "\"";
     const std::string allowed =
-        ranges ? " (allowed " + range_text((*ranges).*range) + ")" : std::string();
+        ranges ? " (allowed " + range_text((*ranges).*info.range) + ")" : std::string();
     if (!value) {
-      out.problems.push_back(std::string("column \"") + col + "\": \"" + echo_text(text) +
-                             "\" is not a number" + allowed);
-    } else if (ranges && !((*ranges).*range).contains(*value)) {
-      out.problems.push_back(std::string("column \"") + col + "\": " + echo_text(text) +
-                             " is outside the allowed range " + range_text((*ranges).*range) +
-                             " for " + s.mode + ", " + s.system);
+      out.problems.push_back(col + ": \"" + echo_text(text) + "\" is not a number" + allowed);
+    } else if (ranges && !((*ranges).*info.range).contains(*value)) {
+      out.problems.push_back(col + ": " + echo_text(text) + " is outside the allowed range " +
+                             range_text((*ranges).*info.range) + " for " + s.mode + ", " +
+                             s.system);
+    } else if (info.whole) {
+      out.stages_as_read = *value;
     } else {
-      target = *value;
+      set_setting(s, info.setting, *value);
     }
-  };
-  number(&InputRanges::F_Lh, s.F_Lh);
-  number(&InputRanges::zF, s.zF);
-  number(&InputRanges::TF_C, s.TF_C);
-  number(&InputRanges::R, s.R);
-  number(&InputRanges::stages, out.stages_as_read);
-  number(&InputRanges::reboiler_power_kW, s.reboiler_power_kW);
-  number(&InputRanges::reboiler_efficiency_pct, s.reboiler_efficiency_pct);
-  if (out.problems.empty()) s.stages = static_cast<int>(std::trunc(out.stages_as_read));
+  }
+  if (out.problems.empty()) set_setting(s, Setting::stages, out.stages_as_read);
   return out;
 }
 

@@ -12,11 +12,15 @@
 
 namespace velmora {
 
-// The columns of a case, as the batch tool's CSV header names them.
-inline constexpr const char* kCaseColumns[] = {"system", "mode", "F_Lh", "zF",          "TF",
-                                               "R",      "Na",   "RP",   "Qreb_eff_set"};
-// The numeric settings, in the order of kCaseColumns from "F_Lh" on.
-inline constexpr std::size_t kCaseNumbers = 7;
+// The numeric settings, in the order of kCaseColumns from "F_Lh" on (the settings table's).
+inline constexpr std::size_t kCaseNumbers = kSettingTable.size();
+// The columns of a case, as the batch tool's CSV header names them: the system, the mode, then
+// the settings table's keys.
+inline constexpr std::array<std::string_view, 2 + kCaseNumbers> kCaseColumns = [] {
+  std::array<std::string_view, 2 + kCaseNumbers> c{"system", "mode"};
+  for (std::size_t i = 0; i < kCaseNumbers; ++i) c[2 + i] = kSettingTable[i].key;
+  return c;
+}();
 
 struct CheckedCase {
   SimulationSettings settings;  // meaningful when problems is empty

@@ -2,6 +2,9 @@
 // minimum stages by stepping at total reflux.
 #include "column/column_limits.hpp"
 
+#include <memory>
+#include <stdexcept>
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +17,17 @@ EquilibriumCurve::EquilibriumCurve(const BinarySystem& sys, int intervals)
     : sys_(&sys), intervals_(std::max(intervals, 2)) {
   y_.resize(static_cast<std::size_t>(intervals_) + 1);
   for (int i = 0; i <= intervals_; ++i) y_[static_cast<std::size_t>(i)] = y(grid_x(i));
+}
+
+const EquilibriumCurve& equilibrium_curve(const BinarySystem& sys) {
+  static const std::vector<std::unique_ptr<EquilibriumCurve>> curves = [] {
+    std::vector<std::unique_ptr<EquilibriumCurve>> v;
+    for (const BinarySystem* s : all_systems()) v.push_back(std::make_unique<EquilibriumCurve>(*s));
+    return v;
+  }();
+  for (const auto& c : curves)
+    if (&c->system() == &sys) return *c;
+  throw std::logic_error("no equilibrium curve for " + std::string(sys.name));
 }
 
 double EquilibriumCurve::y(double x) const {

@@ -32,6 +32,10 @@ class EquilibriumCurve {
   std::vector<double> y_;
 };
 
+// The curve of one of the system records (all_systems()), built for every record at first use
+// and only read after: every page, the batch tool and the Python module share it, on any thread.
+const EquilibriumCurve& equilibrium_curve(const BinarySystem& sys);
+
 enum class PinchKind { none, feed, rectifying, stripping };
 
 // "feed", "rectifying", "stripping"; empty for none.

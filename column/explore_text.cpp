@@ -28,10 +28,7 @@ std::string results_line(const RunReport& run, const ColumnLimits& limits) {
 }
 
 std::string pinned_label(const SimulationSettings& s) {
-  // R as its slider shows it: two decimals, or every digit of a value taken over with more.
-  std::string r = fixed_text(s.R, 2);
-  if (std::strtod(r.c_str(), nullptr) != s.R) r = number_text(Number::real(s.R));
-  return "pinned: R = " + r + ", N = " + std::to_string(s.stages);
+  return "pinned: R = " + setting_text(Setting::R, s.R) + ", N = " + std::to_string(s.stages);
 }
 
 }  // namespace velmora

@@ -112,7 +112,7 @@ plot::Panel sweep_panel(const InsightFigureData& d, const plot::Style& style) {
     return p;
   }
   const SweepView& s = *d.sweep;
-  p.xlabel = std::string(sweep_setting_label(s.setting));
+  p.xlabel = setting_label(s.setting);
   double lo = std::min(s.from, s.to), hi = std::max(s.from, s.to);
   if (!(hi > lo)) {
     lo -= 0.5;

@@ -21,7 +21,7 @@ struct LimitsView {
 };
 
 struct SweepView {
-  SweepSetting setting = SweepSetting::R;
+  Setting setting = Setting::R;
   double from = 0, to = 1;
   std::vector<SweepPoint> points;   // those solved so far
   std::optional<double> run_value;  // the last run's value of the swept setting, marked

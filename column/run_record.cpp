@@ -31,13 +31,10 @@ nlohmann::json run_record(const RunReport& r, int run_number, const ColumnLimits
   j["run"] = r.failed ? nlohmann::json() : nlohmann::json(run_number);
   j["system"] = s.system;
   j["mode"] = s.mode;
-  j["settings"] = {{"F_Lh", json_number(s.F_Lh)},
-                   {"zF", json_number(s.zF)},
-                   {"TF", json_number(s.TF_C)},
-                   {"R", json_number(s.R)},
-                   {"Na", s.stages},
-                   {"RP", json_number(s.reboiler_power_kW)},
-                   {"Qreb_eff_set", json_number(s.reboiler_efficiency_pct)}};
+  auto& settings = j["settings"] = nlohmann::json::object();
+  for (const SettingInfo& info : kSettingTable)
+    settings[std::string(info.key)] =
+        info.whole ? nlohmann::json(s.stages) : json_number(setting_value(s, info.setting));
   j["failed"] = r.failed;
   j["failure_reason"] =
       r.failed ? nlohmann::json(std::string(failure_reason(r.failure))) : nlohmann::json();

@@ -47,19 +47,6 @@ namespace {
 
 using Numbers = std::array<std::string, kCaseNumbers>;
 
-// The equilibrium curves of the column limits, one per system, built at first use and only
-// read after (runs on several threads share them).
-const EquilibriumCurve& curve_of(const BinarySystem& sys) {
-  static const std::vector<std::unique_ptr<EquilibriumCurve>> curves = [] {
-    std::vector<std::unique_ptr<EquilibriumCurve>> v;
-    for (const BinarySystem* s : all_systems()) v.push_back(std::make_unique<EquilibriumCurve>(*s));
-    return v;
-  }();
-  for (const auto& c : curves)
-    if (&c->system() == &sys) return *c;
-  throw std::logic_error("no equilibrium curve for " + std::string(sys.name));
-}
-
 std::array<std::string_view, kCaseNumbers> views(const Numbers& numbers) {
   std::array<std::string_view, kCaseNumbers> v;
   for (std::size_t i = 0; i < kCaseNumbers; ++i) v[i] = numbers[i];
@@ -137,7 +124,7 @@ Run solve(const SimulationSettings& settings, RunClock::time_point start) {
   std::ostringstream log;
   run.report = solve_run(settings, log, start);
   run.log = std::move(log).str();
-  if (!run.report.failed) run.limits = column_limits(run.report, curve_of(*run.report.sys));
+  if (!run.report.failed) run.limits = column_limits(run.report, equilibrium_curve(*run.report.sys));
   return run;
 }
 
@@ -354,25 +341,15 @@ py::list systems() {
     py::dict modes;
     for (const std::string_view mode : {kLabMode, kDesignMode}) {
       const InputRanges r = *input_ranges(mode, sys->name);
-      const SimulationSettings d = default_settings(*sys, mode);
-      auto range = [](const Range& x) {
-        return py::make_tuple(number_object(x.minimum), number_object(x.maximum));
-      };
       py::dict ranges, defaults;
-      ranges["F_Lh"] = range(r.F_Lh);
-      ranges["zF"] = range(r.zF);
-      ranges["TF"] = range(r.TF_C);
-      ranges["R"] = range(r.R);
-      ranges["Na"] = range(r.stages);
-      ranges["RP"] = range(r.reboiler_power_kW);
-      ranges["Qreb_eff_set"] = range(r.reboiler_efficiency_pct);
-      defaults["F_Lh"] = d.F_Lh;
-      defaults["zF"] = d.zF;
-      defaults["TF"] = d.TF_C;
-      defaults["R"] = d.R;
-      defaults["Na"] = d.stages;
-      defaults["RP"] = d.reboiler_power_kW;
-      defaults["Qreb_eff_set"] = d.reboiler_efficiency_pct;
+      for (const SettingInfo& info : kSettingTable) {
+        const Range x = r.*info.range;
+        ranges[py::str(std::string(info.key))] =
+            py::make_tuple(number_object(x.minimum), number_object(x.maximum));
+        const double d = setting_default(*sys, info.setting).value;
+        defaults[py::str(std::string(info.key))] =
+            info.whole ? py::object(py::int_(static_cast<long long>(d))) : py::object(py::float_(d));
+      }
       py::dict m;
       m["ranges"] = ranges;
       m["defaults"] = defaults;
@@ -427,21 +404,14 @@ py::dict phase_diagram_of(const std::string& system, int points) {
 py::tuple sweep(const std::string& system, const std::string& mode, const Numbers& base,
                 const std::string& setting, const std::string& start, const std::string& stop,
                 int points) {
-  const SweepSetting* chosen = nullptr;
-  std::size_t column = 0;
-  for (const SweepSetting& s : kSweepSettings) {
-    for (std::size_t i = 0; i < kCaseNumbers; ++i)
-      if (sweep_setting_key(s) == kCaseColumns[2 + i] && sweep_setting_key(s) == setting) {
-        chosen = &s;
-        column = i;
-      }
-  }
+  const std::optional<Setting> chosen = setting_of_key(setting);
   if (!chosen) {
     std::string names;
-    for (std::size_t i = 0; i < kCaseNumbers; ++i)
-      names += std::string(i ? ", " : "") + kCaseColumns[2 + i];
+    for (const SettingInfo& info : kSettingTable)
+      names += (names.empty() ? "" : ", ") + std::string(info.key);
     throw py::value_error("unknown setting \"" + echo_text(setting) + "\" (use " + names + ")");
   }
+  const auto column = static_cast<std::size_t>(*chosen);
   if (points < 1 || points > kMaxSweepPoints)
     throw py::value_error("points " + std::to_string(points) + ": a whole number from 1 to " +
                           std::to_string(kMaxSweepPoints));
@@ -458,7 +428,7 @@ py::tuple sweep(const std::string& system, const std::string& mode, const Number
   {
     py::gil_scoped_release unlocked;
     const auto values = sweep_values(*chosen, ends[0], ends[1], points);
-    swept = run_sweep(c.settings, *chosen, values, curve_of(*find_system(c.settings.system)));
+    swept = run_sweep(c.settings, *chosen, values, equilibrium_curve(*find_system(c.settings.system)));
     std::ostringstream text;
     write_sweep_csv(text, c.settings, *chosen, swept);
     csv = std::move(text).str();
@@ -574,7 +544,7 @@ PYBIND11_MODULE(_core, m) {
         py::arg("ylabel"), py::arg("xlim"), py::arg("ylim"), py::arg("width"), py::arg("height"));
   m.attr("setting_columns") = [] {
     py::list names;
-    for (std::size_t i = 0; i < kCaseNumbers; ++i) names.append(kCaseColumns[2 + i]);
+    for (const SettingInfo& info : kSettingTable) names.append(std::string(info.key));
     return names;
   }();
 }

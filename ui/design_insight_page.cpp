@@ -31,12 +31,6 @@ namespace {
 
 const char* kNoValue = "\u2013";
 
-int to_int(tcl::Args args, std::size_t i) {
-  int v = 0;
-  if (i >= args.size() || Tcl_GetIntFromObj(nullptr, args[i], &v) != TCL_OK) return 0;
-  return v;
-}
-
 // A finite number from an entry; the page's number entries read the same way.
 std::optional<double> read_finite(const std::string& text) {
   const auto v = read_entry_number(text);
@@ -88,7 +82,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
                      return std::string();
                    }),
       configure_cmd_(interp, "insight_configure", [this](tcl::Args args) {
-        on_configure(to_int(args, 0), to_int(args, 1));
+        on_configure(tcl::int_arg(args, 0), tcl::int_arg(args, 1));
         return std::string();
       }) {
   ask_save_path_ = [this](const std::string& name,
@@ -136,9 +130,9 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
         {"grid", l, "-row", row, "-column", column, "-sticky", "w", "-padx", 5, "-pady", 3});
   };
   std::vector<tcl::Word> labels;
-  for (SweepSetting s : kSweepSettings) labels.emplace_back(sweep_setting_label(s));
+  for (Setting s : kSettings) labels.emplace_back(setting_label(s));
   setting_var_ =
-      std::make_unique<TclVar>(interp_, "insight_setting", sweep_setting_label(SweepSetting::R));
+      std::make_unique<TclVar>(interp_, "insight_setting", setting_label(Setting::R));
   caption("Setting", 0, 0);
   setting_box_ = interp_.child_path(sweep_frame_, "setting");
   interp_.call({"ttk::combobox", setting_box_, "-state", "readonly", "-width", 24, "-textvariable",
@@ -248,7 +242,7 @@ void DesignInsightPage::set_system(const std::string& system) {
   data_.mvc = std::string(sys->mvc_symbol);
   data_.measured_azeotrope = sys->measured_azeotrope;
   data_.phase = phase_diagram(*sys);
-  curve_ = std::make_unique<EquilibriumCurve>(*sys);
+  curve_ = &equilibrium_curve(*sys);
   // The table keeps only a run of this system, in the mode now chosen.
   if (last_run_ && last_run_->settings.system == system_ && empty_reason_.empty()) {
     limits_ = column_limits(*last_run_, *curve_);
@@ -406,14 +400,14 @@ void DesignInsightPage::setting_chosen() {
   SimulationPage& sim = controller_.simulation_page();
   const auto ranges = input_ranges(sim.mode_select().get(), system_);
   // The figure and the file of a sweep of another setting would no longer match the controls.
-  if (data_.sweep && !job_ && sweep_setting_label(data_.sweep->setting) != setting_var_->get()) {
+  if (data_.sweep && !job_ && setting_label(data_.sweep->setting) != setting_var_->get()) {
     clear_sweep("");
     redraw();
   }
   if (!ranges) return;
-  for (SweepSetting s : kSweepSettings) {
-    if (sweep_setting_label(s) != setting_var_->get()) continue;
-    const Range r = sweep_range(*ranges, s);
+  for (Setting s : kSettings) {
+    if (setting_label(s) != setting_var_->get()) continue;
+    const Range r = setting_range(*ranges, s);
     from_var_->set(number_text(r.minimum));
     to_var_->set(number_text(r.maximum));
   }
@@ -433,14 +427,14 @@ void DesignInsightPage::sweep_button_pressed() {
   set_system(sim.system_select().get());
   const std::string mode = sim.mode_select().get();
   const auto ranges = input_ranges(mode, system_);
-  std::optional<SweepSetting> setting;
-  for (SweepSetting s : kSweepSettings)
-    if (sweep_setting_label(s) == setting_var_->get()) setting = s;
+  std::optional<Setting> setting;
+  for (Setting s : kSettings)
+    if (setting_label(s) == setting_var_->get()) setting = s;
   if (!ranges || !setting) {
     set_status("Choose a setting to sweep.", true);
     return;
   }
-  const Range range = sweep_range(*ranges, *setting);
+  const Range range = setting_range(*ranges, *setting);
   const std::string allowed = number_text(range.minimum) + " to " + number_text(range.maximum);
   const auto from = read_finite(from_var_->get());
   const auto to = read_finite(to_var_->get());
@@ -480,7 +474,7 @@ void DesignInsightPage::sweep_button_pressed() {
       {progress_, "configure", "-maximum", static_cast<int>(job->values.size()), "-value", 0});
   interp_.call({sweep_button_, "configure", "-text", "Stop"});
   interp_.call({save_button_, "state", "disabled"});
-  set_status("Sweeping " + std::string(sweep_setting_label(*setting)) + ": 0 of " +
+  set_status("Sweeping " + std::string(setting_label(*setting)) + ": 0 of " +
              std::to_string(job->values.size()) + " points");
   const unsigned long generation = job->generation;
   job_ = std::move(job);
@@ -514,7 +508,7 @@ void DesignInsightPage::sweep_slice(unsigned long generation) {
                  fixed_settings_text(sweep_base_, view.setting) + ".");
     return;
   }
-  set_status("Sweeping " + std::string(sweep_setting_label(view.setting)) + ": " +
+  set_status("Sweeping " + std::string(setting_label(view.setting)) + ": " +
              std::to_string(done) + " of " + std::to_string(total) + " points");
   // The figure follows a long sweep twice a second.
   const auto now = std::chrono::steady_clock::now();
@@ -537,7 +531,7 @@ void DesignInsightPage::finish_sweep(const std::string& status) {
 void DesignInsightPage::save_csv() {
   if (!data_.sweep || data_.sweep->points.empty()) return;
   const SweepView& view = *data_.sweep;
-  const std::string name = "Velmora_Sweep_" + std::string(sweep_setting_key(view.setting)) + ".csv";
+  const std::string name = "Velmora_Sweep_" + std::string(setting_key(view.setting)) + ".csv";
   // The results folder of the name on the simulation page, where it exists already.
   const AppState& st = controller_.app_state();
   const std::string base =

@@ -123,7 +123,7 @@ class DesignInsightPage {
   int run_number_ = 0;
   SimulationSettings sweep_base_;  // the settings the last sweep held fixed
   std::string sweep_summary_;      // what the last sweep ended with ("… Held: …")
-  std::unique_ptr<EquilibriumCurve> curve_;
+  const EquilibriumCurve* curve_ = nullptr;  // the shared curve of the system
   InsightFigureData data_;
   std::optional<RunReport> last_run_;
   std::optional<ColumnLimits> limits_;

@@ -26,109 +26,29 @@ const char* kFocusColour = "#348ABD";
 constexpr int kFallbackWidth = 1200;
 constexpr int kFallbackHeight = 600;
 
-int to_int(tcl::Args args, std::size_t i) {
-  int v = 0;
-  if (i >= args.size() || Tcl_GetIntFromObj(nullptr, args[i], &v) != TCL_OK) return 0;
-  return v;
-}
-
-double to_double(tcl::Args args, std::size_t i) {
-  double v = 0;
-  if (i >= args.size() || Tcl_GetDoubleFromObj(nullptr, args[i], &v) != TCL_OK) return NAN;
-  return v;
-}
-
-int decimals(ExploreSetting s) {
-  const double step = explore_step(s);
-  return step >= 1 ? 0 : step >= 0.1 ? 1 : 2;
-}
-
-// The value as the simulation page would show a typed value of this precision; a value
-// taken over with more digits shows them all.
-std::string shown_text(ExploreSetting s, double v) {
-  const std::string text = fixed_text(v, decimals(s));
-  if (std::strtod(text.c_str(), nullptr) == v) return text;
-  return number_text(Number::real(v));
-}
-
-// The value as a user would type it: "45" for whole steps, "2.87" otherwise.
-Number typed(ExploreSetting s, double v) {
-  if (decimals(s) == 0 && v == std::trunc(v)) return Number::integer(static_cast<long long>(v));
-  return Number::real(v);
-}
-
-struct SettingText {
-  const char* caption;
-  const char* unit;
-};
-
-SettingText setting_text(ExploreSetting s) {
-  switch (s) {
-    case ExploreSetting::feed_rate:
-      return {"Feed Rate", " L/h"};
-    case ExploreSetting::feed_composition:
-      return {"Feed EtOH mole fraction", ""};
-    case ExploreSetting::feed_temperature:
-      return {"Feed Temperature", "\u00b0C"};
-    case ExploreSetting::reboiler_power:
-      return {"Reboiler Power", " kW"};
-    case ExploreSetting::reflux_ratio:
-      return {"Reflux Ratio", ""};
-    case ExploreSetting::reboiler_efficiency:
-      return {"Reboiler Efficiency", "%"};
-    case ExploreSetting::stages:
-      return {"Number of Stages", ""};
-  }
-  return {"", ""};
-}
-
-Range range_in(const InputRanges& r, ExploreSetting s) {
-  switch (s) {
-    case ExploreSetting::feed_rate:
-      return r.F_Lh;
-    case ExploreSetting::feed_composition:
-      return r.zF;
-    case ExploreSetting::feed_temperature:
-      return r.TF_C;
-    case ExploreSetting::reboiler_power:
-      return r.reboiler_power_kW;
-    case ExploreSetting::reflux_ratio:
-      return r.R;
-    case ExploreSetting::reboiler_efficiency:
-      return r.reboiler_efficiency_pct;
-    case ExploreSetting::stages:
-      return r.stages;
-  }
-  return {};
-}
-
 // Snapped to the step (the nearest value a user of that precision could type), within range.
-double snapped(ExploreSetting s, double v, const Range& r) {
-  const double step = explore_step(s);
-  const std::string text = fixed_text(std::round(v / step) * step, decimals(s));
+double snapped(Setting s, double v, const Range& r) {
+  const double step = setting_info(s).step;
+  const std::string text = fixed_text(std::round(v / step) * step, step_decimals(s));
   return std::clamp(std::strtod(text.c_str(), nullptr), r.minimum.value, r.maximum.value);
 }
 
 bool same_settings(const SimulationSettings& a, const SimulationSettings& b) {
-  return a.system == b.system && a.mode == b.mode && a.F_Lh == b.F_Lh && a.zF == b.zF &&
-         a.TF_C == b.TF_C && a.R == b.R && a.stages == b.stages &&
-         a.reboiler_power_kW == b.reboiler_power_kW &&
-         a.reboiler_efficiency_pct == b.reboiler_efficiency_pct;
+  if (a.system != b.system || a.mode != b.mode) return false;
+  for (Setting s : kSettings)
+    if (setting_value(a, s) != setting_value(b, s)) return false;
+  return true;
+}
+
+bool same_ranges(const InputRanges& a, const InputRanges& b) {
+  for (Setting s : kSettings) {
+    const Range x = setting_range(a, s), y = setting_range(b, s);
+    if (x.minimum.value != y.minimum.value || x.maximum.value != y.maximum.value) return false;
+  }
+  return true;
 }
 
 }  // namespace
-
-double explore_step(ExploreSetting setting) {
-  switch (setting) {
-    case ExploreSetting::feed_composition:
-    case ExploreSetting::reflux_ratio:
-      return 0.01;
-    case ExploreSetting::reboiler_power:
-      return 0.1;
-    default:
-      return 1;
-  }
-}
 
 std::string pinned_label(const SimulationSettings& pinned, const SimulationSettings& current) {
   // Each setting as the column picture names it, with the pinned value, where it differs.
@@ -136,19 +56,18 @@ std::string pinned_label(const SimulationSettings& pinned, const SimulationSetti
     bool differs;
     std::string text;
   };
-  using S = ExploreSetting;
   const Part parts[] = {
       {pinned.mode != current.mode,
        pinned.mode == kLabMode ? "Lab" : pinned.mode == kDesignMode ? "Design" : pinned.mode},
-      {pinned.F_Lh != current.F_Lh, "F " + shown_text(S::feed_rate, pinned.F_Lh) + " L/h"},
-      {pinned.zF != current.zF, "zF " + shown_text(S::feed_composition, pinned.zF)},
+      {pinned.F_Lh != current.F_Lh, "F " + setting_text(Setting::F_Lh, pinned.F_Lh) + " L/h"},
+      {pinned.zF != current.zF, "zF " + setting_text(Setting::zF, pinned.zF)},
       {pinned.TF_C != current.TF_C,
-       "TF " + shown_text(S::feed_temperature, pinned.TF_C) + " \u00b0C"},
+       "TF " + setting_text(Setting::TF_C, pinned.TF_C) + " \u00b0C"},
       {pinned.reboiler_power_kW != current.reboiler_power_kW,
-       "RP " + shown_text(S::reboiler_power, pinned.reboiler_power_kW) + " kW"},
-      {pinned.R != current.R, "R " + shown_text(S::reflux_ratio, pinned.R)},
+       "RP " + setting_text(Setting::reboiler_power_kW, pinned.reboiler_power_kW) + " kW"},
+      {pinned.R != current.R, "R " + setting_text(Setting::R, pinned.R)},
       {pinned.reboiler_efficiency_pct != current.reboiler_efficiency_pct,
-       "RP_eff " + shown_text(S::reboiler_efficiency, pinned.reboiler_efficiency_pct) + "%"},
+       "RP_eff " + setting_text(Setting::reboiler_efficiency_pct, pinned.reboiler_efficiency_pct) + "%"},
       {pinned.stages != current.stages, "N " + std::to_string(pinned.stages)},
   };
   std::string text;
@@ -216,28 +135,28 @@ ExplorePage::ExplorePage(tcl::Interp& interp, const std::string& container,
       timers_(interp),
       slider_cmd_(interp, "explore_slider",
                   [this](tcl::Args args) {
-                    const int i = to_int(args, 0);
+                    const int i = tcl::int_arg(args, 0);
                     if (i < 0 || i >= static_cast<int>(sliders_.size()))
                       throw tcl::Error("no such slider");
-                    set_value(sliders_[static_cast<std::size_t>(i)].setting, to_double(args, 1));
+                    set_value(sliders_[static_cast<std::size_t>(i)].setting, tcl::real_arg(args, 1));
                     return std::string();
                   }),
       key_cmd_(interp, "explore_key",
                [this](tcl::Args args) {
-                 const int i = to_int(args, 0);
+                 const int i = tcl::int_arg(args, 0);
                  if (i < 0 || i >= static_cast<int>(sliders_.size()))
                    throw tcl::Error("no such slider");
-                 const ExploreSetting s = sliders_[static_cast<std::size_t>(i)].setting;
+                 const Setting s = sliders_[static_cast<std::size_t>(i)].setting;
                  const std::string key = args.size() > 1 ? Tcl_GetString(args[1]) : "";
                  if (key == "home" || key == "end")
                    go_to_end(s, key == "end");
                  else
-                   step(s, to_int(args, 1));
+                   step(s, tcl::int_arg(args, 1));
                  return std::string();
                }),
       configure_cmd_(interp, "explore_configure",
                      [this](tcl::Args args) {
-                       const int w = to_int(args, 0), h = to_int(args, 1);
+                       const int w = tcl::int_arg(args, 0), h = tcl::int_arg(args, 1);
                        if (w == figure_width_ && h == figure_height_) return std::string();
                        figure_width_ = w;
                        figure_height_ = h;
@@ -308,12 +227,12 @@ void ExplorePage::build_sliders() {
   interp_.call({"grid", sliders_frame_, "-row", 2, "-column", 0, "-sticky", "nsew"});
   interp_.call({"grid", "columnconfigure", sliders_frame_, 1, "-weight", 1});
   int i = 0;
-  for (ExploreSetting s : kExploreSettings) {
+  for (Setting s : kPageOrder) {
     Slider sl;
     sl.setting = s;
     const int row = 2 * i;
     sl.caption = interp_.child_path(sliders_frame_, "caption");
-    interp_.call({"ttk::label", sl.caption, "-text", setting_text(s).caption});
+    interp_.call({"ttk::label", sl.caption, "-text", setting_caption(s)});
     interp_.call({"grid", sl.caption, "-row", row, "-column", 0, "-columnspan", 2, "-sticky", "w",
                   "-padx", 5, "-pady", tcl::list({3, 0})});
     sl.value = interp_.child_path(sliders_frame_, "value");
@@ -424,90 +343,57 @@ void ExplorePage::build_figure_and_status() {
 
 // ---- Settings ----
 
-double ExplorePage::value(ExploreSetting s) const {
-  switch (s) {
-    case ExploreSetting::feed_rate:
-      return settings_.F_Lh;
-    case ExploreSetting::feed_composition:
-      return settings_.zF;
-    case ExploreSetting::feed_temperature:
-      return settings_.TF_C;
-    case ExploreSetting::reboiler_power:
-      return settings_.reboiler_power_kW;
-    case ExploreSetting::reflux_ratio:
-      return settings_.R;
-    case ExploreSetting::reboiler_efficiency:
-      return settings_.reboiler_efficiency_pct;
-    case ExploreSetting::stages:
-      return settings_.stages;
-  }
-  return NAN;
+double ExplorePage::value(Setting s) const {
+  return setting_value(settings_, s);
 }
 
-void ExplorePage::store(ExploreSetting s, double v) {
-  switch (s) {
-    case ExploreSetting::feed_rate:
-      settings_.F_Lh = v;
-      break;
-    case ExploreSetting::feed_composition:
-      settings_.zF = v;
-      break;
-    case ExploreSetting::feed_temperature:
-      settings_.TF_C = v;
-      break;
-    case ExploreSetting::reboiler_power:
-      settings_.reboiler_power_kW = v;
-      break;
-    case ExploreSetting::reflux_ratio:
-      settings_.R = v;
-      break;
-    case ExploreSetting::reboiler_efficiency:
-      settings_.reboiler_efficiency_pct = v;
-      break;
-    case ExploreSetting::stages:
-      settings_.stages = static_cast<int>(v);  // whole stages: the range and the step are whole
-      break;
-  }
+void ExplorePage::store(Setting s, double v) {
+  set_setting(settings_, s, v);  // whole stages: the range and the step are whole
 }
 
-const std::string& ExplorePage::slider(ExploreSetting setting) const {
-  return sliders_.at(static_cast<std::size_t>(setting)).scale;
+const ExplorePage::Slider& ExplorePage::slider_of(Setting setting) const {
+  for (const Slider& sl : sliders_)
+    if (sl.setting == setting) return sl;
+  return sliders_.at(0);  // every setting has its slider
 }
 
-std::string ExplorePage::value_text(ExploreSetting setting) const {
-  return interp_.call({sliders_.at(static_cast<std::size_t>(setting)).value, "cget", "-text"});
+const std::string& ExplorePage::slider(Setting setting) const {
+  return slider_of(setting).scale;
 }
 
-std::string ExplorePage::caption(ExploreSetting setting) const {
-  return interp_.call({sliders_.at(static_cast<std::size_t>(setting)).caption, "cget", "-text"});
+std::string ExplorePage::value_text(Setting setting) const {
+  return interp_.call({slider_of(setting).value, "cget", "-text"});
 }
 
-Range ExplorePage::range(ExploreSetting setting) const {
-  return range_in(ranges_, setting);
+std::string ExplorePage::caption(Setting setting) const {
+  return interp_.call({slider_of(setting).caption, "cget", "-text"});
 }
 
-void ExplorePage::show_value(ExploreSetting s) {
-  const Slider& sl = sliders_.at(static_cast<std::size_t>(s));
+Range ExplorePage::range(Setting setting) const {
+  return setting_range(ranges_, setting);
+}
+
+void ExplorePage::show_value(Setting s) {
+  const Slider& sl = slider_of(s);
   const double v = value(s);
   sl.position->set(format_text("%.17g", v));
-  interp_.call({sl.value, "configure", "-text", shown_text(s, v)});
+  interp_.call({sl.value, "configure", "-text", setting_text(s, v)});
 }
 
 void ExplorePage::apply_ranges() {
-  const auto ranges = input_ranges(settings_.mode, settings_.system);
+  if (const auto ranges = input_ranges(settings_.mode, settings_.system))
+    apply_ranges(*ranges);
+}
+
+void ExplorePage::apply_ranges(const InputRanges& ranges) {
   const BinarySystem* sys = find_system(settings_.system);
-  if (!ranges || !sys) return;
-  ranges_ = *ranges;
+  if (!sys) return;
+  ranges_ = ranges;
   for (Slider& sl : sliders_) {
-    const Range r = range_in(ranges_, sl.setting);
-    const SettingText t = setting_text(sl.setting);
-    const std::string name = sl.setting == ExploreSetting::feed_composition
-                                 ? "Feed " + std::string(sys->mvc_symbol) + " mole fraction"
-                                 : std::string(t.caption);
+    const Range r = setting_range(ranges_, sl.setting);
     // The simulation page's caption: the name and the range in force.
     interp_.call(
-        {sl.caption, "configure", "-text",
-         name + " (" + number_text(r.minimum) + "-" + number_text(r.maximum) + t.unit + ")"});
+        {sl.caption, "configure", "-text", setting_caption(sl.setting, sys->mvc_symbol, r)});
     interp_.call({sl.low, "configure", "-text", number_text(r.minimum)});
     interp_.call({sl.high, "configure", "-text", number_text(r.maximum)});
     interp_.call({sl.scale, "configure", "-from", r.minimum.value, "-to", r.maximum.value});
@@ -519,11 +405,15 @@ void ExplorePage::apply_ranges() {
   system_select_->set(settings_.system);
 }
 
-void ExplorePage::load(const SimulationSettings& s) {
+void ExplorePage::load(const SimulationSettings& s, const InputRanges& ranges) {
   if (!find_system(s.system) || !input_ranges(s.mode, s.system)) return;
   settings_ = s;
-  apply_ranges();
+  apply_ranges(ranges);
   request_frame();
+}
+
+void ExplorePage::load(const SimulationSettings& s) {
+  if (const auto ranges = input_ranges(s.mode, s.system)) load(s, *ranges);
 }
 
 void ExplorePage::change_mode(const std::string& mode) {
@@ -543,22 +433,13 @@ void ExplorePage::change_system(const std::string& system) {
   }
   if (system != settings_.system) {
     // As on the simulation page: a new system starts from its defaults.
-    settings_.system = system;
-    if (const auto d = system_defaults(system)) {
-      settings_.R = d->R.value;
-      settings_.reboiler_power_kW = d->reboiler_power_kW.value;
-      settings_.zF = d->zF.value;
-    }
-    settings_.F_Lh = 45;
-    settings_.TF_C = 25;
-    settings_.stages = 7;
-    settings_.reboiler_efficiency_pct = 55;
+    settings_ = default_settings(*find_system(system), settings_.mode);
   }
   apply_ranges();
   request_frame();
 }
 
-void ExplorePage::set_value(ExploreSetting s, double value) {
+void ExplorePage::set_value(Setting s, double value) {
   if (!std::isfinite(value)) return;
   pin_note_.clear();  // said once: the next move shows the column's own lines again
   store(s, snapped(s, value, range(s)));
@@ -566,24 +447,17 @@ void ExplorePage::set_value(ExploreSetting s, double value) {
   request_frame();
 }
 
-void ExplorePage::step(ExploreSetting s, int steps) {
-  const double step_size = explore_step(s);
+void ExplorePage::step(Setting s, int steps) {
+  const double step_size = setting_info(s).step;
   set_value(s, (std::round(value(s) / step_size) + steps) * step_size);
 }
 
-void ExplorePage::go_to_end(ExploreSetting s, bool upper) {
+void ExplorePage::go_to_end(Setting s, bool upper) {
   const Range r = range(s);
   set_value(s, upper ? r.maximum.value : r.minimum.value);
 }
 
 // ---- Frames ----
-
-const EquilibriumCurve& ExplorePage::curve_for(const std::string& system) {
-  const BinarySystem* sys = find_system(system);
-  auto& slot = curves_[sys];
-  if (!slot) slot = std::make_unique<EquilibriumCurve>(*sys);
-  return *slot;
-}
 
 void ExplorePage::request_frame() {
   ++wanted_;
@@ -596,7 +470,7 @@ void ExplorePage::request_frame() {
 void ExplorePage::make_frame() {
   making_ = wanted_;
   const SimulationSettings s = settings_;
-  const EquilibriumCurve& curve = curve_for(s.system);
+  const EquilibriumCurve& curve = equilibrium_curve(*find_system(s.system));
   // The figure keeps its 2:1 shape inside the room it has.
   int w = kFallbackWidth, h = kFallbackHeight;
   if (figure_width_ >= 50 && figure_height_ >= 50) {
@@ -708,36 +582,23 @@ void ExplorePage::update_buttons() {
 }
 
 void ExplorePage::use_on_simulation_page() {
-  SimulationPage& page = controller_.simulation_page();
-  // Mode first, so that the system's change applies the ranges of the mode in force.
-  if (page.mode_select().get() != settings_.mode) {
-    page.mode_select().set(settings_.mode);
-    page.change_mode(settings_.mode);
-  }
-  if (page.system_select().get() != settings_.system) {
-    page.system_select().set(settings_.system);
-    page.change_system(settings_.system);
-  }
-  using S = ExploreSetting;
-  const std::pair<NumberInput*, S> inputs[] = {
-      {&page.feed_flow_input(), S::feed_rate},
-      {&page.feed_composition_input(), S::feed_composition},
-      {&page.feed_temperature_input(), S::feed_temperature},
-      {&page.reboiler_power_input(), S::reboiler_power},
-      {&page.reflux_ratio_input(), S::reflux_ratio},
-      {&page.reboiler_efficiency_input(), S::reboiler_efficiency},
-      {&page.stages_input(), S::stages},
-  };
-  for (const auto& [input, s] : inputs) input->set(typed(s, value(s)));
+  // Mode, system, the ranges in force here and the values, as the page's Restore writes them.
+  controller_.simulation_page().write_settings(settings_, ranges_);
+  taken_ranges_ = ranges_;
   taken_ = settings_;
   controller_.show_frame(PageKind::Simulation);
 }
 
 void ExplorePage::shown() {
-  const SimulationSettings s = controller_.simulation_page().read_settings();
-  if (!taken_ || !same_settings(s, *taken_)) {
+  // The values and ranges in force on the simulation page, as a run would read them; nothing
+  // there is touched.
+  const SimulationPage& page = controller_.simulation_page();
+  const SimulationSettings s = page.read_settings();
+  const InputRanges ranges = page.ranges_in_force();
+  if (!taken_ || !same_settings(s, *taken_) || !same_ranges(ranges, taken_ranges_)) {
     taken_ = s;
-    load(s);
+    taken_ranges_ = ranges;
+    load(s, ranges);
   }
   interp_.call({"focus", first_control()});
   grow_window();

@@ -24,28 +24,6 @@ namespace velmora {
 
 class MainApplication;
 
-// The settings a slider moves, in the order the page shows them (also the Tab order).
-enum class ExploreSetting {
-  feed_rate,
-  feed_composition,
-  feed_temperature,
-  reboiler_power,
-  reflux_ratio,
-  reboiler_efficiency,
-  stages
-};
-inline constexpr std::array<ExploreSetting, 7> kExploreSettings = {
-    ExploreSetting::feed_rate,
-    ExploreSetting::feed_composition,
-    ExploreSetting::feed_temperature,
-    ExploreSetting::reboiler_power,
-    ExploreSetting::reflux_ratio,
-    ExploreSetting::reboiler_efficiency,
-    ExploreSetting::stages};
-
-// The step a slider moves by: the precision the simulation page shows the value with.
-double explore_step(ExploreSetting setting);
-
 // One picture of the page: the run at these settings, its line of results and the figure
 // rendered at the page's size. Made without the toolkit, so it may be made on a worker thread.
 struct ExploreFrame {
@@ -84,39 +62,42 @@ class ExplorePage {
 
   const std::string& path() const { return frame_.path(); }
 
-  // The page comes to the front: it takes the simulation page's settings when they changed
-  // since it last took or gave them, and the reflux ratio slider takes the focus.
+  // The page comes to the front: it takes the simulation page's settings and ranges in force
+  // when they changed since it last took or gave them, and the reflux ratio slider takes the
+  // focus.
   void shown();
   // Widens the window towards the screen for the figure while the page is shown.
   void grow_window();
   // Another page took the window's place: it goes back to the size the page found, unless
   // the user has resized it meanwhile.
   void left();
-  // Mode, system and values as they come; values outside the mode's ranges go to the nearest end.
+  // Mode, system and values as they come, within the given ranges (the mode's, without them);
+  // values outside go to the nearest end.
+  void load(const SimulationSettings& settings, const InputRanges& ranges);
   void load(const SimulationSettings& settings);
   void change_mode(const std::string& mode);
   void change_system(const std::string& system);
   // Moves a slider to the value, snapped to its step and held in its range, and asks for a frame.
-  void set_value(ExploreSetting setting, double value);
+  void set_value(Setting setting, double value);
   // A key on a slider: steps of its precision (Left/Right), ten steps (Page Up/Down), the ends.
-  void step(ExploreSetting setting, int steps);
-  void go_to_end(ExploreSetting setting, bool upper);
+  void step(Setting setting, int steps);
+  void go_to_end(Setting setting, bool upper);
   void pin();
   void clear_pin();
   // "Save Figure As…": the figure on screen as PNG, SVG or PDF by the chosen name.
   void save_figure();
   void set_ask_figure_path(AskFigurePath ask) { ask_figure_path_ = std::move(ask); }
   const std::string& save_figure_button() const { return save_figure_button_; }
-  // Writes mode, system and values into the simulation page's inputs as typed, and shows it.
+  // Writes mode, system, ranges and values into the simulation page's inputs, and shows it.
   void use_on_simulation_page();
 
   const SimulationSettings& settings() const { return settings_; }
-  double value(ExploreSetting setting) const;
-  const std::string& slider(ExploreSetting setting) const;
-  const std::string& first_control() const { return slider(ExploreSetting::reflux_ratio); }
-  std::string value_text(ExploreSetting setting) const;
-  std::string caption(ExploreSetting setting) const;
-  Range range(ExploreSetting setting) const;
+  double value(Setting setting) const;
+  const std::string& slider(Setting setting) const;
+  const std::string& first_control() const { return slider(Setting::R); }
+  std::string value_text(Setting setting) const;
+  std::string caption(Setting setting) const;
+  Range range(Setting setting) const;
   Dropdown& mode_select() { return *mode_select_; }
   Dropdown& system_select() { return *system_select_; }
   const std::string& pin_button() const { return pin_button_; }
@@ -143,7 +124,7 @@ class ExplorePage {
 
  private:
   struct Slider {
-    ExploreSetting setting;
+    Setting setting;
     std::string row, caption, value, scale, low, high;
     std::unique_ptr<TclVar> position;
   };
@@ -152,9 +133,10 @@ class ExplorePage {
   void build_sliders();
   void build_figure_and_status();
   void apply_ranges();
-  void show_value(ExploreSetting setting);
-  void store(ExploreSetting setting, double value);
-  const EquilibriumCurve& curve_for(const std::string& system);
+  void apply_ranges(const InputRanges& ranges);
+  const Slider& slider_of(Setting setting) const;
+  void show_value(Setting setting);
+  void store(Setting setting, double value);
   void request_frame();
   void make_frame();
   void poll_worker();
@@ -168,6 +150,7 @@ class ExplorePage {
   SimulationSettings settings_;
   InputRanges ranges_{};
   std::optional<SimulationSettings> taken_;  // last taken from or given to the simulation page
+  InputRanges taken_ranges_{};               // the ranges in force then
 
   std::string controls_, sliders_frame_, figure_frame_, figure_label_, photo_;
   std::string status_label_, warning_label_, pin_button_, clear_pin_button_, use_button_;
@@ -177,7 +160,6 @@ class ExplorePage {
   // The window's size before the page widened it and the size it widened it to ("WxH").
   std::optional<std::string> grown_from_, grown_to_;
 
-  std::map<const BinarySystem*, std::unique_ptr<EquilibriumCurve>> curves_;
   std::shared_ptr<const PinnedOverlay> pinned_;
   SimulationSettings pin_settings_;  // the settings of the pinned column
   std::string pin_note_;             // why the pin went, until the next pin or Clear Pin

@@ -12,15 +12,6 @@
 #include "ui/photo.hpp"
 
 namespace velmora {
-namespace {
-
-int to_int(tcl::Args args, std::size_t i) {
-  int v = 0;
-  if (i >= args.size() || Tcl_GetIntFromObj(nullptr, args[i], &v) != TCL_OK) return 0;
-  return v;
-}
-
-}  // namespace
 
 AskFigurePath tk_ask_figure_path(tcl::Interp& interp, std::string widget) {
   return [&interp, widget = std::move(widget)](
@@ -79,7 +70,7 @@ PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::stri
       timers_(interp),
       configure_cmd_(interp, "plot_configure",
                      [this](tcl::Args args) {
-                       on_configure(to_int(args, 0), to_int(args, 1));
+                       on_configure(tcl::int_arg(args, 0), tcl::int_arg(args, 1));
                        return std::string();
                      }),
       destroyed_cmd_(interp, "plot_destroyed",

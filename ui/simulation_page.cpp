@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "column/app_state.hpp"
+#include "column/case_check.hpp"
 #include "column/completed_run.hpp"
 #include "column/figure.hpp"
 #include "column/file_name.hpp"
@@ -89,6 +90,14 @@ std::vector<std::string> wrap_words(const std::string& text, int width,
   }
   if (!line.empty()) lines.push_back(line);
   return lines;
+}
+
+// The bounds the inputs start with: the first system's Lab table with the feed temperature
+// open up to 90 \u00b0C, as classes have always seen it, until a mode or system is chosen.
+InputRanges startup_ranges() {
+  InputRanges r = all_systems().front()->lab_ranges;
+  r.TF_C.maximum = Number::integer(90);
+  return r;
 }
 
 // Clears a switch when the operation that set it ends, also by an exception.
@@ -254,44 +263,25 @@ void SimulationPage::build_system_and_restore() {
 }
 
 void SimulationPage::build_inputs() {
-  // The inputs in traversal order, then the name and the run button.
-  auto place = [this](const NumberInput& input, int row, int column) {
-    interp_.call({"grid", input.path(), "-row", row, "-column", column, "-padx",
-                  column == 0 ? tcl::list({10, 10}) : tcl::list({0, 10})});
-  };
-  // The captions show the ranges; the Lab table of the first system is applied by the mode
-  // and system choices that follow.
-  using N = Number;
-  auto captioned = [](const char* unit) {
+  // The inputs in traversal order (the name and the run button follow). The first system's defaults and captions from the settings table, within the bounds the
+  // page starts with until a mode or system is chosen.
+  const BinarySystem& first = *all_systems().front();
+  const InputRanges bounds = startup_ranges();
+  for (std::size_t i = 0; i < kPageOrder.size(); ++i) {
+    const Setting s = kPageOrder[i];
     NumberInput::Options o;
     o.display_bounds = true;
-    o.unit = unit;
-    return o;
-  };
-  auto input = [this, &place, &captioned](const std::string& frame, N value, N lo, N hi,
-                                          const char* caption, const char* unit, int row,
-                                          int column) {
-    auto in =
-        std::make_unique<NumberInput>(interp_, frame, value, lo, hi, caption, captioned(unit));
-    place(*in, row, column);
-    return in;
-  };
-  // The first system's defaults; the bounds are wide start-up ones until its table applies.
-  const SystemDefaults& d = all_systems().front()->defaults;
-  feed_flow_input_ =
-      input(feed_frame_, d.F_Lh, N::integer(15), N::integer(100), "Feed Rate", " L/h", 0, 0);
-  feed_composition_input_ =
-      input(feed_frame_, d.zF, N::real(0.1), N::real(0.6), "Feed EtOH mole fraction", "", 0, 1);
-  feed_temperature_input_ = input(feed_frame_, d.TF_C, N::integer(20), N::integer(90),
-                                  "Feed Temperature", "\u00b0C", 1, 0);
-  reboiler_power_input_ = input(column_frame_, d.reboiler_power_kW, N::integer(10), N::integer(60),
-                                "Reboiler Power", " kW", 0, 0);
-  reflux_ratio_input_ =
-      input(column_frame_, d.R, N::real(0.5), N::real(3.5), "Reflux Ratio", "", 0, 1);
-  reboiler_efficiency_input_ = input(column_frame_, d.reboiler_efficiency_pct, N::integer(50),
-                                     N::integer(60), "Reboiler Efficiency", "%", 1, 0);
-  stages_input_ =
-      input(column_frame_, d.stages, N::integer(5), N::integer(10), "Number of Stages", "", 1, 1);
+    o.unit = with_unit(s, "");
+    const Range r = setting_range(bounds, s);
+    auto in = std::make_unique<NumberInput>(interp_, i < 3 ? feed_frame_ : column_frame_,
+                                            setting_default(first, s), r.minimum, r.maximum,
+                                            setting_caption(s, first.mvc_symbol), std::move(o));
+    // Two to a row, in page order: the feed's three, then the column's four.
+    const int place = i < 3 ? static_cast<int>(i) : static_cast<int>(i) - 3;
+    interp_.call({"grid", in->path(), "-row", place / 2, "-column", place % 2, "-padx",
+                  place % 2 == 0 ? tcl::list({10, 10}) : tcl::list({0, 10})});
+    inputs_[static_cast<std::size_t>(s)] = std::move(in);
+  }
 }
 
 void SimulationPage::build_run_controls() {
@@ -375,46 +365,42 @@ void SimulationPage::apply_design_ranges() {
 }
 
 void SimulationPage::apply_ranges(const std::string& mode) {
-  AppState& st = state();
-  if (mode != applied_mode_ || change_system_switch_ || restore_settings_switch_) {
-    const std::string system =
-        restore_settings_switch_ ? st.last_run->system : system_select_->get();
+  if (mode != applied_mode_ || change_system_switch_) {
+    const std::string system = system_select_->get();
     const auto ranges = input_ranges(mode, system);
-    const BinarySystem* sys = find_system(system);
-    if (ranges && sys) {
-      stages_input_->update_bounds(ranges->stages.minimum, ranges->stages.maximum);
-      reflux_ratio_input_->update_bounds(ranges->R.minimum, ranges->R.maximum);
-      reboiler_power_input_->update_bounds(ranges->reboiler_power_kW.minimum,
-                                           ranges->reboiler_power_kW.maximum);
-      feed_composition_input_->update_bounds(ranges->zF.minimum, ranges->zF.maximum);
-      feed_composition_input_->update_label("Feed " + std::string(sys->mvc_symbol) +
-                                            " mole fraction");
-      feed_flow_input_->update_bounds(ranges->F_Lh.minimum, ranges->F_Lh.maximum);
-      feed_temperature_input_->update_bounds(ranges->TF_C.minimum, ranges->TF_C.maximum);
-    }
+    if (const BinarySystem* sys = find_system(system); ranges && sys) apply_bounds(*ranges, *sys);
   }
   applied_mode_ = mode;
 }
 
+void SimulationPage::apply_bounds(const InputRanges& ranges, const BinarySystem& sys) {
+  for (Setting s : kPageOrder) {
+    NumberInput& in = input(s);
+    const Range r = setting_range(ranges, s);
+    in.update_bounds(r.minimum, r.maximum);
+    in.update_label(setting_caption(s, sys.mvc_symbol));
+    in.set_default(setting_default(sys, s));
+  }
+}
+
+InputRanges SimulationPage::ranges_in_force() const {
+  InputRanges r{};
+  for (Setting s : kPageOrder)
+    r.*setting_info(s).range = {input(s).minimum(), input(s).maximum()};
+  return r;
+}
+
 void SimulationPage::change_system(const std::string& system) {
-  AppState& st = state();
-  if (system != applied_system_ || restore_settings_switch_) {
+  if (system != applied_system_) {
     SwitchOn on(change_system_switch_);
-    if (!restore_settings_switch_) {
-      change_mode(mode_select_->get());
-      if (const auto d = system_defaults(system)) {
-        reflux_ratio_input_->set(d->R);
-        reboiler_power_input_->set(d->reboiler_power_kW);
-        feed_composition_input_->set(d->zF);
-        feed_flow_input_->set(d->F_Lh);
+    change_mode(mode_select_->get());
+    if (const BinarySystem* sys = find_system(system)) {
+      for (Setting s : kPageOrder) {
         // Start-up shows the feed temperature as the whole number "25"; choosing a system
         // writes it as the real 25.0, as classes have always seen it.
-        feed_temperature_input_->set(Number::real(d->TF_C.value));
-        stages_input_->set(d->stages);
-        reboiler_efficiency_input_->set(d->reboiler_efficiency_pct);
+        const Number d = setting_default(*sys, s);
+        input(s).set(s == Setting::TF_C ? Number::real(d.value) : d);
       }
-    } else {
-      change_mode(st.last_run->mode);
     }
   }
   applied_system_ = system;
@@ -455,6 +441,37 @@ void SimulationPage::update_picture_caption() {
   interp_.call({canvas_, "raise", "run_caption_text"});
 }
 
+std::vector<std::string> SimulationPage::write_settings(const SimulationSettings& settings,
+                                                        const InputRanges& ranges) {
+  const BinarySystem* sys = find_system(settings.system);
+  if (!sys) return {};
+  mode_select_->set(settings.mode);
+  system_select_->set(settings.system);
+  apply_bounds(ranges, *sys);
+  applied_mode_ = settings.mode;
+  applied_system_ = settings.system;
+  if (mode_listener_) mode_listener_(settings.mode);
+  if (system_listener_) system_listener_(settings.system);
+  // A value outside the range given goes in at the nearest bound, and a line says which one
+  // moved; the other values go in as they were.
+  std::vector<std::string> moved;
+  for (Setting s : kPageOrder) {
+    NumberInput& in = input(s);
+    const double v = setting_value(settings, s);
+    const Number lo = in.minimum(), hi = in.maximum();
+    if (v >= lo.value && v <= hi.value) {
+      in.set_text(setting_text(s, v));
+      continue;
+    }
+    const Number bound = v < lo.value ? lo : hi;
+    in.set(bound);
+    moved.push_back(setting_caption(s, sys->mvc_symbol) + " " + setting_text(s, v) +
+                    " was outside " + number_text(lo) + "\u2013" + number_text(hi) +
+                    " and is set to " + number_text(bound));
+  }
+  return moved;
+}
+
 void SimulationPage::restore_last_settings() {
   if (!ask_({"Restore Option",
              "Restore Settings From Last Run?\nSimulation Mode, System, Feed Settings, and Column "
@@ -463,68 +480,60 @@ void SimulationPage::restore_last_settings() {
     return;
   AppState& st = state();
   if (!st.last_run) return;  // the button is enabled by the first completed run
-  std::string refused;
+  std::vector<std::string> moved;
   {
     SwitchOn on(restore_settings_switch_);
-    system_select_->set(st.last_run->system);
-    change_system(st.last_run->system);
-    mode_select_->set(st.last_run->mode);
-
-    struct Item {
-      NumberInput* input;
-      Number value;
-    };
-    const Item items[] = {
-        {feed_flow_input_.get(), Number::real(st.last_run->F_Lh)},
-        {feed_composition_input_.get(), Number::real(st.last_run->zF)},
-        {feed_temperature_input_.get(), Number::real(st.last_run->TF_C)},
-        {reboiler_power_input_.get(), Number::real(st.last_run->reboiler_power_kW)},
-        {reboiler_efficiency_input_.get(), Number::real(st.last_run->reboiler_efficiency_pct)},
-        {reflux_ratio_input_.get(), Number::real(st.last_run->R)},
-        {stages_input_.get(), Number::integer(st.last_run->stages)},
-    };
-    // A last-run value outside the range now in force goes in at the nearest bound, and the
-    // status line says which one moved; the other values are restored as they were.
-    for (const Item& item : items) {
-      try {
-        item.input->set(item.value);
-      } catch (const BoundsError&) {
-        const Number lo = item.input->minimum(), hi = item.input->maximum();
-        const Number bound = item.value.value < lo.value ? lo : hi;
-        item.input->set(bound);
-        // The setting as its caption names it, without the range the caption adds.
-        std::string name = item.input->caption();
-        if (const auto open = name.rfind(" ("); open != std::string::npos) name.resize(open);
-        refused += "; " + name + " " + number_text(item.value) + " was outside " + number_text(lo) +
-                   "\u2013" + number_text(hi) + " and is set to " + number_text(bound);
-      }
-    }
+    // The last run's mode and system bring their ranges back.
+    moved = write_settings(*st.last_run, *input_ranges(st.last_run->mode, st.last_run->system));
   }
-  if (!refused.empty()) {
-    interp_.call({info_label_, "configure", "-text", "Restored" + refused});
+  if (!moved.empty()) {
+    std::string text = "Restored";
+    for (const std::string& m : moved) text += "; " + m;
+    interp_.call({info_label_, "configure", "-text", text});
     controller_.fit_minimum_size();
   }
 }
 
 // ---- The run ----
 
-SimulationSettings SimulationPage::read_settings() const {
-  auto value = [](const NumberInput& in) {
-    const auto v = read_real(in.entry_text());
-    if (v && *v >= in.minimum().value && *v <= in.maximum().value) return *v;
-    return in.default_value().value;
-  };
+SimulationSettings SimulationPage::read_settings(std::vector<std::string>* replaced) const {
   SimulationSettings s;
   s.name = name_input_->entry_text();
   s.system = system_select_->get();
   s.mode = mode_select_->get();
-  s.F_Lh = value(*feed_flow_input_);
-  s.zF = value(*feed_composition_input_);
-  s.TF_C = value(*feed_temperature_input_);
-  s.R = value(*reflux_ratio_input_);
-  s.stages = static_cast<int>(std::trunc(value(*stages_input_)));
-  s.reboiler_power_kW = value(*reboiler_power_input_);
-  s.reboiler_efficiency_pct = value(*reboiler_efficiency_input_);
+  const BinarySystem& sys = find_system(s.system) ? *find_system(s.system) : *all_systems().front();
+  for (Setting setting : kPageOrder) {
+    const NumberInput& in = input(setting);
+    const std::string text = in.entry_text();
+    const double lo = in.minimum().value, hi = in.maximum().value;
+    const auto typed = read_entry_number(text);
+    double used = typed.value_or(NAN);
+    std::string why;
+    // The value used, written as the page writes a bound or a default.
+    auto nearest_bound = [&](double v) { return v < lo ? in.minimum() : in.maximum(); };
+    if (!typed) {
+      Number d = setting_default(sys, setting);
+      if (d.value < lo || d.value > hi) d = nearest_bound(d.value);
+      used = d.value;
+      why = (text.find_first_not_of(" \t") == std::string::npos
+                 ? std::string("the entry is empty")
+                 : "'" + echo_text(text) + "' is not a number") +
+            " \u2014 the run used the default " + with_unit(setting, number_text(d));
+    } else if (*typed < lo || *typed > hi) {
+      const Number bound = nearest_bound(*typed);
+      used = bound.value;
+      why = echo_text(text) + " is outside " +
+            with_unit(setting, number_text(in.minimum()) + "\u2013" + number_text(in.maximum())) +
+            " \u2014 the run used " + with_unit(setting, number_text(bound));
+    } else if (setting_info(setting).whole && *typed != std::trunc(*typed)) {
+      used = std::trunc(*typed);
+      why = echo_text(text) + " is not a whole number \u2014 the run used " +
+            number_text(static_cast<long long>(used));
+    }
+    set_setting(s, setting, used);
+    if (replaced && !why.empty())
+      replaced->push_back(setting_caption(setting, sys.mvc_symbol) + ": " + why);
+  }
   return s;
 }
 
@@ -599,21 +608,6 @@ void SimulationPage::draw_picture_labels(const LabelValues& v) {
   }
 }
 
-SimulationSettings SimulationPage::read_settings() {
-  SimulationSettings s;
-  s.name = name_input_->entry_text();
-  s.system = system_select_->get();
-  s.mode = mode_select_->get();
-  s.F_Lh = feed_flow_input_->get();
-  s.zF = feed_composition_input_->get();
-  s.TF_C = feed_temperature_input_->get();
-  s.R = reflux_ratio_input_->get();
-  s.stages = static_cast<int>(std::trunc(stages_input_->get()));
-  s.reboiler_power_kW = reboiler_power_input_->get();
-  s.reboiler_efficiency_pct = reboiler_efficiency_input_->get();
-  return s;
-}
-
 Outcome save_status_shown(const std::vector<Outcome>& statuses, const std::string& folder_shown) {
   // The last text, after the first line of each failure before it, so that no failed save
   // goes unseen; yellow when any of the steps needs a look, plain otherwise. The run's saved
@@ -638,12 +632,16 @@ void SimulationPage::run_simulation() {
   AppState& st = state();
 
   // Name. A name the field's check refuses never reaches a path: the field's default takes
-  // its place, as when the user leaves the field with it.
+  // its place, as when the user leaves the field with it, and the warning line says so.
+  std::vector<std::string> replaced;
   std::string name = name_input_->get();
   if (name.empty()) {
     name = "1";
     name_input_->set(name);
-  } else if (file_name_problem(name)) {
+    replaced.push_back("Simulation File Name: the entry is empty \u2014 the run used " + name);
+  } else if (const auto problem = file_name_problem(name)) {
+    replaced.push_back("Simulation File Name: '" + echo_text(name) + "' cannot name a file (" +
+                       *problem + ") \u2014 the run used the default " + kDefaultName);
     name = kDefaultName;
     name_input_->set(name);
     name_input_->get();  // the check runs again and clears the error text
@@ -672,17 +670,30 @@ void SimulationPage::run_simulation() {
     }
   }
 
-  // Timer, then the settings as read.
+  // Timer, then the settings as read. An entry whose text is not the value used shows that
+  // value from now on.
   const auto start = RunClock::now();
-  SimulationSettings s = read_settings();
+  const std::size_t name_notes = replaced.size();
+  SimulationSettings s = read_settings(&replaced);
   s.name = name;
   if (!find_system(s.system)) return;  // the menu offers known systems only
+  if (replaced.size() > name_notes) {
+    for (Setting setting : kPageOrder) {
+      NumberInput& in = input(setting);
+      const double used = setting_value(s, setting);
+      if (read_entry_number(in.entry_text()) != used)
+        in.set(setting_info(setting).whole ? Number::integer(static_cast<long long>(used))
+                                           : Number{used, used == std::trunc(used)});
+    }
+  }
+  for (Setting setting : kPageOrder) input(setting).update_validate();  // a decimal comma
 
   // Solve and judge.
   const RunReport run = solve_run(s, *out_, start);
   if (run.failed) {
     show_status({Severity::error, "Invalid Settings, Simulation Failed!"});
-    show_warnings({std::string(failure_reason(run.failure))});
+    replaced.insert(replaced.begin(), std::string(failure_reason(run.failure)));
+    show_warnings(replaced);
     if (st.run_counter != 0) remove_run_output();
     if (run_listener_) run_listener_(run);
     return;
@@ -706,7 +717,8 @@ void SimulationPage::run_simulation() {
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
                                      done.tables, run.runtime_s, &kept_workbook_);
   if (!statuses.empty()) show_status(save_status_shown(statuses, folder_as_shown(folder, home_folder())));
-  show_warnings(run.warnings);
+  replaced.insert(replaced.end(), run.warnings.begin(), run.warnings.end());
+  show_warnings(replaced);
 
   // Closing.
   name_input_->disable();

@@ -3,6 +3,7 @@
 // the last run's settings.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -36,6 +37,7 @@ struct LabelValues;
 // failure before it kept above it, and the results folder (as shown) in a saved run's text.
 Outcome save_status_shown(const std::vector<Outcome>& statuses, const std::string& folder_shown);
 
+
 class SimulationPage {
  public:
   SimulationPage(tcl::Interp& interp, const std::string& container, MainApplication& controller);
@@ -68,14 +70,21 @@ class SimulationPage {
   void apply_design_ranges();
   void change_system(const std::string& system);
   void restore_last_settings();
-  // The page's values as a run reads them: each input brought into its range first. The one
-  // place where the inputs become settings; the name is the entry's text as typed.
-  SimulationSettings read_settings();
+  // The one place where the inputs become settings: the page's name (as typed), mode, system
+  // and values as a run uses them, touching nothing. A text that is not a number gives the
+  // system's default, a number outside the range in force its nearest bound, the number of
+  // stages the integer part. With `replaced`, one line per entry whose text is not the value
+  // used: what was typed, what the run uses and why.
+  SimulationSettings read_settings(std::vector<std::string>* replaced = nullptr) const;
+  // The ranges the inputs hold now (at start-up the wide ones, until a mode or system is chosen).
+  InputRanges ranges_in_force() const;
+  // The one place where settings become inputs (Restore, Explore's "Use on Simulation Page"):
+  // mode, system, the given ranges and each value as the pages show it. A value outside its
+  // range goes in at the nearest bound; one line per value moved says so.
+  std::vector<std::string> write_settings(const SimulationSettings& settings,
+                                          const InputRanges& ranges);
   // One run from the page's inputs to the result files.
   void run_simulation();
-  // The page's mode, system and values as they stand, without touching the entries: an entry
-  // whose text is not a number within its range gives its last value that was (its default).
-  SimulationSettings read_settings() const;
 
   // The mode and system whose ranges the inputs hold.
   const std::string& applied_mode() const { return applied_mode_; }
@@ -86,13 +95,15 @@ class SimulationPage {
 
   Dropdown& mode_select() { return *mode_select_; }
   Dropdown& system_select() { return *system_select_; }
-  NumberInput& feed_flow_input() { return *feed_flow_input_; }
-  NumberInput& feed_composition_input() { return *feed_composition_input_; }
-  NumberInput& feed_temperature_input() { return *feed_temperature_input_; }
-  NumberInput& reboiler_power_input() { return *reboiler_power_input_; }
-  NumberInput& reflux_ratio_input() { return *reflux_ratio_input_; }
-  NumberInput& reboiler_efficiency_input() { return *reboiler_efficiency_input_; }
-  NumberInput& stages_input() { return *stages_input_; }
+  NumberInput& input(Setting s) { return *inputs_[static_cast<std::size_t>(s)]; }
+  const NumberInput& input(Setting s) const { return *inputs_[static_cast<std::size_t>(s)]; }
+  NumberInput& feed_flow_input() { return input(Setting::F_Lh); }
+  NumberInput& feed_composition_input() { return input(Setting::zF); }
+  NumberInput& feed_temperature_input() { return input(Setting::TF_C); }
+  NumberInput& reboiler_power_input() { return input(Setting::reboiler_power_kW); }
+  NumberInput& reflux_ratio_input() { return input(Setting::R); }
+  NumberInput& reboiler_efficiency_input() { return input(Setting::reboiler_efficiency_pct); }
+  NumberInput& stages_input() { return input(Setting::stages); }
   FilenameInput& name_input() { return *name_input_; }
   const std::string& status_label() const { return info_label_; }
   // The area under the status line that names what is doubtful about the last run, or why it
@@ -128,6 +139,8 @@ class SimulationPage {
   void build_inputs();
   void build_run_controls();
   void apply_ranges(const std::string& mode);
+  // The bounds, captions and fallback defaults of the system's inputs.
+  void apply_bounds(const InputRanges& ranges, const BinarySystem& sys);
   void draw_column_picture();
   void make_room_for_labels();
   void show_warnings(const std::vector<std::string>& warnings);
@@ -152,8 +165,7 @@ class SimulationPage {
   bool change_system_switch_ = false;
   bool restore_settings_switch_ = false;
   std::unique_ptr<Dropdown> mode_select_, system_select_;
-  std::unique_ptr<NumberInput> feed_flow_input_, feed_composition_input_, feed_temperature_input_,
-      reboiler_power_input_, reflux_ratio_input_, reboiler_efficiency_input_, stages_input_;
+  std::array<std::unique_ptr<NumberInput>, kSettingTable.size()> inputs_;  // by Setting
   std::unique_ptr<FilenameInput> name_input_;
   std::unique_ptr<PlotWindow> plot_window_;
   // The run whose labels the column picture shows.

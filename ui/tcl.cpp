@@ -3,6 +3,7 @@
 
 #include <tk.h>
 
+#include <cmath>
 #include <thread>
 
 namespace velmora::tcl {
@@ -179,6 +180,18 @@ void TimerQueue::fire(ClientData data) {
     Tcl_SetObjResult(interp, Tcl_NewStringObj("unknown C++ exception", -1));
     Tcl_BackgroundException(interp, TCL_ERROR);
   }
+}
+
+int int_arg(Args args, std::size_t i) {
+  int v = 0;
+  if (i >= args.size() || Tcl_GetIntFromObj(nullptr, args[i], &v) != TCL_OK) return 0;
+  return v;
+}
+
+double real_arg(Args args, std::size_t i) {
+  double v = 0;
+  if (i >= args.size() || Tcl_GetDoubleFromObj(nullptr, args[i], &v) != TCL_OK) return NAN;
+  return v;
 }
 
 }  // namespace velmora::tcl

@@ -72,6 +72,9 @@ std::vector<std::string> split_list(Tcl_Interp* interp, Tcl_Obj* list);
 using Args = std::span<Tcl_Obj* const>;
 // A C++ command body; its return text becomes the command's result.
 using Handler = std::function<std::string(Args)>;
+// Argument i read as an integer or a real; 0 (NaN for a real) when missing or unreadable.
+int int_arg(Args args, std::size_t i);
+double real_arg(Args args, std::size_t i);
 
 // The one interpreter of the program, with Tk loaded.
 class Interp {

@@ -9,9 +9,17 @@ namespace velmora {
 
 namespace {
 
-// Key handlers run before the entry applies the key, so the checks wait for the edit.
+// Key handlers run before the entry applies the key, so the command waits for the edit.
 constexpr int kNumberCheckDelayMs = 1;
-constexpr int kFilenameCheckDelayMs = 2;
+
+// Drops the write trace that checks an entry's text.
+void untrace(tcl::Interp& interp, const std::string& variable, const std::string& command) {
+  try {
+    interp.call({"trace", "remove", "variable", variable, "write", command});
+  } catch (const tcl::Error&) {
+    // The variable or the interpreter is gone already.
+  }
+}
 
 std::string bounds_message(const char* what, const std::string& value, const Number& lo,
                            const Number& hi) {
@@ -198,7 +206,9 @@ NumberInput::NumberInput(tcl::Interp& interp, const std::string& parent, Number 
   interp_.call({"pack", entry_});
   interp_.call({"pack", error_label_});
   if (command_) interp_.call({"bind", entry_, "<Key>", command_delay_cmd_.name()});
-  interp_.call({"bind", entry_, "<Key>", "+" + validate_cmd_.name()});
+  // Every change of the text is checked as it happens, however it came (keys, a paste, the
+  // middle button, a program): no text goes unchecked.
+  interp_.call({"trace", "add", "variable", entry_value_.name(), "write", validate_cmd_.name()});
   interp_.call({"bind", entry_, "<FocusOut>", focus_out_cmd_.name()});
   interp_.call({"bind", entry_, "<FocusIn>", focus_in_cmd_.name()});
   bind_select_all(interp_, entry_);
@@ -206,6 +216,7 @@ NumberInput::NumberInput(tcl::Interp& interp, const std::string& parent, Number 
 
 NumberInput::~NumberInput() {
   frame_.destroy();
+  untrace(interp_, entry_value_.name(), validate_cmd_.name());
 }
 
 std::string NumberInput::bounds_text() const {
@@ -223,9 +234,14 @@ double NumberInput::get() {
 }
 
 void NumberInput::set(Number value) {
-  if (value.value > maximum_.value || value.value < minimum_.value)
-    throw BoundsError(bounds_message("Value", number_text(value), minimum_, maximum_));
-  entry_value_.set(number_text(value));
+  set_text(number_text(value));
+}
+
+void NumberInput::set_text(const std::string& text) {
+  const auto value = read_entry_number(text);
+  if (!value || *value > maximum_.value || *value < minimum_.value)
+    throw BoundsError(bounds_message("Value", text, minimum_, maximum_));
+  entry_value_.set(text);
   update_validate();
 }
 
@@ -241,11 +257,12 @@ void NumberInput::update_bounds(Number new_minimum, Number new_maximum) {
   maximum_ = new_maximum;
   minimum_ = new_minimum;
   update_validate();
-  if (display_bounds_) display_bounds_text_.set(text_ + " (" + bounds_text() + ")");
+  if (display_bounds_) display_bounds_text_.set(text_ + " (" + bounds_text() + unit_ + ")");
 }
 
 void NumberInput::update_label(const std::string& text) {
-  display_bounds_text_.set(display_bounds_ ? text + " (" + bounds_text() + ")" : text);
+  text_ = text;
+  display_bounds_text_.set(display_bounds_ ? text + " (" + bounds_text() + unit_ + ")" : text);
 }
 
 void NumberInput::enable() {
@@ -294,7 +311,7 @@ bool NumberInput::number_validation() {
 }
 
 void NumberInput::validate() {
-  timers_.after(kNumberCheckDelayMs, [this] { number_validation(); });
+  number_validation();
 }
 
 void NumberInput::command_handler_delay() {
@@ -325,7 +342,6 @@ FilenameInput::FilenameInput(tcl::Interp& interp, const std::string& parent,
       frame_(interp, parent, "filename_input"),
       filename_(interp, "filename", default_name),
       error_text_var_(interp, "filename_error", ""),
-      timers_(interp),
       validate_cmd_(interp, "filename_validate",
                     [this](tcl::Args) {
                       validate();
@@ -350,7 +366,7 @@ FilenameInput::FilenameInput(tcl::Interp& interp, const std::string& parent,
   interp_.call({"pack", label_});
   interp_.call({"pack", entry_});
   interp_.call({"pack", error_label_});
-  interp_.call({"bind", entry_, "<Key>", validate_cmd_.name()});
+  interp_.call({"trace", "add", "variable", filename_.name(), "write", validate_cmd_.name()});
   interp_.call({"bind", entry_, "<FocusOut>", focus_out_cmd_.name()});
   interp_.call({"bind", entry_, "<FocusIn>", focus_in_cmd_.name()});
   bind_select_all(interp_, entry_);
@@ -358,6 +374,13 @@ FilenameInput::FilenameInput(tcl::Interp& interp, const std::string& parent,
 
 FilenameInput::~FilenameInput() {
   frame_.destroy();
+  untrace(interp_, filename_.name(), validate_cmd_.name());
+}
+
+void FilenameInput::set(const std::string& text) {
+  quiet_ = true;
+  filename_.set(text);
+  quiet_ = false;
 }
 
 void FilenameInput::entry_state(const char* state) {
@@ -402,7 +425,7 @@ bool FilenameInput::name_validation() {
 }
 
 void FilenameInput::validate() {
-  timers_.after(kFilenameCheckDelayMs, [this] { name_validation(); });
+  if (!quiet_) name_validation();
 }
 
 void FilenameInput::on_focus_out() {

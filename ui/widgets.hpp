@@ -111,8 +111,9 @@ struct NumberInputOptions {
   std::function<void(double)> command;  // called with the value a moment after each key
 };
 
-// Captioned themed entry for a number within inclusive bounds. Typing is checked live (red
-// error text and the entry's invalid state); leaving the entry forces the text into range.
+// Captioned themed entry for a number within inclusive bounds. Every change of the text is
+// checked as it happens (red error text and the entry's invalid state); leaving the entry
+// forces the text into range.
 class NumberInput {
  public:
   using Callback = std::function<void(double)>;
@@ -128,9 +129,14 @@ class NumberInput {
   double get();
   // Writes the value as passed ("45" or "45.0"); throws BoundsError outside the bounds.
   void set(Number value);
+  // Writes the text of a number within the bounds; throws BoundsError for any other text.
+  void set_text(const std::string& text);
   // The default becomes this value as a real and is written; throws BoundsError outside.
   void update_default(Number new_default);
+  // New bounds; the text is brought into them and the caption shows them with the unit.
   void update_bounds(Number new_minimum, Number new_maximum);
+  // The value an unreadable text gives when the entry is left; nothing is written.
+  void set_default(Number value) { default_ = value; }
   void update_label(const std::string& text);
   void enable();
   void disable();
@@ -200,7 +206,7 @@ class FilenameInput {
   // Runs the check (state and error text follow it) and returns the text as typed.
   std::string get();
   // Replaces the text, also while disabled; no check runs.
-  void set(const std::string& text) { filename_.set(text); }
+  void set(const std::string& text);
   void enable();
   void disable();
 
@@ -225,6 +231,7 @@ class FilenameInput {
   tcl::Interp& interp_;
   std::ostream& diag_;
   bool focus_ = false;
+  bool quiet_ = false;  // set() is writing the text
   int character_limit_;
   std::string default_;
   WidgetFrame frame_;
@@ -233,7 +240,6 @@ class FilenameInput {
   std::string label_;
   std::string entry_;
   std::string error_label_;
-  tcl::TimerQueue timers_;
   tcl::Command validate_cmd_;
   tcl::Command focus_in_cmd_;
   tcl::Command focus_out_cmd_;

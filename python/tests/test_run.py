@@ -205,3 +205,15 @@ def test_importing_velmora_does_not_import_dask():
 def test_plot_png_refuses_axis_spans_it_cannot_step_through(series, limits):
     with pytest.raises(ValueError, match="axis from"):
         velmora.plot_png(series, **limits)
+
+
+def test_setting_names_are_the_cases_header_and_the_records_settings_in_order():
+    from pathlib import Path
+    header = (Path(__file__).resolve().parents[2] / "tests" / "data" / "golden_cases.csv") \
+        .read_text().splitlines()[0].split(",")
+    assert list(velmora.SETTINGS) == header[2:]
+    assert list(velmora.run("ethanol-water").to_dict()["settings"]) == sorted(velmora.SETTINGS)
+    for system in velmora.systems():
+        for table in system["modes"].values():
+            assert list(table["ranges"]) == list(velmora.SETTINGS)
+            assert list(table["defaults"]) == list(velmora.SETTINGS)

@@ -56,7 +56,7 @@ TEST(InsightFigure, BeforeAnyRunThePhaseDiagramAndAHint) {
 TEST(InsightFigure, SweepMarksFailedAndNonClosedPointsApart) {
   InsightFigureData d = phase_only(kEthanolWaterSystem);
   SweepView view;
-  view.setting = SweepSetting::reboiler_power_kW;
+  view.setting = Setting::reboiler_power_kW;
   view.from = 10;
   view.to = 40;
   SweepPoint good;

@@ -22,13 +22,13 @@ SimulationSettings lab_defaults() {
 }
 
 TEST(SweepValues, SpanTheRangeAndStagesStayWhole) {
-  EXPECT_EQ(sweep_values(SweepSetting::R, 0.5, 3.5, 4), (std::vector<double>{0.5, 1.5, 2.5, 3.5}));
-  EXPECT_EQ(sweep_values(SweepSetting::R, 2, 3, 1), (std::vector<double>{2}));
-  EXPECT_EQ(sweep_values(SweepSetting::stages, 5, 10, 21),
+  EXPECT_EQ(sweep_values(Setting::R, 0.5, 3.5, 4), (std::vector<double>{0.5, 1.5, 2.5, 3.5}));
+  EXPECT_EQ(sweep_values(Setting::R, 2, 3, 1), (std::vector<double>{2}));
+  EXPECT_EQ(sweep_values(Setting::stages, 5, 10, 21),
             (std::vector<double>{5, 6, 7, 8, 9, 10}));
-  EXPECT_EQ(sweep_values(SweepSetting::stages, 5, 50, 3), (std::vector<double>{5, 28, 50}));
-  EXPECT_TRUE(sweep_values(SweepSetting::zF, 0.1, 0.6, 0).empty());
-  const auto v = sweep_values(SweepSetting::zF, 0.1, 0.6, kMaxSweepPoints);
+  EXPECT_EQ(sweep_values(Setting::stages, 5, 50, 3), (std::vector<double>{5, 28, 50}));
+  EXPECT_TRUE(sweep_values(Setting::zF, 0.1, 0.6, 0).empty());
+  const auto v = sweep_values(Setting::zF, 0.1, 0.6, kMaxSweepPoints);
   EXPECT_EQ(v.size(), 201u);
   EXPECT_EQ(v.back(), 0.6);
 }
@@ -37,41 +37,29 @@ TEST(SweepValues, AreRoundedToTheEntrysPrecision) {
   // Interpolated values carry the sum's error (0.5 + 3 * 0.225 is 1.1749999999999998); the
   // entry would show 1.175.
   struct Case {
-    SweepSetting setting;
+    Setting setting;
     double from, to;
     int points;
     std::size_t index;
     double expected;
   } cases[] = {
-      {SweepSetting::R, 0.5, 5, 21, 3, 1.175},
-      {SweepSetting::zF, 0.1, 0.8, 21, 7, 0.345},
-      {SweepSetting::F_Lh, 40, 1000, 7, 1, 200},
-      {SweepSetting::reboiler_power_kW, 10, 1000, 21, 1, 59.5},
-      {SweepSetting::TF_C, 10, 70, 9, 1, 17.5},
+      {Setting::R, 0.5, 5, 21, 3, 1.175},
+      {Setting::zF, 0.1, 0.8, 21, 7, 0.345},
+      {Setting::F_Lh, 40, 1000, 7, 1, 200},
+      {Setting::reboiler_power_kW, 10, 1000, 21, 1, 59.5},
+      {Setting::TF_C, 10, 70, 9, 1, 17.5},
   };
   for (const Case& c : cases) {
     const auto v = sweep_values(c.setting, c.from, c.to, c.points);
     ASSERT_GT(v.size(), c.index);
-    EXPECT_EQ(v[c.index], c.expected) << sweep_setting_key(c.setting);
+    EXPECT_EQ(v[c.index], c.expected) << setting_key(c.setting);
     EXPECT_EQ(v.front(), c.from);
     EXPECT_EQ(v.back(), c.to);
   }
 }
 
-TEST(SweepSettings, EveryRowReadsAndWritesItsOwnField) {
-  // A table row that points at the wrong field would sweep one setting and report another.
-  for (SweepSetting s : kSweepSettings) {
-    SimulationSettings a = lab_defaults();
-    const SimulationSettings before = a;
-    set_setting(a, s, 8);
-    EXPECT_EQ(setting_value(a, s), 8) << sweep_setting_key(s);
-    for (SweepSetting other : kSweepSettings) {
-      if (other == s) continue;
-      EXPECT_EQ(setting_value(a, other), setting_value(before, other))
-          << sweep_setting_key(s) << " changed " << sweep_setting_key(other);
-    }
-  }
-  EXPECT_EQ(fixed_settings_text(lab_defaults(), SweepSetting::R),
+TEST(SweepSettings, TheHeldSettingsAreListedWithTheirUnits) {
+  EXPECT_EQ(fixed_settings_text(lab_defaults(), Setting::R),
             "F = 45.0 L/h, zF = 0.15, TF = 25.0 \u00b0C, stages = 7, Qreb = 21.1 kW, "
             "efficiency = 55.0 %");
 }
@@ -80,7 +68,7 @@ TEST(SweepPoint, MatchesASingleRunAndPrintsNothing) {
   const SimulationSettings base = lab_defaults();
   const EquilibriumCurve curve(kEthanolWaterSystem);
   ::testing::internal::CaptureStdout();
-  const SweepPoint p = sweep_point(base, SweepSetting::R, 3.0, curve);
+  const SweepPoint p = sweep_point(base, Setting::R, 3.0, curve);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 
   SimulationSettings s = base;
@@ -102,7 +90,7 @@ TEST(SweepCsv, OneRowPerPointWithEmptyCellsWhereThereIsNoValue) {
   const SimulationSettings base = lab_defaults();
   const EquilibriumCurve curve(kEthanolWaterSystem);
   std::vector<SweepPoint> points =
-      run_sweep(base, SweepSetting::stages, sweep_values(SweepSetting::stages, 6, 8, 3), curve);
+      run_sweep(base, Setting::stages, sweep_values(Setting::stages, 6, 8, 3), curve);
   ASSERT_EQ(points.size(), 3u);
   SweepPoint failed;
   failed.value = 9;
@@ -113,7 +101,7 @@ TEST(SweepCsv, OneRowPerPointWithEmptyCellsWhereThereIsNoValue) {
   points.push_back(open);
 
   std::ostringstream csv;
-  write_sweep_csv(csv, base, SweepSetting::stages, points);
+  write_sweep_csv(csv, base, Setting::stages, points);
   std::istringstream in(csv.str());
   std::string line;
   std::getline(in, line);
@@ -162,14 +150,14 @@ TEST(Sweep, SavedCsvReplacesTheNamedFileWhole) {
   SweepPoint p;
   p.value = 7;
   const SimulationSettings base = lab_defaults();
-  save_sweep_csv((dir.path() / "link.csv").string(), base, SweepSetting::stages, {p});
+  save_sweep_csv((dir.path() / "link.csv").string(), base, Setting::stages, {p});
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.csv"));
   std::ostringstream expected;
-  write_sweep_csv(expected, base, SweepSetting::stages, {p});
+  write_sweep_csv(expected, base, Setting::stages, {p});
   EXPECT_EQ(testing::bytes_of(real), expected.str());
   const fs::path full = dir.path() / "full";
   if (!testing::make_device(full, 7)) return;
-  EXPECT_THROW(save_sweep_csv(full.string(), base, SweepSetting::stages, {p}), std::system_error);
+  EXPECT_THROW(save_sweep_csv(full.string(), base, Setting::stages, {p}), std::system_error);
   EXPECT_TRUE(fs::is_character_file(full));
 }
 

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::settle;
 using test::tk;
-using S = ExploreSetting;
+using S = Setting;
 
 // The photo's pixels, to tell pictures apart and to compare with a frame rendered here.
 std::string photo_pixels(const std::string& photo) {
@@ -127,12 +127,12 @@ TEST_F(ExplorePageTest, F4OpensOnTheSimulationPageValuesWithTheRefluxSliderFocus
     S setting;
     const char* caption;
     const char* shown;
-  } rows[] = {{S::feed_rate, "Feed Rate (15-100 L/h)", "60"},
-              {S::feed_composition, "Feed EtOH mole fraction (0.1-0.6)", "0.15"},
-              {S::feed_temperature, "Feed Temperature (20-49\u00b0C)", "25"},
-              {S::reboiler_power, "Reboiler Power (10-60 kW)", "21.1"},
-              {S::reflux_ratio, "Reflux Ratio (0.5-3.5)", "2.50"},
-              {S::reboiler_efficiency, "Reboiler Efficiency (50-60%)", "55"},
+  } rows[] = {{S::F_Lh, "Feed Rate (15-100 L/h)", "60"},
+              {S::zF, "Feed EtOH mole fraction (0.1-0.6)", "0.15"},
+              {S::TF_C, "Feed Temperature (20-90\u00b0C)", "25"},
+              {S::reboiler_power_kW, "Reboiler Power (10-60 kW)", "21.1"},
+              {S::R, "Reflux Ratio (0.5-3.5)", "2.50"},
+              {S::reboiler_efficiency_pct, "Reboiler Efficiency (50-60%)", "55"},
               {S::stages, "Number of Stages (5-10)", "7"}};
   for (const auto& r : rows) {
     EXPECT_EQ(page().caption(r.setting), r.caption);
@@ -153,6 +153,50 @@ TEST_F(ExplorePageTest, F4OpensOnTheSimulationPageValuesWithTheRefluxSliderFocus
   EXPECT_EQ(photo_pixels(page().photo()), expected_pixels());
 }
 
+TEST_F(ExplorePageTest, OpensOnTheValuesAndRangesInForceAndChangesNoEntry) {
+  // At start-up the feed temperature may be 20-90; 70 is allowed there though outside Lab's
+  // 20-49. A reflux of 9 typed and not yet left runs at 3.5; an unreadable rate at the default.
+  tk().call({sim().feed_temperature_input().entry(), "delete", 0, "end"});
+  tk().call({sim().feed_temperature_input().entry(), "insert", 0, "70"});
+  type_into(sim().reflux_ratio_input(), "9");
+  type_into(sim().feed_flow_input(), "abc");
+  std::vector<std::string> texts;
+  for (Setting s : kPageOrder) texts.push_back(sim().input(s).entry_text());
+  open_page();
+  EXPECT_EQ(page().value_text(S::TF_C), "70");
+  EXPECT_EQ(page().caption(S::TF_C), "Feed Temperature (20-90\u00b0C)");
+  EXPECT_EQ(page().value_text(S::R), "3.50");
+  EXPECT_EQ(page().value_text(S::F_Lh), "45");
+  // Explore draws the column the Run button would run.
+  const SimulationSettings run = sim().read_settings();
+  for (Setting s : kSettings)
+    EXPECT_EQ(setting_value(page().drawn().value(), s), setting_value(run, s)) << setting_key(s);
+  // The visit changed no entry of the simulation page.
+  for (std::size_t i = 0; i < kPageOrder.size(); ++i)
+    EXPECT_EQ(sim().input(kPageOrder[i]).entry_text(), texts[i]);
+  app().show_frame(PageKind::Simulation);
+  for (std::size_t i = 0; i < kPageOrder.size(); ++i)
+    EXPECT_EQ(sim().input(kPageOrder[i]).entry_text(), texts[i]);
+}
+
+TEST_F(ExplorePageTest, ChangeSystemGivesEachSystemRecordsDefaults) {
+  open_page();
+  for (const std::string_view mode : {kLabMode, kDesignMode}) {
+    page().change_mode(std::string(mode));
+    for (const BinarySystem* sys : all_systems()) {
+      // From another system, with every slider moved off its default first.
+      for (const BinarySystem* other : all_systems())
+        if (other != sys) page().change_system(std::string(other->name));
+      for (Setting s : kSettings) page().go_to_end(s, true);
+      page().change_system(std::string(sys->name));
+      for (Setting s : kSettings)
+        EXPECT_EQ(page().value(s), setting_default(*sys, s).value)
+            << sys->name << ", " << mode << ": " << setting_key(s);
+    }
+  }
+  wait_for_frames();
+}
+
 TEST_F(ExplorePageTest, TwentyRightPressesMoveTheDiagramsAndTheStatusLineWithoutARun) {
   open_page();
   const std::string picture = photo_pixels(page().photo());
@@ -161,7 +205,7 @@ TEST_F(ExplorePageTest, TwentyRightPressesMoveTheDiagramsAndTheStatusLineWithout
   for (int i = 0; i < 20; ++i) test::press(slider, "Right");
   wait_for_frames();
   EXPECT_DOUBLE_EQ(page().settings().R, 3.07);
-  EXPECT_EQ(page().value_text(S::reflux_ratio), "3.07");
+  EXPECT_EQ(page().value_text(S::R), "3.07");
   EXPECT_NE(status(), line);
   EXPECT_NE(photo_pixels(page().photo()), picture);
   EXPECT_EQ(photo_pixels(page().photo()), expected_pixels());
@@ -184,20 +228,20 @@ TEST_F(ExplorePageTest, KeysStepAtTheShownPrecisionAndStopAtTheRangeEnds) {
     const char* key;
     double from, to;
   } cases[] = {
-      {S::reflux_ratio, "Right", 2.87, 2.88},
-      {S::reflux_ratio, "Left", 2.87, 2.86},
-      {S::reflux_ratio, "Prior", 2.87, 2.97},
-      {S::reflux_ratio, "Next", 2.87, 2.77},
-      {S::reflux_ratio, "Home", 2.87, 0.5},
-      {S::reflux_ratio, "End", 2.87, 3.5},
-      {S::reflux_ratio, "Right", 3.5, 3.5},
+      {S::R, "Right", 2.87, 2.88},
+      {S::R, "Left", 2.87, 2.86},
+      {S::R, "Prior", 2.87, 2.97},
+      {S::R, "Next", 2.87, 2.77},
+      {S::R, "Home", 2.87, 0.5},
+      {S::R, "End", 2.87, 3.5},
+      {S::R, "Right", 3.5, 3.5},
       {S::stages, "Right", 7, 8},
       {S::stages, "Next", 7, 5},
-      {S::reboiler_power, "Right", 21.1, 21.2},
-      {S::feed_composition, "Left", 0.15, 0.14},
-      {S::feed_rate, "Prior", 45, 55},
-      {S::feed_temperature, "End", 25, 49},
-      {S::reboiler_efficiency, "Home", 55, 50},
+      {S::reboiler_power_kW, "Right", 21.1, 21.2},
+      {S::zF, "Left", 0.15, 0.14},
+      {S::F_Lh, "Prior", 45, 55},
+      {S::TF_C, "End", 25, 90},  // the simulation page's start-up range
+      {S::reboiler_efficiency_pct, "Home", 55, 50},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " from " + std::to_string(c.from));
@@ -208,7 +252,7 @@ TEST_F(ExplorePageTest, KeysStepAtTheShownPrecisionAndStopAtTheRangeEnds) {
     page().set_value(S::stages, 7);
   }
   // A drag lands between steps: the value snaps to the step, as a typed value would.
-  tk().call({page().slider(S::reflux_ratio), "set", 1.23456});
+  tk().call({page().slider(S::R), "set", 1.23456});
   EXPECT_DOUBLE_EQ(page().settings().R, 1.23);
   tk().call({page().slider(S::stages), "set", 8.6});
   EXPECT_EQ(page().settings().stages, 9);
@@ -223,7 +267,7 @@ TEST_F(ExplorePageTest, TabReachesEverySlider) {
     reached.insert(w);
     w = tk().call({"tk_focusNext", w});
   }
-  for (S s : kExploreSettings) EXPECT_TRUE(reached.count(page().slider(s))) << page().slider(s);
+  for (S s : kPageOrder) EXPECT_TRUE(reached.count(page().slider(s))) << page().slider(s);
 }
 
 // The frame on the Tk thread and the one on a worker thread behave alike.
@@ -233,7 +277,7 @@ TEST_P(ExploreFramePathTest, AHundredQuickChangesEndWithTheLastValueDrawn) {
   page().set_worker_threshold(std::chrono::milliseconds(GetParam()));
   open_page();
   const int before = page().frames_drawn();
-  const std::string slider = page().slider(S::reflux_ratio);
+  const std::string slider = page().slider(S::R);
   // As a drag does: the scale moves and calls its command each time.
   for (int i = 1; i <= 100; ++i) tk().call({slider, "set", 0.5 + 0.025 * i});
   EXPECT_DOUBLE_EQ(page().settings().R, 3.0);
@@ -255,11 +299,11 @@ TEST_F(ExplorePageTest, FailedSolveShowsTheMessageAndEmptyAxesNeverTheOldPicture
   open_page();
   choose(page().mode_select(), "Design Simulation");
   // Settings in range whose column has no usable solution.
-  page().set_value(S::feed_rate, 135);
-  page().set_value(S::feed_temperature, 70);
-  page().set_value(S::reflux_ratio, 2.74);
+  page().set_value(S::F_Lh, 135);
+  page().set_value(S::TF_C, 70);
+  page().set_value(S::R, 2.74);
   page().set_value(S::stages, 43);
-  page().set_value(S::reboiler_power, 798.9);
+  page().set_value(S::reboiler_power_kW, 798.9);
   wait_for_frames();
   EXPECT_EQ(status(), "Simulation Failed: no usable column at these settings");
   // The simulation page's reason, under the figure and in its middle panel.
@@ -274,12 +318,12 @@ TEST_F(ExplorePageTest, FailedSolveShowsTheMessageAndEmptyAxesNeverTheOldPicture
   EXPECT_TRUE(test::in_state(page().pin_button(), "disabled"));
 
   // The 50-stage design column solves: its picture replaces the empty axes.
-  page().set_value(S::feed_rate, 853);
-  page().set_value(S::feed_composition, 0.31);
-  page().set_value(S::feed_temperature, 21);
-  page().set_value(S::reflux_ratio, 3.14);
+  page().set_value(S::F_Lh, 853);
+  page().set_value(S::zF, 0.31);
+  page().set_value(S::TF_C, 21);
+  page().set_value(S::R, 3.14);
   page().set_value(S::stages, 50);
-  page().set_value(S::reboiler_power, 458.7);
+  page().set_value(S::reboiler_power_kW, 458.7);
   wait_for_frames();
   EXPECT_NE(status().find("xD = "), std::string::npos) << status();
   EXPECT_EQ(photo_pixels(page().photo()), expected_pixels());
@@ -298,7 +342,7 @@ TEST_F(ExplorePageTest, PinKeepsOneColumnUnderTheCurrentOneAndClearPinRemovesIt)
   tk().call({page().pin_button(), "invoke"});
   EXPECT_TRUE(page().pinned());
   EXPECT_TRUE(test::in_state(page().clear_pin_button(), "!disabled"));
-  page().set_value(S::reflux_ratio, 1.5);
+  page().set_value(S::R, 1.5);
   page().set_value(S::stages, 9);
   wait_for_frames();
   EXPECT_EQ(page().pin_label(), "pinned: R 2.87, N 7");
@@ -309,7 +353,7 @@ TEST_F(ExplorePageTest, PinKeepsOneColumnUnderTheCurrentOneAndClearPinRemovesIt)
   // One pin at a time: pinning again replaces it.
   const SimulationSettings second = page().settings();
   tk().call({page().pin_button(), "invoke"});
-  page().set_value(S::reflux_ratio, 3.2);
+  page().set_value(S::R, 3.2);
   wait_for_frames();
   const PinnedOverlay second_overlay = overlay_at(second);
   EXPECT_EQ(photo_pixels(page().photo()), expected_pixels(&second_overlay));
@@ -407,10 +451,10 @@ TEST_F(ExplorePageTest, ModeAndSystemMoveTheSlidersIntoTheirRanges) {
   open_page();
   choose(page().mode_select(), "Design Simulation");
   EXPECT_EQ(page().caption(S::stages), "Number of Stages (5-50)");
-  EXPECT_EQ(page().caption(S::feed_rate), "Feed Rate (40-1000 L/h)");
+  EXPECT_EQ(page().caption(S::F_Lh), "Feed Rate (40-1000 L/h)");
   EXPECT_DOUBLE_EQ(page().settings().F_Lh, 45);
   page().set_value(S::stages, 40);
-  page().set_value(S::feed_rate, 900);
+  page().set_value(S::F_Lh, 900);
   choose(page().mode_select(), "Lab Simulation");
   EXPECT_EQ(page().settings().stages, 10);
   EXPECT_DOUBLE_EQ(page().settings().F_Lh, 100);
@@ -422,8 +466,8 @@ TEST_F(ExplorePageTest, ModeAndSystemMoveTheSlidersIntoTheirRanges) {
   EXPECT_DOUBLE_EQ(page().settings().zF, 0.44);
   EXPECT_DOUBLE_EQ(page().settings().reboiler_power_kW, 23);
   EXPECT_EQ(page().settings().stages, 7);
-  EXPECT_EQ(page().caption(S::feed_composition), "Feed MeOH mole fraction (0.2-0.7)");
-  EXPECT_EQ(page().caption(S::reflux_ratio), "Reflux Ratio (0.7-4)");
+  EXPECT_EQ(page().caption(S::zF), "Feed MeOH mole fraction (0.2-0.7)");
+  EXPECT_EQ(page().caption(S::R), "Reflux Ratio (0.7-4)");
   wait_for_frames();
   EXPECT_EQ(page().drawn()->system, "Methanol-Isopropanol System");
 }
@@ -432,10 +476,10 @@ TEST_F(ExplorePageTest, UseOnSimulationPageTypesTheValuesAndRunsNothing) {
   open_page();
   choose(page().mode_select(), "Design Simulation");
   choose(page().system_select(), "Methanol-Isopropanol System");
-  page().set_value(S::reflux_ratio, 2.34);
+  page().set_value(S::R, 2.34);
   page().set_value(S::stages, 23);
-  page().set_value(S::feed_rate, 120);
-  page().set_value(S::reboiler_power, 150.5);
+  page().set_value(S::F_Lh, 120);
+  page().set_value(S::reboiler_power_kW, 150.5);
   wait_for_frames();
   tk().call({page().use_button(), "invoke"});
   settle();

@@ -221,15 +221,15 @@ TEST_F(SimulationPageTest, ModeChangesApplyTheirRangeTables) {
   enter(page().feed_temperature_input(), "70");
   choose(page().mode_select(), "Design Simulation");
   EXPECT_EQ(captions(),
-            (std::vector<std::string>{"Feed Rate (40-1000)", "Feed EtOH mole fraction (0.1-0.8)",
-                                      "Feed Temperature (10-70)", "Reboiler Power (10-1000)",
+            (std::vector<std::string>{"Feed Rate (40-1000 L/h)", "Feed EtOH mole fraction (0.1-0.8)",
+                                      "Feed Temperature (10-70\u00b0C)", "Reboiler Power (10-1000 kW)",
                                       "Reflux Ratio (0.5-5)", "Reboiler Efficiency (50-60%)",
                                       "Number of Stages (5-50)"}));
   EXPECT_EQ(texts(), (std::vector<std::string>{"40", "0.15", "70", "21.1", "2.87", "55", "7"}));
   EXPECT_EQ(page().applied_mode(), "Design Simulation");
 
   choose(page().mode_select(), "Lab Simulation");
-  EXPECT_EQ(page().feed_temperature_input().caption(), "Feed Temperature (20-49)");
+  EXPECT_EQ(page().feed_temperature_input().caption(), "Feed Temperature (20-49\u00b0C)");
   EXPECT_EQ(page().feed_temperature_input().entry_text(), "49");
   EXPECT_EQ(page().feed_flow_input().entry_text(), "40");
 }
@@ -240,8 +240,8 @@ TEST_F(SimulationPageTest, SystemChangeAppliesItsRangesAndDefaults) {
   enter(page().stages_input(), "9");
   choose(page().system_select(), "Methanol-Isopropanol System");
   EXPECT_EQ(captions(),
-            (std::vector<std::string>{"Feed Rate (28-83)", "Feed MeOH mole fraction (0.2-0.7)",
-                                      "Feed Temperature (10-50)", "Reboiler Power (13-36)",
+            (std::vector<std::string>{"Feed Rate (28-83 L/h)", "Feed MeOH mole fraction (0.2-0.7)",
+                                      "Feed Temperature (10-50\u00b0C)", "Reboiler Power (13-36 kW)",
                                       "Reflux Ratio (0.7-4)", "Reboiler Efficiency (50-60%)",
                                       "Number of Stages (5-10)"}));
   EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.44", "25.0", "23", "1.5", "55", "7"}));
@@ -408,6 +408,92 @@ TEST_F(SimulationPageTest, AFailedRunSaysWhyOnTheWarningLine) {
   EXPECT_TRUE(success_text(info(), 1)) << info();
   EXPECT_EQ(page().run_warning_text(), "");
   EXPECT_NE(info_background(), yellow());
+}
+
+TEST_F(SimulationPageTest, ARunSaysWhichTypedValuesItReplacedAndShowsThem) {
+  // Each row: the system, the entry, its text as typed (put in as a paste would, without
+  // leaving), the line on the warning area and the text the entry shows after the run.
+  const std::string mvc_note = "Feed MeOH mole fraction: '0.3\\x0a0.4' is not a number";
+  struct Case {
+    const char* system;
+    Setting setting;
+    std::string typed, line, shown;
+  } cases[] = {
+      {"Ethanol-Water System", Setting::F_Lh, "abc",
+       "Feed Rate: 'abc' is not a number \u2014 the run used the default 45 L/h", "45"},
+      {"Ethanol-Water System", Setting::R, "9",
+       "Reflux Ratio: 9 is outside 0.5\u20133.5 \u2014 the run used 3.5", "3.5"},
+      {"Ethanol-Water System", Setting::R, "1e308",
+       "Reflux Ratio: 1e308 is outside 0.5\u20133.5 \u2014 the run used 3.5", "3.5"},
+      {"Ethanol-Water System", Setting::TF_C, "",
+       "Feed Temperature: the entry is empty \u2014 the run used the default 25\u00b0C", "25"},
+      {"Ethanol-Water System", Setting::stages, "7.6",
+       "Number of Stages: 7.6 is not a whole number \u2014 the run used 7", "7"},
+      {"Ethanol-Water System", Setting::reboiler_power_kW, "75",
+       "Reboiler Power: 75 is outside 10\u201360 kW \u2014 the run used 60 kW", "60"},
+      // The default is the chosen system's, never the first system's.
+      {"Methanol-Isopropanol System", Setting::zF, "0.3\n0.4",
+       mvc_note + " \u2014 the run used the default 0.44", "0.44"},
+      // The same value in other words replaces nothing.
+      {"Ethanol-Water System", Setting::reboiler_power_kW, "21,1", "", "21.1"},
+  };
+  int runs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(setting_key(c.setting)) + " \"" + c.typed + "\"");
+    if (page().system_select().get() != c.system) choose(page().system_select(), c.system);
+    NumberInput& in = page().input(c.setting);
+    tk().call({in.entry(), "delete", 0, "end"});
+    tk().call({in.entry(), "insert", 0, c.typed});
+    // A text that is no number in range shows its red message at once, however it came in.
+    if (!c.line.empty() && c.setting != Setting::stages) {
+      EXPECT_NE(in.error_text(), "");
+    }
+    const SimulationSettings used = page().read_settings();
+    run();
+    ASSERT_EQ(state().run_counter, ++runs) << info();
+    EXPECT_TRUE(success_text(info(), runs)) << info();
+    if (c.line.empty()) {
+      EXPECT_EQ(page().run_warning_text().find(": "), std::string::npos)
+          << page().run_warning_text();
+    } else {
+      EXPECT_EQ(page().run_warning_text().rfind(c.line + ".", 0), 0u) << page().run_warning_text();
+    }
+    EXPECT_EQ(in.entry_text(), c.shown);
+    EXPECT_EQ(in.error_text(), "");
+    // The run used what read_settings said, and the record keeps it.
+    EXPECT_EQ(setting_value(*state().last_run, c.setting), setting_value(used, c.setting));
+    EXPECT_EQ(read_entry_number(c.shown), setting_value(used, c.setting));
+  }
+}
+
+TEST_F(SimulationPageTest, ARefusedNameIsNamedBeforeTheValues) {
+  page().name_input().set("Lab 3 (group A)");
+  tk().call({page().feed_flow_input().entry(), "delete", 0, "end"});
+  run();
+  ASSERT_EQ(state().run_counter, 1) << info();
+  EXPECT_EQ(page().run_warning_text().rfind(
+                "Simulation File Name: 'Lab 3 (group A)' cannot name a file (Use only (A-Z), "
+                "(0-9), (-), (_)) \u2014 the run used the default Data.\n"
+                "Feed Rate: the entry is empty \u2014 the run used the default 45 L/h.",
+                0),
+            0u)
+      << page().run_warning_text();
+  EXPECT_EQ(page().name_input().entry_text(), "Data");
+}
+
+TEST_F(SimulationPageTest, ReadingTheSettingsTouchesNoEntry) {
+  enter(page().feed_temperature_input(), "70");  // within the start-up range 20-90
+  tk().call({page().reflux_ratio_input().entry(), "delete", 0, "end"});
+  tk().call({page().reflux_ratio_input().entry(), "insert", 0, "9"});
+  const std::vector<std::string> before = texts();
+  std::vector<std::string> replaced;
+  const SimulationSettings s = page().read_settings(&replaced);
+  EXPECT_EQ(texts(), before);
+  EXPECT_EQ(page().reflux_ratio_input().error_text(), "Range: 0.5-3.5");
+  EXPECT_DOUBLE_EQ(s.TF_C, 70);
+  EXPECT_DOUBLE_EQ(s.R, 3.5);
+  EXPECT_EQ(replaced, (std::vector<std::string>{
+                          "Reflux Ratio: 9 is outside 0.5\u20133.5 \u2014 the run used 3.5"}));
 }
 
 TEST_F(SimulationPageTest, TheWarningAreaKeepsItsHeightAndTheRunButtonStaysPut) {
@@ -596,7 +682,7 @@ TEST_F(SimulationPageTest, RestoreAfterADesignRunBringsBackModeRangesAndValues) 
   EXPECT_EQ(page().stages_input().caption(), "Number of Stages (5-50)");
   EXPECT_EQ(page().feed_composition_input().caption(), "Feed EtOH mole fraction (0.1-0.8)");
   EXPECT_EQ(texts(),
-            (std::vector<std::string>{"50.0", "0.15", "25.0", "21.1", "2.87", "55.0", "12"}));
+            (std::vector<std::string>{"50", "0.15", "25", "21.1", "2.87", "55", "12"}));
   EXPECT_FALSE(page().restoring());
   EXPECT_FALSE(page().changing_system());
   EXPECT_EQ(page().applied_mode(), "Design Simulation");
@@ -614,9 +700,9 @@ TEST_F(SimulationPageTest, RestoredValueOutsideTheRangeGoesInAtTheBound) {
   ASSERT_EQ(state().run_counter, 1) << info();
   tk().call({page().restore_button(), "invoke"});
   settle();
-  EXPECT_EQ(page().feed_temperature_input().caption(), "Feed Temperature (20-49)");
-  EXPECT_EQ(texts(), (std::vector<std::string>{"45.0", "0.15", "49", "21.1", "2.87", "55.0", "7"}));
-  EXPECT_EQ(info(), "Restored; Feed Temperature 70.0 was outside 20\u201349 and is set to 49");
+  EXPECT_EQ(page().feed_temperature_input().caption(), "Feed Temperature (20-49\u00b0C)");
+  EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.15", "49", "21.1", "2.87", "55", "7"}));
+  EXPECT_EQ(info(), "Restored; Feed Temperature 70 was outside 20\u201349 and is set to 49");
   EXPECT_FALSE(page().restoring());
   choose(page().system_select(), "Methanol-Isopropanol System");
   EXPECT_EQ(page().reflux_ratio_input().entry_text(), "1.5")

@@ -100,6 +100,23 @@ TEST_F(NumberInputTest, TypedTextIsCheckedLiveAndForcedIntoRangeOnLeaving) {
   }
 }
 
+TEST_F(NumberInputTest, APastedTextIsCheckedAtOnce) {
+  // A paste comes with no key of its own: the check follows the text, not the keys.
+  NumberInput in(tk(), parent(), I(45), I(15), I(100), "Feed Rate");
+  const struct {
+    const char* pasted;
+    const char* error;
+  } cases[] = {{"0.3\n0.4", "Invalid Number"}, {"500", "Range: 15-100"}, {"60", ""}};
+  for (const auto& c : cases) {
+    tk().call({in.entry(), "delete", 0, "end"});
+    tk().call({"clipboard", "clear"});
+    tk().call({"clipboard", "append", c.pasted});
+    tk().call({"event", "generate", in.entry(), "<<Paste>>"});
+    EXPECT_EQ(in.entry_text(), c.pasted);
+    EXPECT_EQ(in.error_text(), c.error) << c.pasted;  // no event loop turn in between
+  }
+}
+
 TEST_F(NumberInputTest, ControlASelectsTheWholeTextSoTypingReplacesIt) {
   NumberInput number(tk(), parent(), I(45), I(15), I(100), "Feed Rate");
   FilenameInput name(tk(), parent(), "Name", "Data");
@@ -163,22 +180,22 @@ TEST_F(NumberInputTest, CaptionShowsBoundsAndUnitOnlyWhenAsked) {
   EXPECT_EQ(tk().call({fraction.entry(), "cget", "-width"}), "30");
 }
 
-TEST_F(NumberInputTest, UpdateBoundsClampsTheTextAndWritesTheCaptionWithoutUnit) {
+TEST_F(NumberInputTest, UpdateBoundsClampsTheTextAndWritesTheCaptionWithItsUnit) {
   NumberInput in(tk(), parent(), I(45), I(15), I(100), "Feed Rate",
                  {.display_bounds = true, .unit = " L/h", .command = {}});
   in.set(I(100));
   in.update_bounds(I(28), I(83));
-  EXPECT_EQ(in.caption(), "Feed Rate (28-83)");
+  EXPECT_EQ(in.caption(), "Feed Rate (28-83 L/h)");
   EXPECT_EQ(in.entry_text(), "83");
   in.update_bounds(R(0.5), I(1000));
-  EXPECT_EQ(in.caption(), "Feed Rate (0.5-1000)");
+  EXPECT_EQ(in.caption(), "Feed Rate (0.5-1000 L/h)");
   EXPECT_EQ(in.entry_text(), "83");  // fits: stays as written
 
-  // The caption text of update_label is not kept: update_bounds writes the construction text.
+  // The caption of update_label is kept by later bounds.
   in.update_label("Feed MeOH flow");
-  EXPECT_EQ(in.caption(), "Feed MeOH flow (0.5-1000)");
+  EXPECT_EQ(in.caption(), "Feed MeOH flow (0.5-1000 L/h)");
   in.update_bounds(I(40), I(80));
-  EXPECT_EQ(in.caption(), "Feed Rate (40-80)");
+  EXPECT_EQ(in.caption(), "Feed MeOH flow (40-80 L/h)");
   EXPECT_EQ(in.entry_text(), "80");
 
   NumberInput plain(tk(), parent(), I(7), I(5), I(10), "Number of Stages");

@@ -32,7 +32,8 @@ using nlohmann::json;
 
 // A setting as the page or a link hands it over: a number is taken as its shortest text (which
 // reads back to the same double), a text as typed.
-std::string setting_text(const json& settings, const char* key) {
+std::string given_text(const json& settings, std::string_view name) {
+  const std::string key(name);
   if (!settings.contains(key)) return {};
   const json& v = settings.at(key);
   if (v.is_string()) return v.get<std::string>();
@@ -47,7 +48,7 @@ CheckedCase checked_case(const json& settings) {
   std::array<std::string, kCaseNumbers> texts;
   std::array<std::string_view, kCaseNumbers> views;
   for (std::size_t i = 0; i < kCaseNumbers; ++i) {
-    texts[i] = setting_text(settings, kCaseColumns[2 + i]);
+    texts[i] = given_text(settings, kCaseColumns[2 + i]);
     views[i] = texts[i];
   }
   return check_case(system, mode, views);
@@ -99,7 +100,7 @@ class Explorer {
     json out;
     out["problems"] = json::array();
     std::optional<ColumnLimits> limits;
-    if (!run.failed) limits = column_limits(run, curve_for(*run.sys));
+    if (!run.failed) limits = column_limits(run, equilibrium_curve(*run.sys));
     out["record"] = run_record(run, run_number, limits ? &*limits : nullptr);
     out["failure_reason"] = std::string(failure_reason(run.failure));
     out["status"] = run.failed ? std::string(kExploreFailedText) : results_line(run, *limits);
@@ -137,7 +138,7 @@ class Explorer {
     if (!checked.problems.empty()) return json{{"problems", checked.problems}}.dump();
     const SimulationSettings& s = checked.settings;
     const BinarySystem& sys = *find_system(s.system);
-    const EquilibriumCurve& curve = curve_for(sys);
+    const EquilibriumCurve& curve = equilibrium_curve(sys);
 
     InsightFigureData data;
     data.mvc = sys.mvc_symbol;
@@ -161,16 +162,14 @@ class Explorer {
       out["limits"] = nullptr;
     }
     out["failure_reason"] = std::string(failure_reason(run.failure));
-    if (const SweepSettingInfo* info = sweep_info(sweep_key); info && points >= 2) {
-      const auto ranges = input_ranges(s.mode, s.system);
-      const Range r = (*ranges).*(info->range);
+    if (const std::optional<Setting> swept = setting_of_key(sweep_key); swept && points >= 2) {
+      const Range r = setting_range(*input_ranges(s.mode, s.system), *swept);
       SweepView view;
-      view.setting = info->setting;
+      view.setting = *swept;
       view.from = r.minimum.value;
       view.to = r.maximum.value;
-      view.points = run_sweep(s, info->setting,
-                              sweep_values(info->setting, view.from, view.to, points), curve);
-      view.run_value = setting_value(s, info->setting);
+      view.points = run_sweep(s, *swept, sweep_values(*swept, view.from, view.to, points), curve);
+      view.run_value = setting_value(s, *swept);
       json sweep = json::array();
       for (const SweepPoint& p : view.points)
         sweep.push_back({{"value", p.value},
@@ -192,23 +191,12 @@ class Explorer {
   }
 
  private:
-  static const SweepSettingInfo* sweep_info(const std::string& key) {
-    for (SweepSetting s : kSweepSettings)
-      if (sweep_setting_info(s).key == key) return &sweep_setting_info(s);
-    return nullptr;
-  }
-  const EquilibriumCurve& curve_for(const BinarySystem& sys) {
-    auto& slot = curves_[&sys];
-    if (!slot) slot = std::make_unique<EquilibriumCurve>(sys);
-    return *slot;
-  }
   const PhaseDiagram& phase_for(const BinarySystem& sys) {
     auto& slot = phases_[&sys];
     if (!slot) slot = std::make_unique<PhaseDiagram>(phase_diagram(sys));
     return *slot;
   }
 
-  std::map<const BinarySystem*, std::unique_ptr<EquilibriumCurve>> curves_;
   std::map<const BinarySystem*, std::unique_ptr<PhaseDiagram>> phases_;
   std::optional<FigureData> last_figure_;
   std::string last_label_;

@@ -1,5 +1,5 @@
-// The sliders of the browser page: for each system and mode, every setting with its key (the
-// cases file's column), caption, range, step and default, in the order the page shows them.
+// The sliders of the browser page: for each system and mode, every row of the settings table
+// with its key (the cases file's column), caption, range, step and default, in page order.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -167,7 +167,14 @@ OrderedRuns::OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_f
     : rows_(rows), with_figure_(with_figure), curves_(curves), slots_(rows.size()) {
   if (jobs <= 1) return;
   ahead_ = 8 * static_cast<std::size_t>(jobs);
-  for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { work(); });
+  for (int i = 0; i < jobs; ++i) {
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error& e) {
+      start_problem_ = e.what();
+      break;
+    }
+  }
 }
 
 OrderedRuns::~OrderedRuns() {

@@ -87,10 +87,16 @@ SolvedRow solve_row(const CaseRow& row, bool with_figure, const SystemCurves* cu
 
 // Solves the rows on `jobs` worker threads (1: on the caller's thread, when taken) and hands
 // them out strictly in row order. Workers run at most a bounded number of rows ahead.
+// Where the system refuses a thread (a limit on processes or on address space), the workers
+// already started do the work: workers() says how many, start_problem() why no more.
 class OrderedRuns {
  public:
   OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure,
               const SystemCurves* curves);
+  // Worker threads running (0: rows are solved on the caller's thread as they are taken).
+  int workers() const { return static_cast<int>(workers_.size()); }
+  // Why fewer workers run than asked for; empty when all started.
+  const std::string& start_problem() const { return start_problem_; }
   ~OrderedRuns();
   OrderedRuns(const OrderedRuns&) = delete;
   OrderedRuns& operator=(const OrderedRuns&) = delete;
@@ -111,6 +117,7 @@ class OrderedRuns {
   std::size_t taken_ = 0;  // rows handed out
   std::size_t ahead_ = 0;  // how far past taken_ workers may start
   bool stop_ = false;
+  std::string start_problem_;
   std::vector<std::thread> workers_;
 };
 

@@ -76,10 +76,15 @@ CheckedCase check_case(std::string_view system, std::string_view mode,
   number(&InputRanges::zF, s.zF);
   number(&InputRanges::TF_C, s.TF_C);
   number(&InputRanges::R, s.R);
+  const std::size_t stage_problems = out.problems.size();
   number(&InputRanges::stages, out.stages_as_read);
+  // A stage count is whole: 6.99 stages is a typing slip, not 6 stages.
+  if (out.problems.size() == stage_problems && out.stages_as_read != std::trunc(out.stages_as_read))
+    out.problems.push_back("column \"Na\": " + echo_text(numbers[4]) +
+                           " is not a whole number of stages");
   number(&InputRanges::reboiler_power_kW, s.reboiler_power_kW);
   number(&InputRanges::reboiler_efficiency_pct, s.reboiler_efficiency_pct);
-  if (out.problems.empty()) s.stages = static_cast<int>(std::trunc(out.stages_as_read));
+  if (out.problems.empty()) s.stages = static_cast<int>(out.stages_as_read);
   return out;
 }
 

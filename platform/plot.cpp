@@ -751,6 +751,8 @@ DeflatedRows deflate_rows(const Image& img, std::size_t begin, std::size_t end, 
   return result;
 }
 
+}  // namespace
+
 std::string encode_png(const Image& img) {
   const auto h = static_cast<std::size_t>(img.height);
 
@@ -799,8 +801,6 @@ std::string encode_png(const Image& img) {
   put_chunk(png, "IEND", nullptr, 0);
   return png;
 }
-
-}  // namespace
 
 const Style& style_by_name(std::string_view name) {
   if (name == "ggplot") return ggplot();

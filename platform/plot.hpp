@@ -118,6 +118,10 @@ Image render(const Figure& figure, int width_px, int height_px);
 // Throws std::system_error naming the path when the file cannot be created or written.
 void save_png(const Figure& figure, const std::string& path, double dpi);
 
+// A rendered picture as the bytes of a PNG file, made in memory (alpha dropped: render paints
+// an opaque background).
+std::string encode_png(const Image& image);
+
 // Writes a rendered picture as PNG (alpha dropped: render paints an opaque background).
 void write_png(const Image& image, const std::string& path);
 

@@ -466,8 +466,8 @@ _PROPERTY_DOCS = {
     "R_min": "Minimum reflux ratio at this feed and xD (dimensionless).",
     "pinch_x": "Liquid mole fraction where the minimum-reflux line touches the equilibrium "
                "curve (mol/mol).",
-    "pinch_kind": "Where the minimum-reflux pinch lies: \"feed\" or \"tangent\" (None without "
-                  "one).",
+    "pinch_kind": "Where the minimum-reflux pinch lies: \"feed\", \"rectifying\" or "
+                  "\"stripping\" (None without one).",
     "N_min": "Minimum number of ideal stages at total reflux (int).",
     "ideal_stages": "Ideal (equilibrium) stages the run's xD and xB need at its R (int; None "
                     "where the ideal staircase stops above xB).",

@@ -657,8 +657,9 @@ PYBIND11_MODULE(_core, m) {
       .def("to_dict", [](const Run& r) { return to_python(r.record()); },
            "The batch tool's JSON object of the run as Python values. Its keys are explained\n"
            "once, in the README's table \"The JSON of a run\": run, system, mode, settings,\n"
-           "failed, xB_check, closed, closure, warnings and, for a usable run, xB, xD, D, L, V,\n"
-           "B, Lb, Vb, F, q, xint, Qc, Qr, NRatio, FTray, xT, yT, TT, xp, yp, xpe, ype,\n"
+           "failed, failure_reason, xB_check, closed, closure, warnings and, for a usable run,\n"
+           "xB, xD, D, L, V, B, Lb, Vb, F, q, xint, Qc, Qr, NRatio, FTray, xT, yT, TT, xp, yp,\n"
+           "xpe, ype,\n"
            "ideal_complete, runtime and the column limits.")
       .def("_record_text", [](const Run& r) { return r.record().dump(); })
       .def_property_readonly("_run_number", [](const Run& r) { return r.run_number; })

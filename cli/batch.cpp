@@ -82,8 +82,8 @@ constexpr const char* kUsage =
     "compositions (default N = 100), its boiling points and azeotrope as one JSON object.\n"
     "\n"
     "Exit status: 0 when every row ran, 2 when a row, the file or the results folder\n"
-    "was refused, 1 when a picture, a workbook or the JSON could not be saved, 3 when a\n"
-    "signal stopped the runs early.\n";
+    "was refused, 1 when a picture, a workbook or the JSON could not be saved or fewer\n"
+    "--jobs threads than asked could be started, 3 when a signal stopped the runs early.\n";
 
 struct Options {
   std::string cases;
@@ -260,6 +260,13 @@ namespace {
 
 // Reads and checks the cases file; nullopt (with the reasons on `err`) when nothing may run.
 std::optional<CasesFile> checked_cases(const Options& opt, std::istream& in, std::ostream& err) {
+  if (!opt.json.empty() && opt.json != "-") {
+    if (const auto problem = results_file_problem(opt.json)) {
+      err << "velmora-batch: --json " << echo_text(*problem, 2 * kShownPathBytes)
+          << "; nothing was written\n";
+      return std::nullopt;
+    }
+  }
   if (!opt.json.empty() && opt.json != "-" && opt.cases != "-" && same_file(opt.json, opt.cases)) {
     err << "velmora-batch: --json " << echo_text(opt.json, kShownPathBytes)
         << " is the cases file; it would be written over\n";
@@ -296,7 +303,7 @@ bool open_json(const Options& opt, std::ostream& out, std::ostream& err, JsonTar
       json.file.emplace(opt.json);
     } catch (const std::system_error& e) {
       err << "velmora-batch: cannot write " << echo_text(opt.json, kShownPathBytes) << ": "
-          << e.code().message() << "\n";
+          << named_file_reason(e) << "\n";
       return false;
     }
   }
@@ -423,6 +430,9 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   std::optional<SystemCurves> curves;
   if (json.stream || json.file) curves.emplace(cases->rows);
   OrderedRuns runs(cases->rows, opt.jobs, session.has_value(), curves ? &*curves : nullptr);
+  // Fewer threads than asked for: the runs are all made, and the status says it went short.
+  const bool threads_short = !runs.shortfall().empty();
+  if (threads_short) err << "velmora-batch: " << runs.shortfall() << "\n";
   for (std::size_t i = 0; i < cases->rows.size(); ++i) {
     if (stop_signal != 0) {
       stopped = true;
@@ -488,7 +498,7 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     return 3;
   }
   if (!cases->errors.empty()) return 2;
-  return save_failed ? 1 : 0;
+  return save_failed || threads_short ? 1 : 0;
 }
 
 namespace {

@@ -24,8 +24,9 @@ namespace velmora::batch {
 
 // The results folder of one invocation. Pictures are written as the runs finish; the blocks
 // go into the workbook in memory, which reaches the disk (by an atomic replace) when
-// save_if_due finds the interval passed, and at finish. A killed batch so loses at most the
-// blocks of the last interval, and the file on disk always holds whole blocks.
+// save_if_due finds the interval passed since the last write started (or the last write's own
+// length, when that is longer), and at finish. A killed batch so loses at most the blocks of
+// one interval and one write, and the file on disk always holds whole blocks.
 class ResultsSession {
  public:
   using Clock = std::chrono::steady_clock;
@@ -60,7 +61,8 @@ class ResultsSession {
   xlsx::Workbook book_;
   int first_run_counter_ = 0;
   Clock::duration interval_;
-  Clock::time_point last_save_;
+  Clock::time_point last_save_;       // when the last write started
+  Clock::duration last_duration_{};   // how long it took
   std::vector<int> unsaved_runs_;  // run numbers whose blocks are in memory only
   int last_error_ = 0;             // why the last workbook write failed
   std::string last_reason_;
@@ -87,22 +89,20 @@ SolvedRow solve_row(const CaseRow& row, bool with_figure, const SystemCurves* cu
 
 // Solves the rows on `jobs` worker threads (1: on the caller's thread, when taken) and hands
 // them out strictly in row order. Workers run at most a bounded number of rows ahead.
-// Where the system refuses a thread (a limit on processes or on address space), the workers
-// already started do the work: workers() says how many, start_problem() why no more.
 class OrderedRuns {
  public:
   OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure,
               const SystemCurves* curves);
-  // Worker threads running (0: rows are solved on the caller's thread as they are taken).
-  int workers() const { return static_cast<int>(workers_.size()); }
-  // Why fewer workers run than asked for; empty when all started.
-  const std::string& start_problem() const { return start_problem_; }
   ~OrderedRuns();
   OrderedRuns(const OrderedRuns&) = delete;
   OrderedRuns& operator=(const OrderedRuns&) = delete;
 
   // The row at `index`; rows must be taken in order, each once.
   SolvedRow take(std::size_t index);
+  // Why fewer worker threads run than were asked for; empty when all of them started.
+  const std::string& shortfall() const { return shortfall_; }
+  // Worker threads running (0: rows are solved on the caller's thread as they are taken).
+  int workers() const { return static_cast<int>(workers_.size()); }
 
  private:
   void work();
@@ -117,8 +117,8 @@ class OrderedRuns {
   std::size_t taken_ = 0;  // rows handed out
   std::size_t ahead_ = 0;  // how far past taken_ workers may start
   bool stop_ = false;
-  std::string start_problem_;
   std::vector<std::thread> workers_;
+  std::string shortfall_;
 };
 
 }  // namespace velmora::batch

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "column/phase_diagram.hpp"
+#include "column/result_files.hpp"
 #include "column/run_record.hpp"
 #include "platform/durable_file.hpp"
 
@@ -83,6 +84,13 @@ int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, s
     err << "velmora-batch: --phase-diagram needs --json FILE\n" << kPhaseDiagramUsage;
     return 2;
   }
+  if (json_path != "-") {
+    if (const auto problem = results_file_problem(json_path)) {
+      err << "velmora-batch: --json " << echo_text(*problem, 2 * kShownPathBytes)
+          << "; nothing was written\n";
+      return 2;
+    }
+  }
 
   const PhaseDiagram d = phase_diagram(*sys, points);
   nlohmann::json j;
@@ -104,7 +112,7 @@ int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, s
     write_named_file(json_path, text);
   } catch (const std::system_error& e) {
     err << "velmora-batch: cannot write " << echo_text(json_path, kShownPathBytes) << ": "
-        << e.code().message() << "\n";
+        << named_file_reason(e) << "\n";
     return 1;
   }
   return 0;

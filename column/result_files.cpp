@@ -3,6 +3,7 @@
 #include "column/result_files.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "column/number_text.hpp"
@@ -54,13 +56,17 @@ int below(int top, const Table& table) {
 
 // What an operating-system error means to the user: the texts say "Permission Denied" only
 // where that is true.
-enum class Trouble { permission, disk_full, other };
+enum class Trouble { permission, read_only, missing_folder, disk_full, other };
 
 Trouble trouble_of(int code) {
   switch (code) {
+    case EROFS:
+      return Trouble::read_only;
+    case ENOENT:
+    case ENOTDIR:
+      return Trouble::missing_folder;
     case EACCES:
     case EPERM:
-    case EROFS:
     case ETXTBSY:
     case EBUSY:
       return Trouble::permission;
@@ -73,11 +79,32 @@ Trouble trouble_of(int code) {
   }
 }
 
+// The cause of a refused step in the user's words, for a text that names none of its own.
+std::string cause_of(int code) {
+  switch (trouble_of(code)) {
+    case Trouble::read_only:
+      return " (Read-Only File System)";
+    case Trouble::missing_folder:
+      return " (Folder Missing)";
+    case Trouble::permission:
+      return " (Permission Denied)";
+    case Trouble::disk_full:
+      return " (Disk Full)";
+    case Trouble::other:
+      break;
+  }
+  return "";
+}
+
 }  // namespace
 
 Outcome picture_not_saved_status(int run_number, int code, const std::string& reason) {
   const char* format = "Permission Denied, Graphical Result for Run %d Not Saved!";
-  if (trouble_of(code) == Trouble::disk_full) {
+  if (trouble_of(code) == Trouble::read_only) {
+    format = "Read-Only File System, Graphical Result for Run %d Not Saved!";
+  } else if (trouble_of(code) == Trouble::missing_folder) {
+    format = "Folder Missing, Graphical Result for Run %d Not Saved!";
+  } else if (trouble_of(code) == Trouble::disk_full) {
     format = "Disk Full, Graphical Result for Run %d Not Saved!";
   } else if (trouble_of(code) == Trouble::other) {
     format = "Write Error, Graphical Result for Run %d Not Saved!";
@@ -90,6 +117,18 @@ Outcome workbook_not_saved_status(int run_number, int code, const std::string& r
     return {Severity::error,
             format_text("Disk Full, Numerical Result for Run %d Not Saved!\n"
                         "Please Free Space on the Disk!",
+                        run_number),
+            reason};
+  if (trouble_of(code) == Trouble::read_only)
+    return {Severity::error,
+            format_text("Read-Only File System, Numerical Result for Run %d Not Saved!\n"
+                        "Please Choose a Writable Results Location!",
+                        run_number),
+            reason};
+  if (trouble_of(code) == Trouble::missing_folder)
+    return {Severity::error,
+            format_text("Folder Missing, Numerical Result for Run %d Not Saved!\n"
+                        "Please Check the Results Location!",
                         run_number),
             reason};
   if (trouble_of(code) == Trouble::other)
@@ -151,18 +190,75 @@ std::string results_lock_path(const std::string& folder) {
   return (dir.parent_path() / ("." + dir.filename().string() + ".lock")).string();
 }
 
+namespace {
+
+// The file `path` leads to: links followed one by one, the folder above taken as it really is.
+fs::path file_reached(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  if (ec) p = path;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+    const fs::path link = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = link.is_absolute() ? link : p.parent_path() / link;
+  }
+  const fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
+  return (ec ? p.parent_path().lexically_normal() : folder) / p.filename();
+}
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::optional<std::string> results_file_problem(const std::string& path) {
+  const fs::path file = file_reached(path);
+  const std::string name = file.filename().string();
+  const fs::path dir = file.parent_path();
+  const std::string dir_name = dir.filename().string();
+  const std::string prefix = "Velmora_";
+  std::string kind;
+  if (dir_name == "Results" && name.starts_with("." + prefix) && name.ends_with(".lock") &&
+      name.size() > prefix.size() + 6) {
+    kind = "the lock of a results folder";
+  } else if (dir.parent_path().filename() == "Results" && dir_name.starts_with(prefix) &&
+             dir_name.size() > prefix.size()) {
+    const std::string stem = dir_name + "_";  // Velmora_{name}_
+    if (name == stem + "Results.xlsx") {
+      kind = "the workbook of a results folder";
+    } else if (const std::string run = stem + "Graph_Run";
+               name.starts_with(run) && name.ends_with(".png") &&
+               all_digits(std::string_view(name).substr(run.size(), name.size() - run.size() - 4))) {
+      kind = "a picture of a results folder";
+    }
+  }
+  if (kind.empty()) return std::nullopt;
+  std::string text = path + " is " + kind;
+  if (file.string() != path) text += ", " + file.string();
+  return text + "; results files are written by their own session only";
+}
+
 std::optional<Outcome> lock_results_folder(const std::string& folder, FileLock& lock) {
   const fs::path lock_file = results_lock_path(folder);
   if (lock.held() && lock.path() == lock_file) return std::nullopt;
   const std::string shown = without_separator(folder).filename().string();
   FileLock::Result got = FileLock::Result::failed;
   std::string reason;
+  int code = 0;
   try {
     make_folders(lock_file.parent_path());
     got = lock.lock(lock_file);
-    if (got == FileLock::Result::failed)
-      reason = "cannot lock " + lock_file.string() + ": " + std::strerror(lock.error());
+    if (got == FileLock::Result::failed) {
+      code = lock.error();
+      // A lock file that could not be made is then looked for to be read; that it is missing
+      // says less than what kept it from being made, which lies with its folder.
+      if (code == ENOENT && ::access(lock_file.parent_path().c_str(), W_OK) != 0 && errno != ENOENT)
+        code = errno;
+      reason = "cannot lock " + lock_file.string() + ": " + std::strerror(code);
+    }
   } catch (const std::system_error& e) {
+    code = e.code().value();
     reason = e.what();
   }
   if (got == FileLock::Result::busy) {
@@ -174,7 +270,8 @@ std::optional<Outcome> lock_results_folder(const std::string& folder, FileLock& 
   // Without the lock another session could take the folder from under this one: refused.
   if (got == FileLock::Result::failed) {
     return Outcome{Severity::error,
-                   "Folder " + shown + " Cannot Be Locked!\n Please Check the Results Location!",
+                   "Folder " + shown + " Cannot Be Locked" + cause_of(code) +
+                       "!\n Please Check the Results Location!",
                    reason};
   }
   // No other session writes here now, so any temporary of ours is a killed session's.

@@ -821,9 +821,21 @@ std::optional<Rgb> parse_colour(std::string_view text) {
   return Rgb{c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0};
 }
 
+std::optional<std::string> range_problem(double lo, double hi) {
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return "an end is not a finite number";
+  if (!(hi > lo)) return "the upper end is not above the lower end";
+  const double span = hi - lo;
+  if (!std::isfinite(span)) return "the span is too large to be represented";
+  // Steps of a round size are found and counted exactly only well above the smallest normal
+  // numbers and well above the spacing of doubles near the ends.
+  if (span < 1e-300 || span < 1e-12 * std::max(std::abs(lo), std::abs(hi)))
+    return "the span is too small against its ends to be drawn";
+  return std::nullopt;
+}
+
 std::vector<Tick> auto_ticks(double lo, double hi, int max_intervals, bool whole_steps) {
   std::vector<Tick> out;
-  if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) || max_intervals < 1) return out;
+  if (range_problem(lo, hi) || max_intervals < 1) return out;
   // The smallest round step that covers the range in max_intervals steps.
   const double raw = (hi - lo) / max_intervals;
   int exponent = static_cast<int>(std::floor(std::log10(raw)));

@@ -97,9 +97,15 @@ struct Tick {
   std::string label;
 };
 
+// Why the axis range [lo, hi] cannot be drawn (an end that is not finite, an empty or reversed
+// range, a span too large for a double or too small against its ends to step through);
+// nullopt when it can.
+std::optional<std::string> range_problem(double lo, double hi);
+
 // Ticks at a round step (1, 2, 2.5 or 5 times a power of ten) inside [lo, hi], with no more
 // than max_intervals steps between the first and the last, labelled with the digits the step needs.
-// With whole_steps the step is a whole number (1, 2, 5, 10, 20, 25, ...).
+// With whole_steps the step is a whole number (1, 2, 5, 10, 20, 25, ...). None for a range
+// range_problem refuses.
 std::vector<Tick> auto_ticks(double lo, double hi, int max_intervals, bool whole_steps = false);
 
 // An owned Cairo ARGB32 picture: premultiplied, native-endian 32-bit pixels, stride in bytes.

@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -302,6 +303,15 @@ py::bytes plot_png(const py::list& series, const std::string& title, const std::
   };
   panel.xlim = range(0, xlim);
   panel.ylim = range(1, ylim);
+  // Checked before anything is drawn: a range of no usable span is an error of the caller's.
+  const auto shown = [](double v) {
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  };
+  for (const auto& [name, r] : {std::pair{"x", panel.xlim}, std::pair{"y", panel.ylim}})
+    if (const auto problem = plot::range_problem(r.lo, r.hi))
+      throw py::value_error(std::string(name) + " axis from " + shown(r.lo) + " to " +
+                            shown(r.hi) + ": " + *problem);
   plot::Figure figure;
   figure.width_in = width / 100.0;
   figure.height_in = height / 100.0;
@@ -370,17 +380,16 @@ py::list run_many(const std::vector<CaseInput>& cases, int jobs, py::object prog
       py::gil_scoped_release unlocked;
       ordered.emplace(rows, jobs, false, &all_curves());
     }
+    // Threads the system refuses: the process's limit on threads (ulimit -u) or on address
+    // space (ulimit -v). With none started the caller asked for what cannot be had.
+    constexpr const char* kLimits =
+        ": the process has reached its limit on threads (ulimit -u) or on address space "
+        "(ulimit -v)";
     if (jobs > 1 && ordered->workers() == 0)
-      throw std::runtime_error(
-          "no worker thread could start (" + ordered->start_problem() +
-          "): the process has reached its limit on threads (ulimit -u) or on address space "
-          "(ulimit -v); use fewer jobs");
-    if (ordered->workers() < jobs && jobs > 1) {
-      const std::string text = std::to_string(ordered->workers()) + " of " +
-                               std::to_string(jobs) + " worker threads started (" +
-                               ordered->start_problem() +
-                               ": the limit on threads or address space); the runs go on with " +
-                               std::to_string(ordered->workers());
+      throw std::runtime_error("no worker thread could start (" + ordered->shortfall() + ")" +
+                               kLimits + "; use fewer jobs");
+    if (!ordered->shortfall().empty()) {
+      const std::string text = ordered->shortfall() + kLimits;
       if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 1) != 0) throw py::error_already_set();
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {

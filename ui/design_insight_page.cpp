@@ -544,10 +544,14 @@ void DesignInsightPage::save_csv() {
   if (!std::filesystem::is_directory(folder, ec)) folder = base;
   const auto file = ask_save_path_(name, std::filesystem::path(folder).lexically_normal().string());
   if (!file) return;
+  if (const auto problem = results_file_problem(*file)) {
+    set_status("Not saved: " + *problem, true);
+    return;
+  }
   try {
     save_sweep_csv(*file, sweep_base_, view.setting, view.points);
-  } catch (const std::system_error&) {
-    set_status("Could not write " + *file, true);
+  } catch (const std::system_error& e) {
+    set_status("Could not write " + *file + ": " + e.code().message(), true);
     return;
   }
   set_status("Saved " + *file);

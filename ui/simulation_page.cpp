@@ -574,6 +574,26 @@ SimulationSettings SimulationPage::read_settings() {
   return s;
 }
 
+Outcome save_status_shown(const std::vector<Outcome>& statuses, const std::string& folder_shown) {
+  // The last text, after the first line of each failure before it, so that no failed save
+  // goes unseen; yellow when any of the steps needs a look, plain otherwise. The run's saved
+  // text names the folder its files went to, on its second line.
+  Outcome shown;
+  for (std::size_t k = 0; k < statuses.size(); ++k) {
+    const Outcome& status = statuses[k];
+    if (status.severity != Severity::ok) shown.severity = status.severity;
+    if (k + 1 < statuses.size()) {
+      if (status.failed()) shown.text += status.text.substr(0, status.text.find('\n')) + "\n";
+      continue;
+    }
+    std::string last = status.text;
+    if (last.rfind("Run #", 0) == 0)
+      last.insert(std::min(last.find('\n'), last.size()), "\nSaved in " + folder_shown);
+    shown.text += last;
+  }
+  return shown;
+}
+
 void SimulationPage::run_simulation() {
   AppState& st = state();
 
@@ -637,17 +657,7 @@ void SimulationPage::run_simulation() {
   draw_picture_labels(done.labels);
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
                                      done.tables, run.runtime_s, &kept_workbook_);
-  // The last text; yellow when any of the steps needs a look, plain otherwise. The run's
-  // saved text names the folder its files went to, on its second line.
-  Outcome shown;
-  for (const Outcome& status : statuses) {
-    shown.text = status.text;
-    if (status.text.rfind("Run #", 0) == 0)
-      shown.text.insert(std::min(shown.text.find('\n'), shown.text.size()),
-                        "\nSaved in " + folder_as_shown(folder, home_folder()));
-    if (status.severity != Severity::ok) shown.severity = status.severity;
-  }
-  if (!statuses.empty()) show_status(shown);
+  if (!statuses.empty()) show_status(save_status_shown(statuses, folder_as_shown(folder, home_folder())));
   show_warnings(run.warnings);
 
   // Closing.

@@ -250,3 +250,17 @@ def test_stage_tables_are_the_runs_stages_with_the_efficiencies_the_model_used()
         printed = [float(x) for x in lines[end - row["Na"]:end]]
         # (read back through the dew point, whose solve stops at a relative step of 1.5e-8)
         assert own["efficiency"].tolist() == pytest.approx(printed, rel=1e-7)
+
+
+@pytest.mark.parametrize("series, limits", [
+    ([{"x": [0, 1], "y": [0, 1]}], {"xlim": (-1e308, 1e308)}),
+    ([{"x": [0, 1], "y": [0, 1]}], {"ylim": (0, float("inf"))}),
+    ([{"x": [0, 1], "y": [0, 1]}], {"xlim": (2, 1)}),
+    ([{"x": [0, 1], "y": [0, 1]}], {"ylim": (1.0, 1.0 + 1e-15)}),
+    ([{"x": [5e-324, 0, -5e-324], "y": [0, 1, 2]}], {}),
+    ([{"x": [-1e308, 1e308], "y": [0, 1]}], {}),
+    ([{"x": [0, 1], "y": [1e308, 1e308]}], {}),
+])
+def test_plot_png_refuses_axis_spans_it_cannot_step_through(series, limits):
+    with pytest.raises(ValueError, match="axis from"):
+        velmora.plot_png(series, **limits)

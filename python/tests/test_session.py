@@ -60,7 +60,7 @@ def test_threads_the_system_refuses_leave_fewer_workers_and_the_same_results():
                           text=True, timeout=600)
     assert done.returncode == 0, done.stderr
     warned, same = done.stdout.splitlines()[-2:]
-    assert "worker threads started" in warned and "of 1024" in warned
+    assert "of 1024 worker threads could be started" in warned and "ulimit" in warned
     assert same == "True"
 
 

@@ -416,6 +416,93 @@ TEST(Batch, RefusalsTouchNothing) {
   EXPECT_EQ(nlohmann::json::parse(testing::bytes_of(json))["run"], 1);
 }
 
+// A JSON file named as a results folder's workbook, picture or lock, of this invocation's
+// folder or another's, straight or through a link, is refused before anything is written.
+TEST(Batch, JsonNeverTakesTheNameOfAResultsFile) {
+  const testing::TempDir dir("velmora_batch");
+  const fs::path base = dir.path();
+  const std::string mine = results_folder(base.string(), "J");
+  const std::string other = results_folder(base.string(), "Other");
+  const std::string book = workbook_path(mine, "J");
+  const std::string good = std::string(kHeader) + kGoodRow;
+  const fs::path link = base / "out.json";
+  const struct {
+    const char* what;
+    std::string json;    // the name given
+    std::string target;  // the results file it is
+    bool phase_diagram;
+  } cases[] = {
+      {"this folder's workbook", book, book, false},
+      {"another folder's picture", graph_picture_path(other, "Other", 12),
+       graph_picture_path(other, "Other", 12), false},
+      {"a folder's lock", results_lock_path(other), results_lock_path(other), false},
+      {"a link to the workbook", link.string(), book, false},
+      {"a relative name with dot segments",
+       (base / "Results" / "." / "Velmora_J" / ".." / "Velmora_J" / "Velmora_J_Results.xlsx").string(),
+       book, false},
+      {"the phase diagram into the workbook", book, book, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(base / "Results");
+    fs::remove(link);
+    std::ofstream(base / "cases.csv") << good;
+    ASSERT_EQ(run({(base / "cases.csv").string(), "--quiet", "--out", base.string(), "--name", "J"}, "").status, 0);
+    fs::create_directories(other);
+    for (const std::string& f : {graph_picture_path(other, "Other", 12), results_lock_path(other)})
+      std::ofstream(f) << "other session's";
+    fs::create_symlink(book, link);
+    const std::string before = testing::bytes_of(c.target);
+    const Result r =
+        c.phase_diagram
+            ? run({"--phase-diagram", "Ethanol-Water System", "--json", c.json}, "")
+            : run({(base / "cases.csv").string(), "--quiet", "--out", base.string(), "--name", "J",
+                   "--append", "--json", c.json},
+                  "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--json " + c.json + " is "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(fs::weakly_canonical(c.target).string()), std::string::npos) << r.err;
+    EXPECT_EQ(testing::bytes_of(c.target), before);
+    EXPECT_FALSE(fs::exists(graph_picture_path(mine, "J", 2))) << "no run was made";
+  }
+}
+
+// Threads the system refuses (here for want of address space) end in a message and status 1,
+// never in an abort: the runs are all made on the threads that did start.
+TEST(Batch, ThreadsTheSystemRefusesEndInAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  const testing::TempDir dir("velmora_threads");
+  const fs::path err_file = dir.path() / "err.txt", out_file = dir.path() / "out.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for the program and a few thread stacks, far from the 1024 asked for.
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (256u << 20);
+    const rlimit limit{room, room};
+    ::setrlimit(RLIMIT_AS, &limit);
+    std::istringstream in(std::string(kHeader) + kGoodRow + kGoodRow + kGoodRow);
+    std::ostringstream out, err;
+    const int status = run_batch({"-", "--quiet", "--jobs", "1024", "--json", "-"}, in, out, err);
+    std::ofstream(err_file) << err.str();
+    std::ofstream(out_file) << out.str();
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  const std::string err = testing::bytes_of(err_file);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_NE(err.find(" of 1024 worker threads could be started"), std::string::npos) << err;
+  std::istringstream lines(testing::bytes_of(out_file));
+  int runs = 0;
+  for (std::string line; std::getline(lines, line);) runs += nlohmann::json::parse(line)["run"] == runs + 1;
+  EXPECT_EQ(runs, 3);
+}
+
 // Two invocations started together on one results folder: one writes all its runs, the
 // other is refused and writes nothing.
 TEST(Batch, TwoWritersOneFolder) {

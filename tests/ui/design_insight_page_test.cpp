@@ -11,6 +11,7 @@
 
 #include "app_env.hpp"
 #include "column/column_limits.hpp"
+#include "column/result_files.hpp"
 #include "support/files.hpp"
 
 namespace velmora {
@@ -313,7 +314,23 @@ TEST_F(DesignInsightPageTest, SaveCsvWritesTheSweepWhereTheQuestionSays) {
 
   save_to_ = (dir_.path() / "missing" / "sweep.csv").string();
   tk().call({page().save_button(), "invoke"});
-  EXPECT_EQ(page().sweep_status(), "Could not write " + *save_to_);
+  EXPECT_EQ(page().sweep_status(), "Could not write " + *save_to_ + ": No such file or directory");
+
+  // A results folder's workbook, named straight or through a link, is never written over.
+  const std::string results = results_folder(dir_.path().string(), "Mine");
+  fs::create_directories(results);
+  const std::string book = workbook_path(results, "Mine");
+  std::ofstream(book) << "workbook";
+  const fs::path link = dir_.path() / "link.csv";
+  fs::create_symlink(book, link);
+  for (const std::string& named : {book, link.string()}) {
+    save_to_ = named;
+    tk().call({page().save_button(), "invoke"});
+    EXPECT_EQ(page().sweep_status().rfind("Not saved: " + named + " is the workbook of a results folder", 0), 0u)
+        << page().sweep_status();
+    EXPECT_NE(page().sweep_status().find(fs::canonical(book).string()), std::string::npos);
+    EXPECT_EQ(velmora::testing::bytes_of(book), "workbook");
+  }
 }
 
 TEST_F(DesignInsightPageTest, FigureFollowsTheWindowSize) {

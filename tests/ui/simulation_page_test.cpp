@@ -165,6 +165,24 @@ const std::vector<std::string> kStartCaptions = {
     "Number of Stages (5-10)"};
 const std::vector<std::string> kStartTexts = {"45", "0.15", "25", "21.1", "2.87", "55", "7"};
 
+// Every failed save of a run stays on the status line, above the last text.
+TEST(SaveStatusShown, KeepsEachFailureAboveTheLastText) {
+  const Outcome picture{Severity::error, "Disk Full, Graphical Result for Run 2 Not Saved!"};
+  const Outcome book{Severity::error,
+                     "Disk Full, Numerical Result for Run 2 Not Saved!\nPlease Free Space on the Disk!"};
+  const Outcome saved{Severity::ok, "Run #2  Runtime: 1.000s"};
+  const struct {
+    std::vector<Outcome> statuses;
+    Outcome shown;
+  } cases[] = {
+      {{saved}, {Severity::ok, "Run #2  Runtime: 1.000s\nSaved in ~/R"}},
+      {{picture, saved},
+       {Severity::error, picture.text + "\nRun #2  Runtime: 1.000s\nSaved in ~/R"}},
+      {{picture, book}, {Severity::error, picture.text + "\n" + book.text}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(save_status_shown(c.statuses, "~/R"), c.shown);
+}
+
 TEST_F(SimulationPageTest, StartsInLabModeWithTheInputTable) {
   EXPECT_EQ(captions(), kStartCaptions);
   EXPECT_EQ(texts(), kStartTexts);

@@ -100,6 +100,8 @@ class OrderedRuns {
   SolvedRow take(std::size_t index);
   // Why fewer worker threads run than were asked for; empty when all of them started.
   const std::string& shortfall() const { return shortfall_; }
+  // Worker threads running (0: rows are solved on the caller's thread as they are taken).
+  int workers() const { return static_cast<int>(workers_.size()); }
 
  private:
   void work();

@@ -67,6 +67,9 @@ CheckedCase check_case(std::string_view system, std::string_view mode,
       out.problems.push_back(col + ": " + echo_text(text) + " is outside the allowed range " +
                              range_text((*ranges).*info.range) + " for " + s.mode + ", " +
                              s.system);
+    } else if (info.whole && *value != std::trunc(*value)) {
+      // A stage count is whole: 6.99 stages is a typing slip, not 6 stages.
+      out.problems.push_back(col + ": " + echo_text(text) + " is not a whole number of stages");
     } else if (info.whole) {
       out.stages_as_read = *value;
     } else {

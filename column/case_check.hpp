@@ -24,14 +24,14 @@ inline constexpr std::array<std::string_view, 2 + kCaseNumbers> kCaseColumns = [
 
 struct CheckedCase {
   SimulationSettings settings;  // meaningful when problems is empty
-  double stages_as_read = 0;    // the stage entry as read, before its integer part is taken
+  double stages_as_read = 0;    // the stage entry as read (a whole number when accepted)
   // One message per setting that cannot run, each naming its column:
   // column "R": 9 is outside the allowed range 0.5-5 for Design Simulation, Ethanol-Water System
   std::vector<std::string> problems;
 };
 
 // Reads the numbers (texts as typed, read with read_real) and checks every value against the
-// ranges of the mode and system; the number of stages takes the integer part of its entry.
+// ranges of the mode and system; the number of stages must be a whole number ("7" or "7.0").
 CheckedCase check_case(std::string_view system, std::string_view mode,
                        const std::array<std::string_view, kCaseNumbers>& numbers);
 

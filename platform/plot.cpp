@@ -778,6 +778,8 @@ DeflatedRows deflate_rows(const Image& img, std::size_t begin, std::size_t end, 
   return result;
 }
 
+}  // namespace
+
 std::string encode_png(const Image& img) {
   const auto h = static_cast<std::size_t>(img.height);
 

@@ -152,6 +152,10 @@ std::string_view figure_format_extension(FigureFormat format);
 // when it cannot be written.
 void save_figure(const Figure& figure, const std::string& path, FigureFormat format, double dpi);
 
+// A rendered picture as the bytes of a PNG file, made in memory (alpha dropped: render paints
+// an opaque background).
+std::string encode_png(const Image& image);
+
 // Writes a rendered picture as PNG (alpha dropped: render paints an opaque background).
 void write_png(const Image& image, const std::string& path);
 

@@ -5,30 +5,23 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "cli/batch_session.hpp"
+#include "cli/design_insight_json.hpp"
 #include "column/case_check.hpp"
 #include "column/column_limits.hpp"
 #include "column/figure.hpp"
@@ -37,6 +30,7 @@
 #include "column/run_record.hpp"
 #include "column/sweep.hpp"
 #include "platform/plot.hpp"
+#include "thermo/equilibrium.hpp"
 #include "thermo/numerics.hpp"
 
 namespace py = pybind11;
@@ -118,21 +112,77 @@ struct Run {
   }
 };
 
-// Solves the settings; fills the limits of a usable run. No Python object is touched here.
-Run solve(const SimulationSettings& settings, RunClock::time_point start) {
+// A row the batch's solve_row solved, as the package's Run. No Python object is touched here.
+Run run_of(batch::SolvedRow&& solved) {
   Run run;
-  std::ostringstream log;
-  run.report = solve_run(settings, log, start);
-  run.log = std::move(log).str();
-  if (!run.report.failed) run.limits = column_limits(run.report, equilibrium_curve(*run.report.sys));
+  run.report = std::move(solved.report);
+  run.limits = std::move(solved.limits);
+  run.log = std::move(solved.diagnostics);
   return run;
 }
 
+// Solves the settings as the batch tool solves a row: the run and, when usable, its limits.
+Run solve(const SimulationSettings& settings) {
+  batch::CaseRow row;
+  row.settings = settings;
+  return run_of(batch::solve_row(row, false, true));
+}
+
 Run run_case(const std::string& system, const std::string& mode, const Numbers& numbers) {
-  const auto start = RunClock::now();  // the run's timer starts before the settings are read
   const CheckedCase c = checked_or_throw(system, mode, numbers);
   py::gil_scoped_release unlocked;
-  return solve(c.settings, start);
+  return solve(c.settings);
+}
+
+// The stages of a run, top to bottom: number, liquid x, vapour y, temperature (degC), section
+// and the stage's efficiency. A stage's section (and so its efficiency) is chosen by the liquid
+// of the stage above it, as the stage model steps: rectifying while that liquid lies above the
+// operating lines' intersection. The efficiency is read back from the stepped staircase: the
+// share of the way from the liquid above to the equilibrium liquid of the stage's vapour.
+py::dict stage_table(const Run& run) {
+  const RunReport& r = run.report;
+  const std::size_t n = r.failed ? 0 : r.xT.size();
+  std::vector<int> stage(n);
+  std::vector<double> efficiency(n);
+  py::list section(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    stage[k] = static_cast<int>(k) + 1;
+    const double x_above = k == 0 ? r.state.xD : r.xT[k - 1];
+    const bool rectifying = k == 0 || x_above > r.state.xint[0];
+    section[k] = rectifying ? "rectifying" : "stripping";
+    const double x_equilibrium = dew_point(*r.sys, r.yT[k], kColumnPressure_mmHg)[1];
+    efficiency[k] = (x_above - r.xT[k]) / (x_above - x_equilibrium);
+  }
+  py::dict out;
+  out["stage"] = py::array_t<int>(static_cast<py::ssize_t>(n), stage.data());
+  out["x"] = array_of(r.failed ? std::vector<double>{} : r.xT);
+  out["y"] = array_of(r.failed ? std::vector<double>{} : r.yT);
+  out["T"] = array_of(r.failed ? std::vector<double>{} : r.TT);
+  out["section"] = section;
+  out["efficiency"] = array_of(efficiency);
+  return out;
+}
+
+// A pickled run back: solved again from its settings (a run is a function of them), with the
+// stored number, runtime and diagnostic lines; refused when this build's results differ from
+// the stored ones.
+Run restored_run(const std::string& system, const std::string& mode, const Numbers& numbers,
+                 int run_number, double runtime, const std::string& log,
+                 const std::string& stored_record) {
+  Run run;
+  {
+    const CheckedCase c = checked_or_throw(system, mode, numbers);
+    py::gil_scoped_release unlocked;
+    run = solve(c.settings);
+  }
+  run.run_number = run_number;
+  run.report.runtime_s = runtime;
+  run.log = log;
+  if (run.record().dump() != stored_record)
+    throw py::value_error(
+        "the pickled run's results differ from this build's: it was made by another version of "
+        "velmora");
+  return run;
 }
 
 py::bytes png_bytes(const plot::Figure& figure, int width, int height);
@@ -146,27 +196,9 @@ py::bytes figure_png(const Run& run, int width, int height) {
   return png_bytes(build_figure(figure_data(run.report)), width, height);
 }
 
-// A figure drawn at width x height pixels as PNG bytes (through a temporary file: the plot
-// layer writes PNG files).
+// A figure drawn at width x height pixels as PNG bytes, made in memory.
 py::bytes png_bytes(const plot::Figure& figure, int width, int height) {
-  std::string bytes;
-  {
-    const plot::Image image = plot::render(figure, width, height);
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "velmora_figure_XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "temporary PNG file");
-    ::close(fd);
-    try {
-      plot::write_png(image, pattern);
-      std::ifstream in(pattern, std::ios::binary);
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (...) {
-      std::filesystem::remove(pattern);
-      throw;
-    }
-    std::filesystem::remove(pattern);
-  }
+  const std::string bytes = plot::encode_png(plot::render(figure, width, height));
   py::gil_scoped_acquire locked;
   return py::bytes(bytes);
 }
@@ -275,41 +307,84 @@ struct CaseInput {
   Numbers numbers;
 };
 
+// Calls progress(done) at most every tenth of a second and at the end; raises what a signal
+// handler raised (Ctrl-C: KeyboardInterrupt) as soon as it is seen.
+class Progress {
+ public:
+  Progress(py::object callback, std::size_t total)
+      : callback_(std::move(callback)), total_(total) {}
+  void step(std::size_t done) {
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    if (callback_.is_none()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < total_ && now - last_ < std::chrono::milliseconds(100)) return;
+    last_ = now;
+    callback_(done);
+  }
+
+ private:
+  py::object callback_;
+  std::size_t total_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
 // The batch tool's records for the cases, in order; a case that cannot run gives a record with
-// its "error" text. Runs are numbered as one session numbers them: each usable run takes the
-// next number.
-py::list run_many(const std::vector<CaseInput>& cases, int jobs) {
+// its "error" text. The rows are solved as the batch tool solves them (OrderedRuns, on `jobs`
+// threads with the GIL released) and numbered as one session numbers them: each usable run
+// takes the next number. Signals are checked after every run.
+py::list run_many(const std::vector<CaseInput>& cases, int jobs, py::object progress,
+                  py::object stage_tables) {
+  std::vector<CheckedCase> checked;
+  std::vector<batch::CaseRow> rows;
+  std::vector<std::size_t> case_of_row;
+  {
+    py::gil_scoped_release unlocked;
+    checked.reserve(cases.size());
+    for (const CaseInput& c : cases) {
+      checked.push_back(check_case(c.system, c.mode, views(c.numbers)));
+      if (!checked.back().problems.empty()) continue;
+      rows.emplace_back();
+      rows.back().line = static_cast<int>(checked.size());
+      rows.back().settings = checked.back().settings;
+      rows.back().stages_as_read = checked.back().stages_as_read;
+      case_of_row.push_back(checked.size() - 1);
+    }
+  }
+  if (jobs == 0) jobs = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  jobs = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), rows.size()));
+  std::vector<std::optional<Run>> runs(cases.size());
+  Progress shown(std::move(progress), cases.size());
+  const std::size_t refused = cases.size() - rows.size();  // counted as done from the start
+  {
+    std::optional<batch::OrderedRuns> ordered;
+    {
+      py::gil_scoped_release unlocked;
+      ordered.emplace(rows, jobs, false, true);
+    }
+    // Threads the system refuses: the process's limit on threads (ulimit -u) or on address
+    // space (ulimit -v). With none started the caller asked for what cannot be had.
+    constexpr const char* kLimits =
+        ": the process has reached its limit on threads (ulimit -u) or on address space "
+        "(ulimit -v)";
+    if (jobs > 1 && ordered->workers() == 0)
+      throw std::runtime_error("no worker thread could start (" + ordered->shortfall() + ")" +
+                               kLimits + "; use fewer jobs");
+    if (!ordered->shortfall().empty()) {
+      const std::string text = ordered->shortfall() + kLimits;
+      if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 1) != 0) throw py::error_already_set();
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      {
+        py::gil_scoped_release unlocked;
+        runs[case_of_row[i]] = run_of(ordered->take(i));
+      }
+      shown.step(refused + i + 1);
+    }
+    if (rows.empty()) shown.step(cases.size());
+  }
   std::vector<nlohmann::json> records(cases.size());
   {
     py::gil_scoped_release unlocked;
-    std::vector<CheckedCase> checked;
-    checked.reserve(cases.size());
-    for (const CaseInput& c : cases)
-      checked.push_back(check_case(c.system, c.mode, views(c.numbers)));
-    std::vector<std::optional<Run>> runs(cases.size());
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failure_mutex;
-    auto work = [&] {
-      try {
-        for (std::size_t i; (i = next++) < cases.size();)
-          if (checked[i].problems.empty()) runs[i] = solve(checked[i].settings, RunClock::now());
-      } catch (...) {
-        std::lock_guard lock(failure_mutex);
-        failure = std::current_exception();
-        next = cases.size();
-      }
-    };
-    if (jobs == 0) jobs = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(jobs), cases.size());
-    if (threads <= 1) {
-      work();
-    } else {
-      std::vector<std::thread> pool;
-      for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
-      for (auto& t : pool) t.join();
-    }
-    if (failure) std::rethrow_exception(failure);
     int completed = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
       if (!runs[i]) {
@@ -326,6 +401,12 @@ py::list run_many(const std::vector<CaseInput>& cases, int jobs) {
   }
   py::list out(cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) out[i] = to_python(records[i]);
+  // The stages of every usable run, None in the place of the others.
+  if (!stage_tables.is_none())
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      stage_tables.attr("append")(runs[i] && !runs[i]->report.failed
+                                      ? py::object(stage_table(*runs[i]))
+                                      : py::object(py::none()));
   return out;
 }
 
@@ -399,11 +480,13 @@ py::dict phase_diagram_of(const std::string& system, int points) {
   return out;
 }
 
-// A sweep of one setting: the Design Insight page's CSV text, and per point the ideal stages and
-// R/R_min. The base settings and both ends of the sweep are checked as a case is.
-py::tuple sweep(const std::string& system, const std::string& mode, const Numbers& base,
-                const std::string& setting, const std::string& start, const std::string& stop,
-                int points) {
+// A sweep of one setting: per point the swept value, failed, closed, xD, xB, D, B, Qc, Qr,
+// R_min, R/R_min and the ideal stages, as a dict of lists; the settings, the system and the
+// mode as checked. The base settings and both ends of the sweep are checked as a case is.
+// Signals are checked after every point.
+py::dict sweep(const std::string& system, const std::string& mode, const Numbers& base,
+               const std::string& setting, const std::string& start, const std::string& stop,
+               int points, py::object progress) {
   const std::optional<Setting> chosen = setting_of_key(setting);
   if (!chosen) {
     std::string names;
@@ -423,22 +506,40 @@ py::tuple sweep(const std::string& system, const std::string& mode, const Number
     checked_or_throw(system, mode, at);
     ends[e] = *read_real(at[column]);
   }
-  std::string csv;
+  const auto values = sweep_values(*chosen, ends[0], ends[1], points);
+  const EquilibriumCurve& curve = equilibrium_curve(*find_system(c.settings.system));
   std::vector<SweepPoint> swept;
-  {
-    py::gil_scoped_release unlocked;
-    const auto values = sweep_values(*chosen, ends[0], ends[1], points);
-    swept = run_sweep(c.settings, *chosen, values, equilibrium_curve(*find_system(c.settings.system)));
-    std::ostringstream text;
-    write_sweep_csv(text, c.settings, *chosen, swept);
-    csv = std::move(text).str();
+  Progress shown(std::move(progress), values.size());
+  for (double v : values) {
+    {
+      py::gil_scoped_release unlocked;
+      swept.push_back(sweep_point(c.settings, *chosen, v, curve));
+    }
+    shown.step(swept.size());
   }
-  py::list ideal, ratio;
+  py::list value, failed, closed, ideal;
+  std::vector<double> columns[8];
   for (const SweepPoint& p : swept) {
+    value.append(setting_info(*chosen).whole ? py::object(py::int_(static_cast<int>(p.value)))
+                                                 : py::object(py::float_(p.value)));
+    failed.append(p.failed);
+    closed.append(p.failed ? py::object(py::none()) : py::object(py::bool_(p.closed)));
     ideal.append(optional_int(p.ideal_stages));
-    ratio.append(p.failed ? NAN : p.R_over_R_min);
+    const double row[8] = {p.xD, p.xB, p.D, p.B, p.Qc, p.Qr, p.R_min,
+                           p.failed ? NAN : p.R_over_R_min};
+    for (int i = 0; i < 8; ++i) columns[i].push_back(row[i]);
   }
-  return py::make_tuple(csv, ideal, ratio);
+  py::dict out;
+  out[py::str(std::string(setting_key(*chosen)))] = value;
+  out["failed"] = failed;
+  out["closed"] = closed;
+  const char* names[8] = {"xD", "xB", "D", "B", "Qc", "Qr", "R_min", "R_over_R_min"};
+  for (int i = 0; i < 8; ++i) out[names[i]] = array_of(columns[i]);
+  out["ideal_stages"] = ideal;
+  RunReport held;
+  held.settings = c.settings;
+  out["settings"] = to_python(run_record(held, 1, nullptr)["settings"]);
+  return out;
 }
 
 // Seconds per run of what velmora.run does in C++ (check, solve, column limits), `repeats`
@@ -450,7 +551,7 @@ std::vector<double> time_cpp_run(const std::string& system, const std::string& m
   for (int i = 0; i < repeats; ++i) {
     const auto start = RunClock::now();
     const CheckedCase c = check_case(system, mode, views(numbers));
-    const Run run = solve(c.settings, start);
+    const Run run = solve(c.settings);
     seconds.push_back(std::chrono::duration<double>(RunClock::now() - start).count());
     if (run.log.empty()) seconds.back() = NAN;  // keeps the run from being optimised away
   }
@@ -526,8 +627,23 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("stage_T", [](const Run& r) { return array_of(r.report.TT); })
       .def_property_readonly("ideal_x", [](const Run& r) { return array_of(r.report.xpe); })
       .def_property_readonly("ideal_y", [](const Run& r) { return array_of(r.report.ype); })
-      .def("to_dict", [](const Run& r) { return to_python(r.record()); })
-      .def("figure_png", &figure_png, py::arg("width") = 1200, py::arg("height") = 600);
+      .def("to_dict", [](const Run& r) { return to_python(r.record()); },
+           "The batch tool's JSON object of the run as Python values. Its keys are explained\n"
+           "once, in the README's table \"The JSON of a run\": run, system, mode, settings,\n"
+           "failed, failure_reason, xB_check, closed, closure, warnings and, for a usable run,\n"
+           "xB, xD, D, L, V, B, Lb, Vb, F, q, xint, Qc, Qr, NRatio, FTray, xT, yT, TT, xp, yp,\n"
+           "xpe, ype,\n"
+           "ideal_complete, runtime and the column limits.")
+      .def("_record_text", [](const Run& r) { return r.record().dump(); })
+      .def_property_readonly("_run_number", [](const Run& r) { return r.run_number; })
+      .def("_stage_table", &stage_table)
+      .def("__eq__",
+           [](const Run& a, const Run& b) {
+             return a.record() == b.record() && a.log == b.log;
+           })
+      .def("figure_png", &figure_png, py::arg("width") = 1200, py::arg("height") = 600,
+           "The run's three-panel figure as PNG bytes of width x height pixels, made in memory;\n"
+           "ValueError for a failed run.");
 
   py::class_<CaseInput>(m, "_Case")
       .def(py::init([](std::string system, std::string mode, Numbers numbers) {
@@ -535,10 +651,13 @@ PYBIND11_MODULE(_core, m) {
       }));
 
   m.def("run", &run_case, py::arg("system"), py::arg("mode"), py::arg("numbers"));
-  m.def("run_many", &run_many, py::arg("cases"), py::arg("jobs"));
+  m.def("run_many", &run_many, py::arg("cases"), py::arg("jobs"),
+        py::arg("progress") = py::none(), py::arg("stage_tables") = py::none());
   m.def("systems", &systems);
+  m.def("_restore_run", &restored_run);
   m.def("phase_diagram", &phase_diagram_of, py::arg("system"), py::arg("points"));
-  m.def("sweep", &sweep);
+  m.def("sweep", &sweep, py::arg("system"), py::arg("mode"), py::arg("base"), py::arg("setting"),
+        py::arg("start"), py::arg("stop"), py::arg("points"), py::arg("progress") = py::none());
   m.def("time_cpp_run", &time_cpp_run);
   m.def("plot_png", &plot_png, py::arg("series"), py::arg("title"), py::arg("xlabel"),
         py::arg("ylabel"), py::arg("xlim"), py::arg("ylim"), py::arg("width"), py::arg("height"));

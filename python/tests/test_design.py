@@ -18,18 +18,21 @@ from conftest import batch_tool
 ])
 def test_sweep_points_are_the_runs_at_each_value(system, mode, setting, start, stop, points, held):
     frame = velmora.sweep(setting, start, stop, points, system=system, mode=mode, **held)
-    swept = frame.columns[0]  # the setting's column in the page's CSV, unit in its name
-    assert list(frame.columns[1:3]) == ["failed", "closed"]
-    assert list(frame.columns[-2:]) == ["ideal_stages", "R_over_R_min"]
+    swept = frame.columns[0]
+    assert swept == setting
+    # One vocabulary: every column of a sweep is a column of run_many's table.
+    table = velmora.run_many(pandas.DataFrame([{"system": system}]))
+    assert set(frame.columns) - {"R_over_R_min"} <= set(table.columns)
     assert len(frame) == points
     for _, point in frame.iterrows():
         run = velmora.run(system, mode, **dict(held, **{setting: point[swept]}))
         assert bool(point["failed"]) == run.failed
         if run.failed:
             continue
-        for column, key in (("xD", "xD"), ("xB", "xB"), ("D_mol_s", "D"), ("B_mol_s", "B"),
-                            ("Qc_kW", "Qc"), ("Qr_kW", "Qr"), ("R_min", "R_min")):
-            assert point[column] == getattr(run, key), column
+        for column in ("xD", "xB", "D", "B", "Qc", "Qr", "R_min"):
+            assert point[column] == getattr(run, column), column
+        for key in velmora.SETTINGS:
+            assert point[key] == run.settings[key], key
         ideal = point["ideal_stages"]
         assert (None if pandas.isna(ideal) else int(ideal)) == run.ideal_stages
         ratio = (math.nan if math.isnan(run.R_min) else

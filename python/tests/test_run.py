@@ -97,14 +97,15 @@ def test_out_of_range_values_raise_the_batch_tools_message(system, mode, setting
     # In a batch of runs the case gives its error in its place, the others run.
     rows = velmora.run_many([{"system": "ethanol-water"}, dict(full, system=system, mode=mode),
                              {"system": "ethanol-water"}])
-    assert rows[1] == {"run": None, "system": system, "mode": mode, "error": expected}
+    assert rows[1] == {"run": None, "system": system, "mode": mode, "error": expected,
+                       "settings": {k: full[k] for k in velmora.SETTINGS}}
     assert rows[0]["run"] == 1 and rows[2]["run"] == 2
 
 
 @pytest.mark.parametrize("call", [
     lambda: velmora.run("ethanol-water", R="3"),
     lambda: velmora.run("ethanol-water", R=True),
-    lambda: velmora.run("ethanol-water", Na=None),
+    lambda: velmora.run("ethanol-water", Na="7"),
     lambda: velmora.run("ethanol-water", zF=[0.2]),
     lambda: velmora.run("ethanol-water", reflux=3),
     lambda: velmora.run(42),
@@ -191,6 +192,64 @@ def test_importing_velmora_does_not_import_dask():
     code = "import sys, velmora; velmora.run('ethanol-water'); print('dask' in sys.modules)"
     done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
     assert done.stdout.strip() == "False"
+
+
+def test_a_run_pickles_and_copies_to_an_equal_run():
+    import copy
+    import pickle
+    from concurrent.futures import ProcessPoolExecutor
+
+    cases = random_cases(300, seed=5)
+    failed_case = next(c for c, r in zip(cases, velmora.run_many(cases)) if r["failed"])
+    failed = velmora.run(failed_case["system"], failed_case["mode"],
+                         **{k: failed_case[k] for k in velmora.SETTINGS})
+    for run in (velmora.run("methanol-isopropanol", "design", R=2.5, Na=20), failed):
+        back = pickle.loads(pickle.dumps(run))
+        assert back == run and copy.deepcopy(run) == run
+        assert back.to_dict() == run.to_dict() and back.log == run.log
+        assert repr(back) == repr(run)
+        if not run.failed:
+            assert back.figure_png(300, 150) == run.figure_png(300, 150)
+    # A run whose stored results this build does not give is refused, not silently replaced.
+    reducer, args = velmora.run("ethanol-water").__reduce__()
+    with pytest.raises(ValueError, match="differ"):
+        reducer(*args[:-1], args[-1].replace('"closed":true', '"closed":false'))
+    # Runs come back from worker processes.
+    with ProcessPoolExecutor(max_workers=1) as pool:
+        runs = list(pool.map(velmora.run, ["ethanol-water", "methanol-isopropanol"]))
+    assert [without_runtime(r.to_dict()) for r in runs] == [
+        without_runtime(velmora.run(s).to_dict()) for s in ("ethanol-water", "methanol-isopropanol")]
+
+
+def test_repr_names_the_system_settings_products_and_closure():
+    text = repr(velmora.run("ethanol-water", R=3.0))
+    assert text.startswith("<velmora.Run run 1: Ethanol-Water System, Lab Simulation, R=3.0 Na=7:")
+    assert "xD=0.7" in text and "closed=True" in text
+
+
+def test_stage_tables_are_the_runs_stages_with_the_efficiencies_the_model_used():
+    cases = random_cases(30, seed=11)
+    results, stages = velmora.run_many(pandas.DataFrame(cases), stages=True)
+    usable = results[results["failed"] == False]  # noqa: E712 (a nullable column)
+    assert set(stages["case"]) == set(usable.index)
+    for label, row in usable.iterrows():
+        run = velmora.run(row["system"], row["mode"], **{k: cases[label][k]
+                                                         for k in velmora.SETTINGS})
+        own = run.stages()
+        long = stages[stages["case"] == label]
+        assert (long["run"] == row["run"]).all()
+        assert long["stage"].tolist() == own["stage"].tolist() == list(range(1, row["Na"] + 1))
+        for column, values in (("x", run.stage_x), ("y", run.stage_y), ("T", run.stage_T)):
+            assert long[column].tolist() == own[column].tolist() == values.tolist(), column
+        # Rectifying stages first, then stripping ones.
+        sections = own["section"].tolist()
+        assert sections == sorted(sections) and sections[0] == "rectifying"
+        # The log's last block of efficiencies (the evaluation at the answer) is the table's.
+        lines = run.log.splitlines()
+        end = max(i for i, line in enumerate(lines) if line.startswith("xB_check:"))
+        printed = [float(x) for x in lines[end - row["Na"]:end]]
+        # (read back through the dew point, whose solve stops at a relative step of 1.5e-8)
+        assert own["efficiency"].tolist() == pytest.approx(printed, rel=1e-7)
 
 
 @pytest.mark.parametrize("series, limits", [

@@ -3,7 +3,7 @@
     >>> from distributed import Client
     >>> client = Client("tcp://scheduler:8786")
     >>> results = velmora.dask.run_frame(dask.dataframe.read_csv("cases-*.csv"))
-    >>> results.to_parquet("results/")
+    >>> results.to_csv("results/part-*.csv", index=False)
 
 Importing velmora alone does not import Dask; importing velmora.dask does.
 """

@@ -50,6 +50,13 @@ def records_frame(records, index=None):
     for column, dtype in schema:
         if dtype == "float64":
             frame[column] = pandas.to_numeric(frame[column], errors="coerce").astype("float64")
+        elif dtype == "Int64" and column in SETTINGS:
+            # A refused row's stage count as given: a value that is not whole shows as missing
+            # (the row's error names it).
+            numeric = pandas.to_numeric(frame[column], errors="coerce").astype("float64")
+            whole = numeric.where(numeric == numeric.round())
+            frame[column] = pandas.array(
+                [None if pandas.isna(v) else int(v) for v in whole], dtype="Int64")
         elif dtype != "object":
             frame[column] = frame[column].astype("object").where(frame[column].notna(), None)
             frame[column] = frame[column].astype(dtype)
@@ -61,3 +68,29 @@ def records_frame(records, index=None):
 def empty_frame():
     """The frame of no records: what Dask takes as the shape of run_frame's result."""
     return records_frame([])
+
+
+def stage_frame(runs):
+    """The long table of stages: one row per stage of each (case label, run number, stage table)
+    in `runs`, with the columns case, run, stage, x, y, T, section and efficiency."""
+    import numpy
+
+    columns = ["stage", "x", "y", "T", "section", "efficiency"]
+    parts = {c: [] for c in ["case", "run", *columns]}
+    for label, run, table in runs:
+        n = len(table["stage"])
+        parts["case"].extend([label] * n)
+        parts["run"].extend([run] * n)
+        for c in columns:
+            parts[c].extend(list(table[c]))
+    frame = pandas.DataFrame({
+        "case": pandas.Series(parts["case"], dtype="object"),
+        "run": pandas.array(parts["run"], dtype="Int64"),
+        "stage": numpy.asarray(parts["stage"], dtype="int64"),
+        "x": numpy.asarray(parts["x"], dtype="float64"),
+        "y": numpy.asarray(parts["y"], dtype="float64"),
+        "T": numpy.asarray(parts["T"], dtype="float64"),
+        "section": pandas.Categorical(parts["section"], categories=["rectifying", "stripping"]),
+        "efficiency": numpy.asarray(parts["efficiency"], dtype="float64"),
+    })
+    return frame

@@ -99,6 +99,10 @@ TEST(CasesCsv, MalformedFilesAreRefusedWithAMessage) {
        std::string(kHeader) +
            "Methanol-Isopropanol System,Lab Simulation,45,0.44,25,1.5,10.5,23,55\n",
        "\"Na\": 10.5 is outside the allowed range 5-10", false},
+      {"stages not whole",
+       std::string(kHeader) +
+           "Methanol-Isopropanol System,Lab Simulation,45,0.44,25,1.5,6.99,23,55\n",
+       "line 2, column \"Na\": 6.99 is not a whole number of stages", false},
   };
   for (const Case& c : cases) {
     const CasesFile f = parse_cases(c.text);
@@ -114,14 +118,14 @@ TEST(CasesCsv, ColumnsInAnyOrderQuotesAndLineEnds) {
   const std::string text =
       "\xEF\xBB\xBF"
       "Na, RP ,Qreb_eff_set,system,mode,F_Lh,zF,TF,R,note\r\n"
-      "7.9,21.1,55,\"Ethanol-Water System\",Lab Simulation,45,0.15,25,2.87,\"a, b\"\r\n"
+      "7.0,21.1,55,\"Ethanol-Water System\",Lab Simulation,45,0.15,25,2.87,\"a, b\"\r\n"
       "\r\n"
       "10,23,55,Methanol-Isopropanol System,Design Simulation,1e2,0.44,25.0,1.5,\"say "
       "\"\"hi\"\"\"\r\n";
   const CasesFile f = parse_cases(text);
   EXPECT_TRUE(f.errors.empty()) << f.errors.front();
   ASSERT_EQ(f.rows.size(), 2u);
-  EXPECT_EQ(f.rows[0].settings.stages, 7) << "the integer part of the stage entry";
+  EXPECT_EQ(f.rows[0].settings.stages, 7) << "a whole number written as a real";
   EXPECT_EQ(f.rows[0].settings.reboiler_power_kW, 21.1);
   EXPECT_EQ(f.rows[0].line, 2);
   EXPECT_EQ(f.rows[1].settings.F_Lh, 100.0);

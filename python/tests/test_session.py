@@ -1,0 +1,104 @@
+"""What a notebook session leans on: Ctrl-C stops a long batch, a thread limit does not kill the
+interpreter, and the package installs into a virtual environment with pip."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+
+LONG_BATCH = """
+import sys, velmora
+cases = [{"system": "ethanol-water", "mode": "design", "Na": 50}] * 50000
+print("ready", flush=True)
+try:
+    velmora.run_many(cases, jobs=2)
+except KeyboardInterrupt:
+    print("interrupted", flush=True)
+    sys.exit(0)
+print("finished", flush=True)
+"""
+
+
+def test_ctrl_c_stops_run_many_within_a_few_seconds():
+    child = subprocess.Popen([sys.executable, "-c", LONG_BATCH], stdout=subprocess.PIPE,
+                             text=True)
+    try:
+        assert child.stdout.readline().strip() == "ready"
+        time.sleep(1)  # well into the runs: 50,000 50-stage runs take minutes
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=60)
+        took = time.monotonic() - sent
+    finally:
+        child.kill()
+    assert out.strip() == "interrupted"
+    assert took < 5, f"KeyboardInterrupt came {took:.1f} s after Ctrl-C"
+
+
+LIMITED_THREADS = """
+import resource, warnings, velmora
+cases = [{"system": "ethanol-water"}] * 1500
+expected = [dict(r, runtime=0) for r in velmora.run_many(cases[:1500], jobs=1)]
+# 1,500 stacks of 8 MiB do not fit in what is left of 4 GiB of address space.
+resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+with warnings.catch_warnings(record=True) as caught:
+    warnings.simplefilter("always")
+    got = velmora.run_many(cases, jobs=1024)
+print([str(w.message) for w in caught])
+print([dict(r, runtime=0) for r in got] == expected)
+"""
+
+
+def test_threads_the_system_refuses_leave_fewer_workers_and_the_same_results():
+    done = subprocess.run([sys.executable, "-c", LIMITED_THREADS], capture_output=True,
+                          text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    warned, same = done.stdout.splitlines()[-2:]
+    assert "of 1024 worker threads could be started" in warned and "ulimit" in warned
+    assert same == "True"
+
+
+def test_pip_installs_into_a_virtual_environment(tmp_path):
+    try:
+        import ensurepip  # noqa: F401 (python3-venv brings pip into new environments)
+        import venv  # noqa: F401
+    except ImportError:
+        pytest.skip("no venv with pip here: install python3-venv")
+    build = os.environ.get("VELMORA_BUILD_DIR")
+    if not build:
+        pytest.skip("VELMORA_BUILD_DIR does not name the CMake build to package")
+    env_dir = tmp_path / "env"
+    subprocess.run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", str(env_dir)],
+                   check=True)
+    python = str(env_dir / "bin" / "python")
+    env = dict(os.environ, VELMORA_BUILD_DIR=build)
+    env.pop("PYTHONPATH", None)
+    subprocess.run([python, "-m", "pip", "install", "--quiet", "--no-build-isolation",
+                    "--no-index", str(ROOT)], check=True, env=env, cwd=tmp_path, timeout=900)
+    code = ("import importlib.metadata as m, pathlib, velmora; "
+            "p = pathlib.Path(velmora.__file__).parent; "
+            "print(p, velmora.__version__, m.version('velmora'), "
+            "(p / 'py.typed').exists(), (p / '__init__.pyi').exists()); "
+            "print(velmora.run('ethanol-water').closed)")
+    done = subprocess.run([python, "-c", code], capture_output=True, text=True, env=env,
+                          cwd=tmp_path, check=True)
+    where, version, metadata, typed, stubs = done.stdout.splitlines()[0].split()
+    cmake = (ROOT / "CMakeLists.txt").read_text()
+    assert Path(where).is_relative_to(env_dir)
+    assert version == metadata and f"VERSION {version}" in cmake
+    assert typed == stubs == "True"
+    assert done.stdout.splitlines()[1] == "True"
+    # The class notebook runs in the environment's own kernel, from a folder that is not the
+    # checkout.
+    subprocess.run([python, "-m", "ipykernel", "install", "--sys-prefix"], check=True, env=env,
+                   capture_output=True)
+    subprocess.run([python, "-m", "nbconvert", "--to", "notebook", "--execute",
+                    "--output-dir", str(tmp_path), str(ROOT / "examples" /
+                                                       "velmora_in_a_notebook.ipynb")],
+                   check=True, env=env, cwd=tmp_path, capture_output=True, timeout=600)

@@ -35,6 +35,7 @@
 #include "column/run.hpp"
 #include "column/run_record.hpp"
 #include "column/sweep.hpp"
+#include "column/target_design.hpp"
 #include "platform/plot.hpp"
 #include "thermo/numerics.hpp"
 
@@ -123,10 +124,18 @@ struct Run {
   std::optional<ColumnLimits> limits;
   std::string log;
   int run_number = 1;
+  std::optional<TargetResult> target;  // of a design to a target, without its runs
 
   double usable(double v) const { return report.failed ? NAN : v; }
+  // A target no value meets: the run at the case's own settings, which is no run of a session.
+  bool unmet() const { return target && !target->found; }
   nlohmann::json record() const {
-    return run_record(report, run_number, limits ? &*limits : nullptr);
+    nlohmann::json j = run_record(report, run_number, limits ? &*limits : nullptr);
+    if (target) {
+      if (unmet()) j["run"] = nullptr;
+      j["target"] = target_record(*target);
+    }
+    return j;
   }
 };
 
@@ -145,6 +154,49 @@ Run run_case(const std::string& system, const std::string& mode, const Numbers& 
   const CheckedCase c = checked_or_throw(system, mode, numbers);
   py::gil_scoped_release unlocked;
   return solve(c.settings, start);
+}
+
+// The target of a design as the package hands it: "xD"/"xB", the wanted value, "R"/"Na"/"RP".
+struct TargetInput {
+  std::string key;
+  double value = 0;
+  std::string vary;
+};
+
+// The request, or the reason it is none.
+std::optional<TargetRequest> target_request(const TargetInput& t, std::string& problem) {
+  const auto key = target_key_from(t.key);
+  const auto vary = target_vary_from(t.vary);
+  if (!key)
+    problem = "target \"" + echo_text(t.key) + "\": xD or xB";
+  else if (!vary)
+    problem = "vary \"" + echo_text(t.vary) + "\": R, Na or RP";
+  else if (!(t.value > 0 && t.value < 1))
+    problem = "value " + number_text(t.value) + ": a mole fraction between 0 and 1";
+  if (!problem.empty()) return std::nullopt;
+  return TargetRequest{*key, t.value, *vary};
+}
+
+// The search, then the run at the value found (at the settings given when none meets it).
+Run solve_to_target(const SimulationSettings& settings, const TargetRequest& request) {
+  TargetResult result = design_to_target(settings, request);
+  SimulationSettings at = settings;
+  if (result.found) set_setting(at, request.vary, *result.found);
+  result.points.clear();
+  result.run.reset();
+  Run run = solve(at, RunClock::now());
+  run.target = std::move(result);
+  return run;
+}
+
+Run design_case(const std::string& system, const std::string& mode, const Numbers& numbers,
+                const TargetInput& target) {
+  const CheckedCase c = checked_or_throw(system, mode, numbers);
+  std::string problem;
+  const auto request = target_request(target, problem);
+  if (!request) throw py::value_error(problem);
+  py::gil_scoped_release unlocked;
+  return solve_to_target(c.settings, *request);
 }
 
 py::bytes png_bytes(const plot::Figure& figure, int width, int height);
@@ -276,6 +328,7 @@ py::bytes plot_png(const py::list& series, const std::string& title, const std::
 struct CaseInput {
   std::string system, mode;
   Numbers numbers;
+  std::optional<TargetInput> target;
 };
 
 // The batch tool's records for the cases, in order; a case that cannot run gives a record with
@@ -287,8 +340,15 @@ py::list run_many(const std::vector<CaseInput>& cases, int jobs) {
     py::gil_scoped_release unlocked;
     std::vector<CheckedCase> checked;
     checked.reserve(cases.size());
-    for (const CaseInput& c : cases)
+    std::vector<std::optional<TargetRequest>> targets(cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const CaseInput& c = cases[i];
       checked.push_back(check_case(c.system, c.mode, views(c.numbers)));
+      if (!c.target) continue;
+      std::string problem;
+      targets[i] = target_request(*c.target, problem);
+      if (!problem.empty()) checked.back().problems.push_back(problem);
+    }
     std::vector<std::optional<Run>> runs(cases.size());
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
@@ -296,7 +356,9 @@ py::list run_many(const std::vector<CaseInput>& cases, int jobs) {
     auto work = [&] {
       try {
         for (std::size_t i; (i = next++) < cases.size();)
-          if (checked[i].problems.empty()) runs[i] = solve(checked[i].settings, RunClock::now());
+          if (checked[i].problems.empty())
+            runs[i] = targets[i] ? solve_to_target(checked[i].settings, *targets[i])
+                                 : solve(checked[i].settings, RunClock::now());
       } catch (...) {
         std::lock_guard lock(failure_mutex);
         failure = std::current_exception();
@@ -323,7 +385,7 @@ py::list run_many(const std::vector<CaseInput>& cases, int jobs) {
         continue;
       }
       runs[i]->run_number = completed + 1;
-      if (!runs[i]->report.failed) ++completed;
+      if (!runs[i]->report.failed && !runs[i]->unmet()) ++completed;
       records[i] = runs[i]->record();
     }
   }
@@ -540,16 +602,33 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("stage_T", [](const Run& r) { return array_of(r.report.TT); })
       .def_property_readonly("ideal_x", [](const Run& r) { return array_of(r.report.xpe); })
       .def_property_readonly("ideal_y", [](const Run& r) { return array_of(r.report.ype); })
+      .def_property_readonly(
+          "target",
+          [](const Run& r) { return r.target ? to_python(target_record(*r.target)) : py::none(); })
       .def("to_dict", [](const Run& r) { return to_python(r.record()); })
       .def("figure_png", &figure_png, py::arg("width") = 1200, py::arg("height") = 600);
 
   py::class_<CaseInput>(m, "_Case")
-      .def(py::init([](std::string system, std::string mode, Numbers numbers) {
-        return CaseInput{std::move(system), std::move(mode), std::move(numbers)};
-      }));
+      .def(py::init([](std::string system, std::string mode, Numbers numbers,
+                       std::optional<std::tuple<std::string, double, std::string>> target) {
+             CaseInput c{std::move(system), std::move(mode), std::move(numbers), std::nullopt};
+             if (target)
+               c.target =
+                   TargetInput{std::get<0>(*target), std::get<1>(*target), std::get<2>(*target)};
+             return c;
+           }),
+           py::arg("system"), py::arg("mode"), py::arg("numbers"), py::arg("target") = py::none());
 
   m.def("run", &run_case, py::arg("system"), py::arg("mode"), py::arg("numbers"));
   m.def("run_many", &run_many, py::arg("cases"), py::arg("jobs"));
+  m.def(
+      "design",
+      [](const std::string& system, const std::string& mode, const Numbers& numbers,
+         const std::string& target, double value, const std::string& vary) {
+        return design_case(system, mode, numbers, TargetInput{target, value, vary});
+      },
+      py::arg("system"), py::arg("mode"), py::arg("numbers"), py::arg("target"), py::arg("value"),
+      py::arg("vary"));
   m.def("systems", &systems);
   m.def("phase_diagram", &phase_diagram_of, py::arg("system"), py::arg("points"));
   m.def("sweep", &sweep);

@@ -27,7 +27,8 @@ _MODES = {"lab": "Lab Simulation", "design": "Design Simulation"}
 # The systems' names, ranges and defaults are fixed: read once.
 _SYSTEMS = _core.systems()
 
-__all__ = ["Run", "SETTINGS", "run", "run_many", "systems", "phase_diagram", "sweep", "plot_png"]
+__all__ = ["Run", "SETTINGS", "run", "design", "run_many", "systems", "phase_diagram", "sweep",
+           "plot_png"]
 
 
 def _short(name):
@@ -93,6 +94,46 @@ def run(system, mode="Lab Simulation", **settings):
     return _core.run(system, mode, _numbers_of(system, mode, settings, False))
 
 
+def design(system, mode="Lab Simulation", target="xD", value=None, vary="R", **settings):
+    """Designs to a target: the cheapest value of `vary` ("R", "Na" or "RP": the least reflux,
+    the fewest stages, the least reboiler power) within the mode's range whose closing run gives
+    xD >= value (target="xD") or xB <= value (target="xB"), the other settings held.
+
+    Returns the Run at the value found, with run.target a dict: key, value, vary, found (None
+    when no value meets the target), reason (None when found; otherwise what is reachable and
+    why) and evaluations (forward runs of the search). When none meets it, the Run is the one at
+    the settings given. Raises ValueError for a target, value or setting that is not one.
+    """
+    unknown = sorted(set(settings) - set(SETTINGS))
+    if unknown:
+        raise TypeError(
+            f"unknown setting(s) {', '.join(unknown)} (use {', '.join(SETTINGS)})")
+    if not isinstance(target, str) or not isinstance(vary, str):
+        raise TypeError("target and vary must be str")
+    if isinstance(value, bool) or not isinstance(value, _numbers.Real):
+        raise TypeError("value must be a number")
+    system = _system_name(system)
+    mode = _mode_name(mode)
+    return _core.design(system, mode, _numbers_of(system, mode, settings, False), target,
+                        float(value), vary)
+
+
+def _missing(value):
+    return value is None or (isinstance(value, float) and value != value)
+
+
+def _target_of(row):
+    """The row's (target, value, vary), or None where it names no target."""
+    target = row.get("target")
+    if _missing(target):
+        return None
+    value = row.get("value")
+    vary = row.get("vary", "R")
+    if _missing(value) or isinstance(value, bool) or not isinstance(value, _numbers.Real):
+        value = float("nan")  # reported in the row
+    return (str(target), float(value), "R" if _missing(vary) else str(vary))
+
+
 def _case(row):
     if not hasattr(row, "get") or not hasattr(row, "__getitem__"):
         raise TypeError(f"a case must be a dict of settings, not {type(row).__name__}")
@@ -108,7 +149,7 @@ def _case(row):
             values.append(_text(key, value, True))
         except TypeError:
             values.append(str(value))  # reported in the row as not a number
-    return _core._Case(system, mode, values)
+    return _core._Case(system, mode, values, _target_of(row))
 
 
 def _jobs(jobs):
@@ -123,7 +164,9 @@ def run_many(cases, jobs=1):
     """Runs every case and returns the batch tool's JSON objects, in input order.
 
     cases: an iterable of dicts, or a pandas DataFrame, with the CSV columns (system, mode and
-    the settings; omitted settings take the defaults, other columns are ignored). jobs: threads
+    the settings; omitted settings take the defaults, other columns are ignored). A case with
+    target ("xD" or "xB"), value and vary ("R", "Na", "RP"; default "R") columns is designed to
+    that target as velmora.design does; its record carries "target". jobs: threads
     that solve at once (0: one per core); the result does not depend on it. A case that cannot
     run gives {"run": None, "system", "mode", "error": text} in its place. Given a DataFrame,
     returns a DataFrame (see velmora.frame) with the input's index.

@@ -112,7 +112,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   // simulation page's size, and is rendered anew at the size it gets.
   figure_frame_ = interp_.child_path(page, "figure");
   interp_.call({"frame", figure_frame_, "-width", 600, "-height", 240, "-background", "white"});
-  interp_.call({"grid", figure_frame_, "-row", 0, "-column", 0, "-columnspan", 2, "-sticky", "nsew",
+  interp_.call({"grid", figure_frame_, "-row", 0, "-column", 0, "-columnspan", 3, "-sticky", "nsew",
                 "-padx", 5, "-pady", 5});
   photo_ = create_photo(interp_, "insight");
   figure_label_ = figure_frame_ + ".image";
@@ -216,12 +216,18 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
                 "-padx", 5, "-pady", 5});
   wrap_to_panel(interp_, table_frame_, hint_label_, 24);
 
+  // Design to a target, beside the limits.
+  target_ = std::make_unique<TargetPanel>(interp_, page, controller_);
+  interp_.call({"grid", target_->path(), "-row", 1, "-column", 2, "-sticky", "nsew", "-padx", 10,
+                "-pady", 10});
+
   mode_ = controller_.simulation_page().mode_select().get();
   set_system(controller_.simulation_page().system_select().get());
 }
 
 DesignInsightPage::~DesignInsightPage() {
   job_.reset();
+  target_.reset();
   frame_.destroy();
   delete_photo(interp_, photo_);
 }
@@ -242,6 +248,7 @@ void DesignInsightPage::set_system(const std::string& system) {
   system_ = system;
   // A sweep of the former system no longer matches the page.
   if (job_) finish_sweep("Sweep stopped: the system changed.");
+  if (target_ && !first) target_->settings_changed("system changed");
   clear_sweep(first ? "" : "The system changed to the " + system + ": sweep again.");
   data_.mvc = std::string(sys->mvc_symbol);
   data_.measured_azeotrope = sys->measured_azeotrope;
@@ -281,6 +288,7 @@ void DesignInsightPage::set_mode(const std::string& mode) {
   if (mode == mode_) return;
   mode_ = mode;
   if (job_) finish_sweep("Sweep stopped: the mode changed.");
+  target_->settings_changed("mode changed");
   clear_sweep("The mode changed to " + mode + ": sweep again.");
   if (last_run_) {
     clear_limits("The mode changed to " + mode + ": run a simulation to see its column limits.");

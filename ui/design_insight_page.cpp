@@ -112,7 +112,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   // simulation page's size, and is rendered anew at the size it gets.
   figure_frame_ = interp_.child_path(page, "figure");
   interp_.call({"frame", figure_frame_, "-width", 600, "-height", 240, "-background", "white"});
-  interp_.call({"grid", figure_frame_, "-row", 0, "-column", 0, "-columnspan", 3, "-sticky", "nsew",
+  interp_.call({"grid", figure_frame_, "-row", 0, "-column", 0, "-columnspan", 2, "-sticky", "nsew",
                 "-padx", 5, "-pady", 5});
   photo_ = create_photo(interp_, "insight");
   figure_label_ = figure_frame_ + ".image";
@@ -216,10 +216,10 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
                 "-padx", 5, "-pady", 5});
   wrap_to_panel(interp_, table_frame_, hint_label_, 24);
 
-  // Design to a target, beside the limits.
+  // Design to a target, in a strip under the sweep and the limits.
   target_ = std::make_unique<TargetPanel>(interp_, page, controller_);
-  interp_.call({"grid", target_->path(), "-row", 1, "-column", 2, "-sticky", "nsew", "-padx", 10,
-                "-pady", 10});
+  interp_.call({"grid", target_->path(), "-row", 2, "-column", 0, "-columnspan", 2, "-sticky",
+                "nsew", "-padx", 10, "-pady", tcl::list({0, 10})});
 
   mode_ = controller_.simulation_page().mode_select().get();
   set_system(controller_.simulation_page().system_select().get());

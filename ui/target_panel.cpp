@@ -2,6 +2,7 @@
 // small curve of the runs made, and the found value typed on the simulation page.
 #include "ui/target_panel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -56,26 +57,27 @@ TargetPanel::TargetPanel(tcl::Interp& interp, const std::string& parent,
         {"grid", l, "-row", row, "-column", column, "-sticky", "w", "-padx", 5, "-pady", 3});
   };
   auto combo = [this](std::unique_ptr<TclVar>& var, std::string_view stem,
-                      const std::vector<tcl::Word>& values, const char* first, int column) {
+                      const std::vector<tcl::Word>& values, const char* first, int row,
+                      int column) {
     var = std::make_unique<TclVar>(interp_, stem, first);
     const std::string box = interp_.child_path(frame_, stem);
     interp_.call({"ttk::combobox", box, "-state", "readonly", "-width", 4, "-textvariable",
                   var->name(), "-values", tcl::list(values)});
     interp_.call(
-        {"grid", box, "-row", 0, "-column", column, "-sticky", "w", "-padx", 5, "-pady", 3});
+        {"grid", box, "-row", row, "-column", column, "-sticky", "w", "-padx", 5, "-pady", 3});
     return box;
   };
   caption("Target", 0, 0);
-  key_box_ = combo(key_var_, "key", {kKeys[0], kKeys[1]}, kKeys[0], 1);
+  key_box_ = combo(key_var_, "key", {kKeys[0], kKeys[1]}, kKeys[0], 0, 1);
   caption("Value", 0, 2);
   value_var_ = std::make_unique<TclVar>(interp_, "target_value", "0.8");
   value_entry_ = interp_.child_path(frame_, "value");
-  interp_.call({"ttk::entry", value_entry_, "-width", 8, "-textvariable", value_var_->name()});
+  interp_.call({"ttk::entry", value_entry_, "-width", 7, "-textvariable", value_var_->name()});
   bind_select_all(interp_, value_entry_);
   interp_.call(
       {"grid", value_entry_, "-row", 0, "-column", 3, "-sticky", "w", "-padx", 5, "-pady", 3});
   caption("Vary", 0, 4);
-  vary_box_ = combo(vary_var_, "vary", {kVaries[0], kVaries[1], kVaries[2]}, kVaries[0], 5);
+  vary_box_ = combo(vary_var_, "vary", {kVaries[0], kVaries[1], kVaries[2]}, kVaries[0], 0, 5);
 
   find_button_ = interp_.child_path(frame_, "find");
   interp_.call(
@@ -94,19 +96,34 @@ TargetPanel::TargetPanel(tcl::Interp& interp, const std::string& parent,
   for (const std::string& b : {find_button_, use_button_})
     interp_.call({"bind", b, "<Return>", tcl::list({b, "invoke"})});
 
-  outcome_label_ = interp_.child_path(frame_, "outcome");
-  interp_.call({"ttk::label", outcome_label_, "-text", "", "-wraplength", kCurveWidth});
-  interp_.call({"grid", outcome_label_, "-row", 2, "-column", 0, "-columnspan", 6, "-sticky", "w",
+  // A low strip: the controls, then the outcome in words, then the curve.
+  const std::string words = interp_.child_path(frame_, "words");
+  interp_.call({"ttk::frame", words});
+  interp_.call({"grid", words, "-row", 0, "-column", 6, "-rowspan", 2, "-sticky", "nsew", "-padx",
+                5, "-pady", 3});
+  interp_.call({"grid", "columnconfigure", frame_, 6, "-weight", 1});
+  auto wrapped_label = [this, &words](std::string_view stem, int row) {
+    const std::string l = interp_.child_path(words, stem);
+    interp_.call({"ttk::label", l, "-text", "", "-wraplength", 200});
+    interp_.call({"grid", l, "-row", row, "-column", 0, "-sticky", "nw", "-pady", 2});
+    // The lines follow the width the strip leaves them.
+    interp_.call(
+        {"bind", words, "<Configure>",
+         "+" + tcl::list({l, "configure", "-wraplength"}).str() + " [expr {max(%w - 10, 100)}]"});
+    return l;
+  };
+  outcome_label_ = wrapped_label("outcome", 0);
+  status_label_ = wrapped_label("status", 1);
+  curve_frame_ = interp_.child_path(frame_, "curve");
+  interp_.call({"frame", curve_frame_, "-width", kCurveWidth, "-height", kCurveHeight,
+                "-background", "white"});
+  interp_.call({"grid", curve_frame_, "-row", 0, "-column", 7, "-rowspan", 2, "-sticky", "ne",
                 "-padx", 5, "-pady", 3});
   photo_ = create_photo(interp_, "target");
-  curve_label_ = interp_.child_path(frame_, "curve");
+  curve_label_ = curve_frame_ + ".image";
   interp_.call(
       {"label", curve_label_, "-image", photo_, "-borderwidth", 0, "-background", "white"});
-  interp_.call({"grid", curve_label_, "-row", 3, "-column", 0, "-columnspan", 6, "-padx", 5});
-  status_label_ = interp_.child_path(frame_, "status");
-  interp_.call({"ttk::label", status_label_, "-text", "", "-wraplength", kCurveWidth});
-  interp_.call({"grid", status_label_, "-row", 4, "-column", 0, "-columnspan", 6, "-sticky", "w",
-                "-padx", 5, "-pady", 3});
+  interp_.call({"place", curve_label_, "-x", 0, "-y", 0, "-relwidth", 1, "-relheight", 1});
 }
 
 TargetPanel::~TargetPanel() {
@@ -220,10 +237,13 @@ void TargetPanel::show_outcome() {
 }
 
 void TargetPanel::draw_curve() {
+  if (!result_ && !search_) return;
   const TargetResult& r = result_ ? *result_ : search_->result();
   if (r.points.empty()) return;
+  // Drawn at a low resolution: the figure's fonts and margins suit a small curve.
+  constexpr double kDpi = 55;
   put_argb32(interp_, photo_,
-             plot::render(target_figure(r, kCurveWidth / 100.0, kCurveHeight / 100.0), kCurveWidth,
+             plot::render(target_figure(r, kCurveWidth / kDpi, kCurveHeight / kDpi), kCurveWidth,
                           kCurveHeight));
 }
 

@@ -17,7 +17,8 @@ class MainApplication;
 
 class TargetPanel {
  public:
-  // Builds the panel as a labelled frame below `parent`; the owner places path().
+  // Builds the panel as a labelled frame below `parent`, a low strip meant to span the page;
+  // the owner places path().
   TargetPanel(tcl::Interp& interp, const std::string& parent, MainApplication& controller);
   ~TargetPanel();
   TargetPanel(const TargetPanel&) = delete;
@@ -46,7 +47,7 @@ class TargetPanel {
   const std::string& curve_photo() const { return photo_; }
 
   static constexpr int kSliceMs = 30;
-  static constexpr int kCurveWidth = 360, kCurveHeight = 170;
+  static constexpr int kCurveWidth = 300, kCurveHeight = 100;
 
  private:
   void slice(unsigned long generation);
@@ -58,7 +59,7 @@ class TargetPanel {
   tcl::Interp& interp_;
   MainApplication& controller_;
   std::string frame_, key_box_, value_entry_, vary_box_, find_button_, use_button_;
-  std::string outcome_label_, status_label_, curve_label_, photo_;
+  std::string outcome_label_, status_label_, curve_frame_, curve_label_, photo_;
   std::unique_ptr<TclVar> key_var_, value_var_, vary_var_;
 
   SimulationSettings base_;  // the settings the search held

@@ -2,6 +2,10 @@
 // runs are counted.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "bench_cases.hpp"
 #include "column/target_design.hpp"
 
@@ -28,9 +32,34 @@ void BM_TargetMethanolIsopropanolXDByNa(benchmark::State& state) {
   search(state, bench::methanol_defaults(), {TargetKey::xD, 0.90, SweepSetting::stages});
 }
 
+// 40 targets drawn at random (fixed seed) on each system's Lab defaults: every key, setting and
+// wanted value from 0.01 to 0.95; the counters are the median and the largest number of runs.
+void BM_TargetRandomLabSet(benchmark::State& state) {
+  std::mt19937 rng(31);
+  std::vector<std::pair<SimulationSettings, TargetRequest>> set;
+  const SweepSetting varies[] = {SweepSetting::R, SweepSetting::stages,
+                                 SweepSetting::reboiler_power_kW};
+  for (int i = 0; i < 40; ++i) {
+    const SimulationSettings s = i % 2 ? bench::methanol_defaults() : bench::ethanol_defaults();
+    const TargetKey key = rng() % 2 ? TargetKey::xD : TargetKey::xB;
+    const double value = std::uniform_real_distribution<double>(0.01, 0.95)(rng);
+    set.push_back({s, {key, value, varies[rng() % 3]}});
+  }
+  std::vector<int> evaluations;
+  for (auto _ : state) {
+    evaluations.clear();
+    for (const auto& [s, request] : set)
+      evaluations.push_back(design_to_target(s, request).evaluations);
+  }
+  std::sort(evaluations.begin(), evaluations.end());
+  state.counters["median_evaluations"] = evaluations[evaluations.size() / 2];
+  state.counters["max_evaluations"] = evaluations.back();
+}
+
 BENCHMARK(BM_TargetEthanolWaterXDByR)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TargetEthanolWaterXBByRP)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TargetMethanolIsopropanolXDByNa)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TargetRandomLabSet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace velmora

@@ -31,6 +31,14 @@ std::string_view failure_reason(FailureCause cause) {
     case FailureCause::too_much_vapour:
       return "The reboiler boils up more than the feed brings in, leaving no bottoms: lower the "
              "reboiler power or raise the feed rate";
+    case FailureCause::not_physical:
+      return "The column closes only with compositions no column can hold (a bottoms richer "
+             "than the feed, a distillate outside 0\u20131 or a stage without a composition): "
+             "move the reboiler power or the reflux ratio towards the middle of its range";
+    case FailureCause::does_not_close:
+      return "No bottoms composition between 0 and the feed's gives a column that closes for "
+             "these settings: change the number of stages, the reflux ratio or the reboiler "
+             "power";
   }
   return {};
 }
@@ -71,9 +79,11 @@ RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
   r.xB_check = bottoms.xB_check;
   out << "xB_check: " << number_text(r.xB_check) << '\n';
   double xB = bottoms.xB_solved;
-  if (r.xB_check <= kClosedCheck) {
+  const bool first_closes = r.xB_check <= kClosedCheck;  // false for NaN
+  if (first_closes && !solution_failed(model.state(), r.xB_check) &&
+      physical_column(model.state(), xB, s.zF)) {
     r.closure = Closure::solve;
-  } else {  // also for NaN
+  } else {
     const BottomsSearch search = search_bottoms(model, bottoms);
     r.closure = search.closure;
     r.jump = search.jump;
@@ -86,9 +96,16 @@ RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
   r.feed = model.feed();
 
   r.failure = solution_failure_cause(r.state, r.xB_check);
+  if (r.failure == FailureCause::none && r.closure == Closure::open)
+    r.failure = first_closes ? FailureCause::not_physical : FailureCause::does_not_close;
+  // A failed run keeps the first solve's answer: it says how that one ended.
+  if (r.failure != FailureCause::none && first_closes) r.closure = Closure::solve;
   r.failed = r.failure != FailureCause::none;
   r.closed = r.xB_check <= kClosedCheck;  // false for NaN
-  if (r.failed) return r;
+  if (r.failed) {
+    if (advise) out << "Warning: " << failure_reason(r.failure) << '\n';
+    return r;
+  }
 
   const ColumnState& st = r.state;
   r.xB = xB;
@@ -124,9 +141,10 @@ RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
                      ? static_cast<int>(feed_stage)
                      : 0;
 
+  // The advice's trial runs are part of the wait.
+  if (r.closure == Closure::jump && advise) r.closing_change = closing_change(s);
   r.runtime_s = std::chrono::duration<double>(RunClock::now() - start).count();
   out << "Time: " << fixed_text(r.runtime_s, 3) << "s\n";
-  if (r.closure == Closure::jump && advise) r.closing_change = closing_change(s);
   r.warnings = run_warnings(r);
   for (const std::string& w : r.warnings) out << "Warning: " << w << '\n';
   return r;
@@ -148,10 +166,12 @@ std::string closing_change(const SimulationSettings& s) {
   };
   add("one stage more (" + std::to_string(s.stages + 1) + " stages)", [](auto& t) { ++t.stages; });
   add("one stage less (" + std::to_string(s.stages - 1) + " stages)", [](auto& t) { --t.stages; });
+  // R as a student would type the change, to two decimals: the value tried is the value named.
   for (double dR : {0.01, -0.01, 0.05, -0.05}) {
-    char words[64];
-    std::snprintf(words, sizeof words, "R = %.2f", s.R + dR);
-    add(words, [dR](auto& t) { t.R += dR; });
+    const std::string typed = fixed_text(s.R + dR, 2);
+    const std::optional<double> R = read_real(typed);
+    if (!R || *R == s.R) continue;
+    add("R = " + typed, [R](auto& t) { t.R = *R; });
   }
   std::ostringstream quiet;
   for (const Change& c : changes) {

@@ -34,7 +34,7 @@ struct RunReport {
   SimulationSettings settings;  // as read
   const BinarySystem* sys = nullptr;
   double xB_check = 0;
-  bool failed = true;          // unusable solution: nothing below is meaningful
+  bool failed = true;                         // unusable solution: nothing below is meaningful
   FailureCause failure = FailureCause::none;  // why, when failed
   bool closed = false;                        // xB_check at most kClosedCheck
   Closure closure = Closure::open;            // how the column closed, or why it does not
@@ -57,14 +57,15 @@ struct RunReport {
   double Qc = 0, Qr = 0;  // condenser and reboiler duties, kW
   double NRatio = 0;
   int feed_stage = 0;    // optimum feed stage from the top ("FTray")
-  double runtime_s = 0;  // seconds, from reading the settings to the derived results
+  double runtime_s = 0;  // seconds, from reading the settings to the derived results and advice
 };
 
 using RunClock = std::chrono::steady_clock;
 
 // Solves the column for settings already brought into range and derives the results.
 // Writes the stage efficiencies, "xB_check: ..." and, for a usable run, "Time: ...s" and one
-// "Warning: ..." line per warning to `out`. A first solve that does not close is followed by
+// "Warning: ..." line per warning to `out`; for a failed run one "Warning: ..." line with its
+// failure_reason. A first solve that does not close is followed by
 // the fallback search: its evaluations' efficiencies, then "xB_check: ..." of the chosen xB.
 // `start` is when the run's timer started (the settings are read after it).
 // The settings' system must be a known one.

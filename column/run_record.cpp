@@ -39,6 +39,8 @@ nlohmann::json run_record(const RunReport& r, int run_number, const ColumnLimits
                    {"RP", json_number(s.reboiler_power_kW)},
                    {"Qreb_eff_set", json_number(s.reboiler_efficiency_pct)}};
   j["failed"] = r.failed;
+  j["failure_reason"] =
+      r.failed ? nlohmann::json(std::string(failure_reason(r.failure))) : nlohmann::json();
   j["xB_check"] = json_number(r.xB_check);
   j["closed"] = r.closed;
   j["closure"] = std::string(closure_name(r.closure));

@@ -169,6 +169,16 @@ FailureCause solution_failure_cause(const ColumnState& st, double xB_check) {
   return FailureCause::none;
 }
 
+bool physical_column(const ColumnState& st, double xB, double zF) {
+  if (!(xB >= -kCompositionNoise && xB <= zF + kCompositionNoise)) return false;
+  const double xD = without_noise(st.xD);
+  if (!(xD >= 0 && xD <= 1)) return false;
+  // The stage points: the odd corners of the staircase.
+  for (std::size_t k = 1; k < st.xp.size() && k < st.yp.size(); k += 2)
+    if (!std::isfinite(st.xp[k]) || !std::isfinite(st.yp[k])) return false;
+  return true;
+}
+
 std::string_view closure_name(Closure c) {
   switch (c) {
     case Closure::solve:
@@ -194,6 +204,12 @@ constexpr int kMaxBrentIterations = 200;
 // Bisection towards a NaN edge stops when the interval is this narrow.
 constexpr double kEdgeTolerance = 1e-12;
 constexpr int kMaxSplits = 8;  // NaN found inside a bracket splits it, this deep at most
+// Where the grid finds nothing, its last two intervals are walked again on a grid this much
+// finer, and the last interval of each finer grid again, kFineLevels times: towards xB = zF
+// the stripping line tends to 0/0, and the residual's finite windows there can be narrower
+// than one interval of the coarse grid.
+constexpr int kFineIntervals = 16;
+constexpr int kFineLevels = 3;
 
 struct Point {
   double x = 0, f = NAN;
@@ -205,7 +221,7 @@ bool opposite_signs(double a, double b) {
 
 class Search {
  public:
-  explicit Search(StageModel& model) : model_(model) {}
+  explicit Search(StageModel& model) : model_(model), zF_(model.settings().zF) {}
 
   Point at(double x) {
     ++evaluations_;
@@ -293,11 +309,12 @@ class Search {
     return false;
   }
 
-  // A root candidate: closes, and its column passes the usability test.
+  // A root candidate: closes, and its column passes the usability test and is physical.
   bool accept(Point r) {
     if (!model_.last_evaluated_at(r.x)) r = at(r.x);
-    const bool closes =
-        std::fabs(r.f) <= kClosedCheck && !solution_failed(model_.state(), std::fabs(r.f));
+    const bool closes = std::fabs(r.f) <= kClosedCheck &&
+                        !solution_failed(model_.state(), std::fabs(r.f)) &&
+                        physical_column(model_.state(), r.x, zF_);
     if (closes) found = Found{r, true};
     return closes;
   }
@@ -312,6 +329,7 @@ class Search {
   }
 
   StageModel& model_;
+  double zF_;
   int evaluations_ = 0;
   std::vector<Point> seen_;  // evaluations of the current bracket
 };
@@ -334,11 +352,27 @@ BottomsSearch search_bottoms(StageModel& model, const BottomsSolve& first) {
   Search search(model);
   const double zF = model.settings().zF;
 
-  Point left = search.at(0.0);
+  std::vector<Point> grid{search.at(0.0)};
   for (int i = 1; i <= kSearchIntervals; ++i) {
-    const Point right = search.at(zF * i / kSearchIntervals);
-    if (search.interval(left, right)) break;
-    left = right;
+    grid.push_back(search.at(zF * i / kSearchIntervals));
+    if (search.interval(grid[i - 1], grid[i])) break;
+  }
+  // Nothing closes on the grid: finer grids towards the feed edge.
+  if (!search.found) {
+    Point from = grid[grid.size() - 3];
+    const Point to = grid.back();
+    for (int level = 0; level < kFineLevels && !search.found; ++level) {
+      Point left = from;
+      Point before_last = from;
+      for (int i = 1; i <= kFineIntervals; ++i) {
+        const Point right =
+            i == kFineIntervals ? to : search.at(from.x + (to.x - from.x) * i / kFineIntervals);
+        if (search.interval(left, right)) break;
+        if (i == kFineIntervals - 1) before_last = right;
+        left = right;
+      }
+      from = before_last;
+    }
   }
 
   auto finish = [&](Closure closure, double xB) {
@@ -350,26 +384,38 @@ BottomsSearch search_bottoms(StageModel& model, const BottomsSolve& first) {
   };
   if (search.found) return finish(Closure::search, search.found->root.x);
 
-  // No root closes: the side of a jump with the smaller miss whose column is usable, where the
-  // jump is the stage model's switch of efficiency (a stage's liquid crosses the intersection).
+  // No root closes: the side of a real jump with the smaller miss whose column is usable and
+  // physical, where the jump is the stage model's switch of efficiency (a stage's liquid crosses
+  // the intersection) between two columns of finite compositions inside 0..zF.
   struct Side {
     Point chosen, other;
     ClosureJump jump;
   };
   std::optional<Side> best;
   const int stages = model.settings().stages;
+  const auto finite_stages = [](const ColumnState& st) {
+    for (std::size_t k = 1; k < st.xp.size() && k < st.yp.size(); k += 2)
+      if (!std::isfinite(st.xp[k]) || !std::isfinite(st.yp[k])) return false;
+    return true;
+  };
+  const auto inside = [zF](double x) { return x >= 0 && x <= zF; };
   for (const auto& [lo, hi] : search.jumps) {
+    if (!inside(lo.x) || !inside(hi.x) || !std::isfinite(lo.f) || !std::isfinite(hi.f)) continue;
     const bool lo_first = std::fabs(lo.f) <= std::fabs(hi.f);
     const Point near = lo_first ? lo : hi, far = lo_first ? hi : lo;
     search.at(far.x);
     const ColumnState far_state = model.state();
     search.at(near.x);
     const ColumnState& near_state = model.state();
+    if (!finite_stages(near_state) || !finite_stages(far_state)) continue;
     const int stage = switching_stage(near_state, far_state);
     if (stage < 1 || stage >= stages) continue;
-    // Usable side with the smaller miss.
-    const bool near_ok = !solution_failed(near_state, std::fabs(near.f));
-    const bool far_ok = !solution_failed(far_state, std::fabs(far.f));
+    // Usable, physical side with the smaller miss.
+    const auto shown = [zF](const ColumnState& st, const Point& p) {
+      return !solution_failed(st, std::fabs(p.f)) && physical_column(st, p.x, zF);
+    };
+    const bool near_ok = shown(near_state, near);
+    const bool far_ok = shown(far_state, far);
     if (!near_ok && !far_ok) continue;
     const Point chosen = near_ok ? near : far, other = near_ok ? far : near;
     if (best && std::fabs(best->chosen.f) <= std::fabs(chosen.f)) continue;

@@ -98,6 +98,9 @@ enum class FailureCause {
   distillate_pure,     // xD >= 1
   too_little_vapour,   // a negative distillate, vapour or liquid flow above the feed
   too_much_vapour,     // a negative bottoms or liquid flow below the feed
+  not_physical,        // the column closes, but only with xB outside 0..zF, xD outside 0..1
+                       // or a stage composition that is not a number
+  does_not_close,      // no xB in 0..zF closes the column, and no jump stands in for it
 };
 
 // The usability test: NaN check value, xD >= 1 or a negative flow fail.
@@ -105,12 +108,16 @@ bool solution_failed(const ColumnState& st, double xB_check);
 // The usability test's first reason for refusing the solution; none when it passes.
 FailureCause solution_failure_cause(const ColumnState& st, double xB_check);
 
+// Whether a column is one a student could draw: xB within 0..zF, xD within 0..1 and finite
+// compositions on every stage (solver noise within kCompositionNoise counts as the bound).
+bool physical_column(const ColumnState& st, double xB, double zF);
+
 // How a run's column came to close, or why it does not.
 enum class Closure {
   solve,   // the first solve closes
-  search,  // the first solve does not; a search over 0 <= xB < zF finds a root that does
+  search,  // the first solve does not give a physical column; a search over 0..zF finds one
   jump,    // no exact solution: the residual changes sign only across a jump
-  open,    // anything else: the first solve's answer stands
+  open,    // anything else: the run fails, its state is the first solve's
 };
 // "solve", "search", "jump", "open".
 std::string_view closure_name(Closure c);
@@ -133,11 +140,13 @@ struct BottomsSearch {
   std::optional<ClosureJump> jump;
 };
 
-// The fallback for a first solve that does not close (`first`): the residual on a grid over
-// 0..zF, bisection towards the edges where it is not a number, Brent's method on every sign
-// change. The first root whose column passes the usability test and closes wins; without one,
-// the side of a jump with the smaller miss; without that, the first solve's answer. Ends with
-// one evaluation at the chosen xB.
+// The fallback for a first solve that does not give a physical column (`first`): the residual
+// on a grid over 0..zF, bisection towards the edges where it is not a number, Brent's method on
+// every sign change; where that finds nothing, a finer grid towards zF, where the stripping line
+// tends to 0/0. The first root whose column closes, passes the usability test and is physical
+// wins; without one, the physical side of a real jump (a stage switching sections between two
+// columns of finite compositions) with the smaller miss; without that, the first solve's answer
+// with Closure::open. Ends with one evaluation at the chosen xB.
 BottomsSearch search_bottoms(StageModel& model, const BottomsSolve& first);
 
 // A composition that lies outside 0..1 by no more than solver noise (1e-11) is the bound

@@ -557,6 +557,12 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("settings",
                              [](const Run& r) { return to_python(r.record()["settings"]); })
       .def_property_readonly("failed", [](const Run& r) { return r.report.failed; })
+      // The window's sentence for a failed run; None for a run that passes.
+      .def_property_readonly("failure_reason",
+                             [](const Run& r) -> py::object {
+                               if (!r.report.failed) return py::none();
+                               return py::str(std::string(failure_reason(r.report.failure)));
+                             })
       .def_property_readonly("closed", [](const Run& r) { return r.report.closed; })
       .def_property_readonly("xB_check", [](const Run& r) { return r.report.xB_check; })
       .def_property_readonly("warnings", [](const Run& r) { return r.report.warnings; })

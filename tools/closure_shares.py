@@ -4,8 +4,9 @@
 Usage: closure_shares.py VELMORA_BATCH COUNT SEED [--keep DIR]
        closure_shares.py --table RUNS.jsonl   (the table of runs already made)
 Draws COUNT cases per system and mode with tests/data/make_golden_cases.py's generator,
-runs them through the batch tool and prints a Markdown table: per system and mode the
-passing runs and the share of each closure kind among them, and the failed runs.
+runs them through the batch tool and prints two Markdown tables: per system and mode the
+passing runs and the share of each closure kind among them, and the failed runs; then the
+failed runs by their failure_reason (the sentence up to its colon).
 """
 import collections
 import json
@@ -51,6 +52,16 @@ def table(runs):
         passing = sum(c[k] for k in KINDS)
         shares = " | ".join(f"{100 * c[k] / passing:.1f} %" if passing else "–" for k in KINDS)
         print(f"| {system} | {mode} | {passing} | {shares} | {c['failed']} |")
+    reasons = collections.defaultdict(collections.Counter)
+    for r in runs:
+        if r["failed"]:
+            reasons[r["failure_reason"].split(":")[0]][(r["system"], r["mode"])] += 1
+    keys = sorted(tally)
+    print()
+    print("| failed runs: reason | " + " | ".join(f"{s} {m}" for s, m in keys) + " |")
+    print("|---|" + "---:|" * len(keys))
+    for reason, c in sorted(reasons.items(), key=lambda kv: -sum(kv[1].values())):
+        print(f"| {reason} | " + " | ".join(str(c[k]) for k in keys) + " |")
 
 
 main()

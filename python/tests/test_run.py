@@ -45,7 +45,8 @@ def test_run_attributes_are_the_records_values():
     assert usable.mode == "Lab Simulation"
     for attribute, key in [("xD", "xD"), ("xB", "xB"), ("D", "D"), ("B", "B"), ("Qc", "Qc"),
                            ("Qr", "Qr"), ("xB_check", "xB_check"), ("closed", "closed"),
-                           ("warnings", "warnings"), ("R_min", "R_min"), ("pinch_x", "pinch_x"),
+                           ("warnings", "warnings"), ("failure_reason", "failure_reason"),
+                           ("R_min", "R_min"), ("pinch_x", "pinch_x"),
                            ("pinch_kind", "pinch_kind"), ("N_min", "N_min"),
                            ("ideal_stages", "ideal_stages"),
                            ("overall_efficiency", "overall_efficiency"),
@@ -68,6 +69,8 @@ def test_a_failed_run_has_no_results():
     run = velmora.run(failed["system"], failed["mode"],
                       **{k: failed[k] for k in velmora.SETTINGS})
     assert run.failed and run.to_dict()["run"] is None
+    # The window's sentence, the same on the Run as in its JSON object.
+    assert run.failure_reason and run.failure_reason == run.to_dict()["failure_reason"]
     assert math.isnan(run.xD) and math.isnan(run.R_min)
     assert run.feed_stage is None and run.ideal_stages is None and run.pinch_kind is None
     assert run._repr_png_() is None

@@ -23,6 +23,7 @@
 #include "cli/batch_session.hpp"
 #include "cli/cases_csv.hpp"
 #include "column/result_files.hpp"
+#include "column/run.hpp"
 #include "platform/folder_lock.hpp"
 #include "support/files.hpp"
 
@@ -192,6 +193,29 @@ TEST(Batch, ColumnThatDoesNotCloseIsFlaggedInJsonAndDiagnostics) {
   EXPECT_TRUE(j.contains("xT")) << "its results are still reported";
   for (const auto& w : j["warnings"])
     EXPECT_NE(r.out.find("Warning: " + w.get<std::string>() + "\n"), std::string::npos) << r.out;
+}
+
+// A failed row says why, in the same words the window shows under its status line: in the
+// JSON's failure_reason and on the row's "Warning:" line before its verdict.
+TEST(Batch, AFailedRowSaysWhyInJsonAndOnItsWarningLine) {
+  const std::string failing =
+      "Ethanol-Water System,Design Simulation,135,0.15,70,2.74,43,798.9,55\n";
+  const testing::TempDir dir("velmora_batch_reason");
+  const auto json_path = dir.path() / "runs.json";
+  const Result r =
+      run({"-", "--json", json_path.string()}, std::string(kHeader) + kGoodRow + failing);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream f(json_path);
+  std::vector<nlohmann::json> runs;
+  for (std::string line; std::getline(f, line);) runs.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_TRUE(runs[0]["failure_reason"].is_null());
+  ASSERT_TRUE(runs[1]["failure_reason"].is_string());
+  const std::string reason = runs[1]["failure_reason"];
+  EXPECT_EQ(reason, failure_reason(FailureCause::too_much_vapour));
+  EXPECT_NE(r.out.find("Warning: " + reason + "\nline 3: Invalid Settings, Simulation Failed!\n"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(Batch, ArgumentProblems) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 
 #include "column/number_text.hpp"
@@ -417,6 +418,131 @@ TEST(ClosingSearch, SearchReplacesAnUnphysicalColumn) {
   EXPECT_TRUE(r.closed);
   EXPECT_GE(*std::min_element(r.xT.begin(), r.xT.end()), 0);
   EXPECT_TRUE(r.warnings.empty());
+}
+
+// The change a jump's advice names, applied to the settings as printed ("R = 1.91",
+// "one stage more (8 stages)").
+SimulationSettings with_named_change(SimulationSettings s, const std::string& change) {
+  if (change.rfind("R = ", 0) == 0) {
+    s.R = *read_real(change.substr(4));
+  } else {
+    const auto open = change.find('(');
+    s.stages = std::stoi(change.substr(open + 1));
+  }
+  return s;
+}
+
+bool stages_finite(const RunReport& r) {
+  for (std::size_t k = 0; k < r.xT.size(); ++k)
+    if (!std::isfinite(r.xT[k]) || !std::isfinite(r.yT[k])) return false;
+  return true;
+}
+
+// Four columns the closing work once got wrong: a root in the last grid interval, where the
+// stripping line tends to 0/0 at xB = zF; a first solve that closes above the feed's
+// composition with a negative distillate; a "jump" at xB = zF with no vapour compositions; an
+// R advice printed to two decimals but tried to three.
+TEST(PhysicalColumn, ColumnsOnceMissedOrMisjudged) {
+  const struct {
+    const char* what;
+    SimulationSettings settings;
+    Closure closure;
+    double xB;  // NaN: not pinned
+  } cases[] = {
+      {"root next to the feed edge",
+       case_settings("Methanol-Isopropanol System", "Design Simulation", 566, 0.4775, 70.0, 4.84,
+                     12, 10, 50.2),
+       Closure::search, 0.47374883},
+      {"meaningless first root",
+       case_settings("Methanol-Isopropanol System", "Design Simulation", 688.9, 0.21, 66, 2.859, 50,
+                     10, 55),
+       Closure::search, 0.2093938},
+      {"feed-edge non-jump",
+       case_settings("Methanol-Isopropanol System", "Lab Simulation", 79, 0.45, 25.1, 3.533, 7,
+                     27.27, 57.1),
+       Closure::jump, NAN},
+      {"R advice as typed",
+       case_settings("Ethanol-Water System", "Lab Simulation", 100, 0.154, 25.1, 1.864, 5, 33.8,
+                     53),
+       Closure::jump, NAN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ostringstream out;
+    const RunReport r = solve_run(c.settings, out);
+    ASSERT_FALSE(r.failed) << failure_reason(r.failure);
+    EXPECT_EQ(r.closure, c.closure);
+    if (!std::isnan(c.xB)) {
+      EXPECT_NEAR(r.xB, c.xB, 5e-8);
+    }
+    EXPECT_TRUE(physical_column(r.state, r.xB, c.settings.zF));
+    EXPECT_TRUE(stages_finite(r));
+    if (r.closure != Closure::jump) {
+      EXPECT_TRUE(r.closed);
+      continue;
+    }
+    // A real switch inside the feed's range, and the advice closes as printed.
+    ASSERT_TRUE(r.jump.has_value());
+    EXPECT_LT(r.xB, c.settings.zF);
+    ASSERT_FALSE(r.closing_change.empty());
+    std::ostringstream quiet;
+    const RunReport changed = solve_run(with_named_change(c.settings, r.closing_change), quiet);
+    EXPECT_FALSE(changed.failed) << r.closing_change;
+    EXPECT_TRUE(changed.closed) << r.closing_change;
+  }
+}
+
+// Random valid settings of both systems and modes: every passing run is a column a student
+// could draw and never ends "open", every jump sits at a real switch, every named change closes
+// as printed, and every failed run says why.
+TEST(PhysicalColumn, RandomSettingsGivePhysicalColumns) {
+  std::mt19937 rng(4242);
+  const auto draw = [&rng](const Range& range, int decimals) {
+    std::uniform_real_distribution<double> u(range.minimum.value, range.maximum.value);
+    const double scale = std::pow(10.0, decimals);
+    return std::clamp(std::round(u(rng) * scale) / scale, range.minimum.value, range.maximum.value);
+  };
+  int jumps = 0, advice = 0;
+  for (int i = 0; i < 240; ++i) {
+    SimulationSettings s;
+    s.system = i % 2 ? "Methanol-Isopropanol System" : "Ethanol-Water System";
+    s.mode = i % 4 < 2 ? "Lab Simulation" : "Design Simulation";
+    const InputRanges ranges = *input_ranges(s.mode, s.system);
+    s.F_Lh = draw(ranges.F_Lh, 1);
+    s.zF = draw(ranges.zF, 3);
+    s.TF_C = draw(ranges.TF_C, 1);
+    s.R = draw(ranges.R, 2);
+    s.stages = static_cast<int>(draw(ranges.stages, 0));
+    s.reboiler_power_kW = draw(ranges.reboiler_power_kW, 1);
+    s.reboiler_efficiency_pct = draw(ranges.reboiler_efficiency_pct, 1);
+    SCOPED_TRACE(s.system + ", " + s.mode + ", F " + number_text(s.F_Lh) + ", zF " +
+                 number_text(s.zF) + ", TF " + number_text(s.TF_C) + ", R " + number_text(s.R) +
+                 ", Na " + std::to_string(s.stages) + ", RP " + number_text(s.reboiler_power_kW) +
+                 ", eff " + number_text(s.reboiler_efficiency_pct));
+    std::ostringstream out;
+    const RunReport r = solve_run(s, out);
+    if (r.failed) {
+      EXPECT_FALSE(failure_reason(r.failure).empty());
+      continue;
+    }
+    EXPECT_NE(r.closure, Closure::open);
+    EXPECT_TRUE(physical_column(r.state, r.xB, s.zF));
+    EXPECT_TRUE(stages_finite(r));
+    if (r.closure != Closure::jump) continue;
+    ++jumps;
+    ASSERT_TRUE(r.jump.has_value());
+    EXPECT_GE(r.jump->stage, 1);
+    EXPECT_LT(r.jump->stage, s.stages);
+    if (r.closing_change.empty()) continue;
+    ++advice;
+    std::ostringstream quiet;
+    const RunReport changed = solve_run(with_named_change(s, r.closing_change), quiet);
+    EXPECT_FALSE(changed.failed) << r.closing_change;
+    EXPECT_TRUE(changed.closed) << r.closing_change;
+  }
+  // The set reaches the cases it is about.
+  EXPECT_GT(jumps, 0);
+  EXPECT_GT(advice, 0);
 }
 
 TEST(RunWarnings, SentencesForCompositionsOutsideZeroToOne) {

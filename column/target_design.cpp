@@ -67,6 +67,10 @@ std::string unusable_words(const TargetPoint& p) {
       return "the reboiler cannot boil up enough vapour for this feed and reflux";
     case FailureCause::too_much_vapour:
       return "the reboiler boils up more than the feed brings in";
+    case FailureCause::not_physical:
+      return "the column closes only with compositions no column has";
+    case FailureCause::does_not_close:
+      return "no bottoms composition closes the column";
     case FailureCause::none:
       break;
   }

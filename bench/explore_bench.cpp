@@ -62,7 +62,8 @@ BENCHMARK(BM_explore_frame_design_50_stages)->Unit(benchmark::kMillisecond);
 void BM_explore_frame_design_50_stages_pinned(benchmark::State& state) {
   const SimulationSettings s = bench::design_50_stages();
   const EquilibriumCurve curve(*find_system(s.system));
-  const PinnedOverlay pinned{*make_explore_frame(s, nullptr, curve, 10, 5).figure, pinned_label(s)};
+  const PinnedOverlay pinned{*make_explore_frame(s, nullptr, curve, 10, 5).figure,
+                             pinned_label(s, s)};
   SimulationSettings moved = s;
   moved.R = 4;
   for (auto _ : state)

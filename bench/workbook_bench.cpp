@@ -116,5 +116,26 @@ void BM_WorkbookSave(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkbookSave)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// One write of the batch's workbook held in memory, on a sheet another program filled with
+// 100,000 rows below the blocks (the longest write between two runs of an --append batch).
+void BM_WorkbookSaveLargeSheet(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  const RunReport run = bench::solved(bench::ethanol_defaults());
+  const testing::TempDir dir{"velmora_bench"};
+  const fs::path book = dir.path() / "book.xlsx";
+  {
+    auto wb = xlsx::Workbook::create(kResultsSheet);
+    write_run_block(wb, 0, build_tables(run, 1));
+    for (int row = 100; row < 100 + rows; ++row)
+      for (int column = 0; column < 3; ++column) wb.set_number(kResultsSheet, row, column, row);
+    wb.save(book);
+  }
+  auto wb = xlsx::Workbook::open(book);
+  write_run_block(wb, 1, build_tables(run, 2));
+  for (auto _ : state) wb.save(book);
+  state.counters["bytes"] = static_cast<double>(fs::file_size(book));
+}
+BENCHMARK(BM_WorkbookSaveLargeSheet)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace velmora

@@ -42,6 +42,7 @@ constexpr std::chrono::seconds kWorkbookSaveInterval{2};
 constexpr const char* kUsage =
     "Usage: velmora-batch CASES.csv [--json FILE] [--quiet] [--jobs N]\n"
     "                     [--out DIR] [--name NAME] [--overwrite | --append]\n"
+    "                     [--figure-format png|svg|pdf]\n"
     "                     [--target xD=VALUE|xB=VALUE --vary R|Na|RP]\n"
     "       velmora-batch --phase-diagram SYSTEM [--points N] --json FILE\n"
     "\n"
@@ -63,12 +64,17 @@ constexpr const char* kUsage =
     "                workbook with a block of tables per run\n"
     "  --name NAME   the simulation name of the result files (default: Data); letters,\n"
     "                digits, \"-\" and \"_\", 1 to 25 characters\n"
-    "  --overwrite   remove an existing results folder of that name first\n"
+    "  --overwrite   remove an existing results folder of that name first (never through\n"
+    "                a symbolic link on the way that belongs to another user)\n"
     "  --append      continue an existing results folder of that name: run numbers follow\n"
     "                the last block of its workbook and its highest picture number, and\n"
     "                everything already in the folder and the workbook stays\n"
     "  --jobs N      solve N runs at a time (default 1; 0: one per processor core); the\n"
     "                output is the same as with one, in row order\n"
+    "  --figure-format png|svg|pdf\n"
+    "                with result files, also write each run's plots as SVG or PDF (vector\n"
+    "                graphics) beside its PNG picture, under the same name (default png:\n"
+    "                the PNG alone)\n"
     "  --target KEY=VALUE  design to a target: for each row, find the cheapest value of the\n"
     "                setting named by --vary (the least R, the fewest stages, the least\n"
     "                reboiler power) within the row's range whose closing run gives\n"
@@ -78,23 +84,26 @@ constexpr const char* kUsage =
     "                null and the run at its own settings; it is not a failed row and\n"
     "                writes no result files\n"
     "  --vary R|Na|RP  the setting a target search varies\n"
-    "  --help        show this text\n"
+    "  -h, --help    show this text\n"
     "  --version     show the version\n"
     "\n"
     "Result files are written only when --out or --name is given. While the tool writes\n"
-    "into a results folder it holds a lock on it (Results/.Velmora_NAME.lock): a second\n"
-    "session (window or batch) meeting that folder is refused and writes nothing.\n"
+    "into a results folder it holds a lock on it (Results/.Velmora_NAME.lock, private to its\n"
+    "user): a second session (window or batch) meeting that folder, or a folder whose lock\n"
+    "cannot be taken, is refused with the cause and writes nothing.\n"
     "The workbook is written every few seconds and at the end; on an interrupt or\n"
     "termination signal the tool finishes the current run, writes the workbook and stops.\n"
     "A JSON file is written beside its name and moved into place at the end; a pipe, FIFO or\n"
     "device named by --json is written directly.\n"
     "\n"
     "--phase-diagram writes the system's bubble and dew curves at 760 mmHg over N+1\n"
-    "compositions (default N = 100), its boiling points and azeotrope as one JSON object.\n"
+    "compositions (--points N, 1 to 100000, default 100), its boiling points and azeotrope\n"
+    "as one JSON object. SYSTEM is a system's name or its short name, \"ethanol-water\" or\n"
+    "\"methanol-isopropanol\".\n"
     "\n"
     "Exit status: 0 when every row ran, 2 when a row, the file or the results folder\n"
-    "was refused, 1 when a picture, a workbook or the JSON could not be saved, 3 when a\n"
-    "signal stopped the runs early.\n";
+    "was refused, 1 when a picture, a workbook or the JSON could not be saved or fewer\n"
+    "--jobs threads than asked could be started, 3 when a signal stopped the runs early.\n";
 
 struct Options {
   std::string cases;
@@ -106,6 +115,7 @@ struct Options {
   bool overwrite = false;
   bool append = false;
   int jobs = 1;
+  plot::FigureFormat figure_format = plot::FigureFormat::png;
   std::optional<TargetRequest> target;
   std::string target_text, vary_text;
 };
@@ -151,16 +161,17 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
       o.overwrite = true;
     } else if (a == "--append") {
       o.append = true;
-    } else if (a == "--json" || a == "--out" || a == "--name" || a == "--jobs" || a == "--target" ||
-               a == "--vary") {
+    } else if (a == "--json" || a == "--out" || a == "--name" || a == "--jobs" ||
+               a == "--figure-format" || a == "--target" || a == "--vary") {
       if (i + 1 == args.size()) {
         err << "velmora-batch: " << a
-            << (a == "--out"      ? " needs a folder\n"
-                : a == "--json"   ? " needs a file name\n"
-                : a == "--jobs"   ? " needs a number\n"
-                : a == "--target" ? " needs xD=VALUE or xB=VALUE\n"
-                : a == "--vary"   ? " needs R, Na or RP\n"
-                                  : " needs a name\n");
+            << (a == "--out"             ? " needs a folder\n"
+                : a == "--json"          ? " needs a file name\n"
+                : a == "--jobs"          ? " needs a number\n"
+                : a == "--figure-format" ? " needs png, svg or pdf\n"
+                : a == "--target"        ? " needs xD=VALUE or xB=VALUE\n"
+                : a == "--vary"          ? " needs R, Na or RP\n"
+                                         : " needs a name\n");
         return 2;
       }
       const std::string& value = args[++i];
@@ -168,6 +179,13 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
         o.target_text = value;
       } else if (a == "--vary") {
         o.vary_text = value;
+      } else if (a == "--figure-format") {
+        const auto format = plot::figure_format_named(value);
+        if (!format) {
+          err << "velmora-batch: --figure-format \"" << echo_text(value) << "\": png, svg or pdf\n";
+          return 2;
+        }
+        o.figure_format = *format;
       } else if (a == "--jobs") {
         int n = -1;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -306,6 +324,13 @@ namespace {
 
 // Reads and checks the cases file; nullopt (with the reasons on `err`) when nothing may run.
 std::optional<CasesFile> checked_cases(const Options& opt, std::istream& in, std::ostream& err) {
+  if (!opt.json.empty() && opt.json != "-") {
+    if (const auto problem = results_file_problem(opt.json)) {
+      err << "velmora-batch: --json " << echo_text(*problem, 2 * kShownPathBytes)
+          << "; nothing was written\n";
+      return std::nullopt;
+    }
+  }
   if (!opt.json.empty() && opt.json != "-" && opt.cases != "-" && same_file(opt.json, opt.cases)) {
     err << "velmora-batch: --json " << echo_text(opt.json, kShownPathBytes)
         << " is the cases file; it would be written over\n";
@@ -342,7 +367,7 @@ bool open_json(const Options& opt, std::ostream& out, std::ostream& err, JsonTar
       json.file.emplace(opt.json);
     } catch (const std::system_error& e) {
       err << "velmora-batch: cannot write " << echo_text(opt.json, kShownPathBytes) << ": "
-          << e.code().message() << "\n";
+          << named_file_reason(e) << "\n";
       return false;
     }
   }
@@ -470,6 +495,9 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   if (json.stream || json.file) curves.emplace(cases->rows);
   OrderedRuns runs(cases->rows, opt.jobs, session.has_value(), curves ? &*curves : nullptr,
                    opt.target ? &*opt.target : nullptr);
+  // Fewer threads than asked for: the runs are all made, and the status says it went short.
+  const bool threads_short = !runs.shortfall().empty();
+  if (threads_short) err << "velmora-batch: " << runs.shortfall() << "\n";
   for (std::size_t i = 0; i < cases->rows.size(); ++i) {
     if (stop_signal != 0) {
       stopped = true;
@@ -488,8 +516,9 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     } else if (!report.failed) {
       const CompletedRun done = complete_run(report, run_number, diag, solved.figure);
       if (session) {
-        const auto statuses = session->add_run(app.run_counter, save_figure_png(done.figure),
-                                               done.tables, report.runtime_s);
+        const auto statuses =
+            session->add_run(app.run_counter, save_figure_png(done.figure, opt.figure_format),
+                             done.tables, report.runtime_s);
         save_failed |= report_statuses(statuses, where, err);
         if (!statuses.empty()) diag << where << statuses.back().text << "\n";
       } else {
@@ -543,7 +572,7 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     return 3;
   }
   if (!cases->errors.empty()) return 2;
-  return save_failed ? 1 : 0;
+  return save_failed || threads_short ? 1 : 0;
 }
 
 namespace {

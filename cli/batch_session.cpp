@@ -112,29 +112,39 @@ std::vector<Outcome> ResultsSession::add_run(int run_counter, const SavePicture&
 }
 
 bool ResultsSession::save() {
-  last_save_ = Clock::now();
+  // The interval runs from the start of a write, so that the time the write takes counts in it.
+  const Clock::time_point started = Clock::now();
+  last_save_ = started;
+  const auto measure = [&] { last_duration_ = Clock::now() - started; };
   try {
     book_.save(workbook_path(folder_, name_));
   } catch (const xlsx::WorkbookError& e) {
     last_error_ = e.kind() == xlsx::WorkbookError::Kind::file ? e.code() : EIO;
     last_reason_ = e.what();
+    measure();
     return false;  // the blocks stay in memory for the next write
   } catch (const std::system_error& e) {
     last_error_ = e.code().value();
     last_reason_ = e.what();
+    measure();
     return false;  // the blocks stay in memory for the next write
   } catch (const std::exception& e) {
     last_error_ = EIO;
     last_reason_ = e.what();
+    measure();
     return false;
   }
   unsaved_runs_.clear();
-  last_save_ = Clock::now();
+  measure();
   return true;
 }
 
 void ResultsSession::save_if_due() {
-  if (!unsaved_runs_.empty() && Clock::now() - last_save_ >= interval_) save();
+  // A write that takes longer than the interval stretches it to its own length: the batch
+  // then spends at most half its time writing, and a kill loses at most the blocks of one
+  // interval and one write.
+  if (!unsaved_runs_.empty() && Clock::now() - last_save_ >= std::max(interval_, last_duration_))
+    save();
 }
 
 std::vector<Outcome> ResultsSession::finish() {
@@ -181,7 +191,20 @@ OrderedRuns::OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_f
       slots_(rows.size()) {
   if (jobs <= 1) return;
   ahead_ = 8 * static_cast<std::size_t>(jobs);
-  for (int i = 0; i < jobs; ++i) workers_.emplace_back([this] { work(); });
+  workers_.reserve(static_cast<std::size_t>(jobs));
+  // The system may refuse threads (a limit on processes or on address space): the runs go on
+  // with the workers it gave, or on the caller's thread when it gave none.
+  for (int i = 0; i < jobs; ++i) {
+    try {
+      workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error& e) {
+      shortfall_ = "only " + std::to_string(workers_.size()) + " of " + std::to_string(jobs) +
+                   " worker threads could be started (" + e.code().message() + "); the runs go on " +
+                   (workers_.empty() ? std::string("on one thread") :
+                                       "with " + std::to_string(workers_.size()));
+      break;
+    }
+  }
 }
 
 OrderedRuns::~OrderedRuns() {

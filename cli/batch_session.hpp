@@ -25,8 +25,9 @@ namespace velmora::batch {
 
 // The results folder of one invocation. Pictures are written as the runs finish; the blocks
 // go into the workbook in memory, which reaches the disk (by an atomic replace) when
-// save_if_due finds the interval passed, and at finish. A killed batch so loses at most the
-// blocks of the last interval, and the file on disk always holds whole blocks.
+// save_if_due finds the interval passed since the last write started (or the last write's own
+// length, when that is longer), and at finish. A killed batch so loses at most the blocks of
+// one interval and one write, and the file on disk always holds whole blocks.
 class ResultsSession {
  public:
   using Clock = std::chrono::steady_clock;
@@ -61,7 +62,8 @@ class ResultsSession {
   xlsx::Workbook book_;
   int first_run_counter_ = 0;
   Clock::duration interval_;
-  Clock::time_point last_save_;
+  Clock::time_point last_save_;       // when the last write started
+  Clock::duration last_duration_{};   // how long it took
   std::vector<int> unsaved_runs_;  // run numbers whose blocks are in memory only
   int last_error_ = 0;             // why the last workbook write failed
   std::string last_reason_;
@@ -103,6 +105,8 @@ class OrderedRuns {
 
   // The row at `index`; rows must be taken in order, each once.
   SolvedRow take(std::size_t index);
+  // Why fewer worker threads run than were asked for; empty when all of them started.
+  const std::string& shortfall() const { return shortfall_; }
 
  private:
   void work();
@@ -119,6 +123,7 @@ class OrderedRuns {
   std::size_t ahead_ = 0;  // how far past taken_ workers may start
   bool stop_ = false;
   std::vector<std::thread> workers_;
+  std::string shortfall_;
 };
 
 }  // namespace velmora::batch

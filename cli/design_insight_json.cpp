@@ -1,12 +1,14 @@
 // Equilibrium curves for the column limits, and phase diagrams as JSON, for the batch tool.
 #include "cli/design_insight_json.hpp"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <ostream>
 #include <system_error>
 
 #include "column/phase_diagram.hpp"
+#include "column/result_files.hpp"
 #include "column/run_record.hpp"
 #include "platform/durable_file.hpp"
 
@@ -16,8 +18,28 @@ namespace {
 
 constexpr const char* kPhaseDiagramUsage =
     "Usage: velmora-batch --phase-diagram SYSTEM [--points N] --json FILE\n"
-    "SYSTEM is \"Ethanol-Water System\" or \"Methanol-Isopropanol System\"; N (1 to 100000,\n"
-    "default 100) gives N+1 compositions over 0..1; FILE \"-\" is standard output.\n";
+    "SYSTEM is \"Ethanol-Water System\" or \"Methanol-Isopropanol System\", or the short\n"
+    "\"ethanol-water\" or \"methanol-isopropanol\"; N (1 to 100000, default 100) gives N+1\n"
+    "compositions over 0..1; FILE \"-\" is standard output.\n";
+
+// A system by its full name, or by the short form the Python package also takes: the name in
+// lower case without " System" ("ethanol-water"), in any case.
+const BinarySystem* system_by_name(const std::string& name) {
+  if (const BinarySystem* sys = find_system(name)) return sys;
+  const auto lower = [](std::string_view text) {
+    std::string l(text);
+    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return l;
+  };
+  const std::string wanted = lower(name);
+  for (const BinarySystem* sys : all_systems()) {
+    std::string short_name = lower(sys->name);
+    constexpr std::string_view kSuffix = " system";
+    if (short_name.ends_with(kSuffix)) short_name.resize(short_name.size() - kSuffix.size());
+    if (wanted == short_name) return sys;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -74,7 +96,7 @@ int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, s
       }
     }
   }
-  const BinarySystem* sys = have_system ? find_system(system) : nullptr;
+  const BinarySystem* sys = have_system ? system_by_name(system) : nullptr;
   if (!sys) {
     err << "velmora-batch: unknown system \"" << system << "\"\n" << kPhaseDiagramUsage;
     return 2;
@@ -82,6 +104,13 @@ int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, s
   if (json_path.empty()) {
     err << "velmora-batch: --phase-diagram needs --json FILE\n" << kPhaseDiagramUsage;
     return 2;
+  }
+  if (json_path != "-") {
+    if (const auto problem = results_file_problem(json_path)) {
+      err << "velmora-batch: --json " << echo_text(*problem, 2 * kShownPathBytes)
+          << "; nothing was written\n";
+      return 2;
+    }
   }
 
   const PhaseDiagram d = phase_diagram(*sys, points);
@@ -104,7 +133,7 @@ int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, s
     write_named_file(json_path, text);
   } catch (const std::system_error& e) {
     err << "velmora-batch: cannot write " << echo_text(json_path, kShownPathBytes) << ": "
-        << e.code().message() << "\n";
+        << named_file_reason(e) << "\n";
     return 1;
   }
   return 0;

@@ -1,6 +1,7 @@
 // The outputs of a usable run, shared by the window and the batch tool.
 #include "column/completed_run.hpp"
 
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -34,8 +35,14 @@ CompletedRun complete_run(const RunReport& run, int run_number, std::ostream& ou
   return done;
 }
 
-SavePicture save_figure_png(const plot::Figure& figure) {
-  return [&figure](const std::string& path) { plot::save_png(figure, path, kPictureDpi); };
+SavePicture save_figure_png(const plot::Figure& figure, plot::FigureFormat also) {
+  return [&figure, also](const std::string& path) {
+    plot::save_png(figure, path, kPictureDpi);
+    if (also == plot::FigureFormat::png) return;
+    std::filesystem::path other(path);
+    other.replace_extension(plot::figure_format_extension(also));
+    plot::save_figure(figure, other.string(), also, kPictureDpi);
+  };
 }
 
 }  // namespace velmora

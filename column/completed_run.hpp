@@ -30,7 +30,9 @@ CompletedRun complete_run(const RunReport& run, int run_number, std::ostream& ou
 // The inputs and results of a run as the column picture shows them.
 LabelValues label_values(const RunReport& run);
 
-// Writes the figure as the run's PNG picture (for the save step).
-SavePicture save_figure_png(const plot::Figure& figure);
+// Writes the figure as the run's PNG picture (for the save step); with `also` SVG or PDF, the
+// same figure in that format too, under the picture's name with that extension.
+SavePicture save_figure_png(const plot::Figure& figure,
+                            plot::FigureFormat also = plot::FigureFormat::png);
 
 }  // namespace velmora

@@ -130,6 +130,8 @@ plot::Figure build_figure(const FigureData& data, const PinnedOverlay* pinned) {
       under(trays.secondary->series,
             faint(tray_numbers, p.TT, plot::LineStyle::dashed, plot::Marker::square));
     trays.xlim.hi = std::max(trays.xlim.hi, static_cast<double>(n + 1));
+    // Twice the lines: the legends go where they cover the least of them.
+    trays.legend_best = true;
     // The legend entry alone (a series without points draws nothing in the panel), in the
     // lower legend: the upper one would grow over the top stages' temperatures.
     Series entry = faint({}, {}, plot::LineStyle::solid);

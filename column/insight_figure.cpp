@@ -58,6 +58,8 @@ plot::Panel phase_panel(const InsightFigureData& d) {
   }
   p.note = azeotrope_note(ph.azeotrope, d.measured_azeotrope);
   p.note_at = plot::Corner::lower_left;
+  // The note and legend keep off the curves, the azeotrope and the boiling points.
+  p.legend_best = true;
   return p;
 }
 

@@ -2,7 +2,9 @@
 // plots and the run's block of tables in the workbook, with the status texts they leave.
 #include "column/result_files.hpp"
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,11 +13,13 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "column/number_text.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/folder_lock.hpp"
+#include "platform/paths.hpp"
 #include "platform/workbook.hpp"
 
 namespace velmora {
@@ -54,13 +58,17 @@ int below(int top, const Table& table) {
 
 // What an operating-system error means to the user: the texts say "Permission Denied" only
 // where that is true.
-enum class Trouble { permission, disk_full, other };
+enum class Trouble { permission, read_only, missing_folder, disk_full, other };
 
 Trouble trouble_of(int code) {
   switch (code) {
+    case EROFS:
+      return Trouble::read_only;
+    case ENOENT:
+    case ENOTDIR:
+      return Trouble::missing_folder;
     case EACCES:
     case EPERM:
-    case EROFS:
     case ETXTBSY:
     case EBUSY:
       return Trouble::permission;
@@ -73,11 +81,32 @@ Trouble trouble_of(int code) {
   }
 }
 
+// The cause of a refused step in the user's words, for a text that names none of its own.
+std::string cause_of(int code) {
+  switch (trouble_of(code)) {
+    case Trouble::read_only:
+      return " (Read-Only File System)";
+    case Trouble::missing_folder:
+      return " (Folder Missing)";
+    case Trouble::permission:
+      return " (Permission Denied)";
+    case Trouble::disk_full:
+      return " (Disk Full)";
+    case Trouble::other:
+      break;
+  }
+  return "";
+}
+
 }  // namespace
 
 Outcome picture_not_saved_status(int run_number, int code, const std::string& reason) {
   const char* format = "Permission Denied, Graphical Result for Run %d Not Saved!";
-  if (trouble_of(code) == Trouble::disk_full) {
+  if (trouble_of(code) == Trouble::read_only) {
+    format = "Read-Only File System, Graphical Result for Run %d Not Saved!";
+  } else if (trouble_of(code) == Trouble::missing_folder) {
+    format = "Folder Missing, Graphical Result for Run %d Not Saved!";
+  } else if (trouble_of(code) == Trouble::disk_full) {
     format = "Disk Full, Graphical Result for Run %d Not Saved!";
   } else if (trouble_of(code) == Trouble::other) {
     format = "Write Error, Graphical Result for Run %d Not Saved!";
@@ -90,6 +119,18 @@ Outcome workbook_not_saved_status(int run_number, int code, const std::string& r
     return {Severity::error,
             format_text("Disk Full, Numerical Result for Run %d Not Saved!\n"
                         "Please Free Space on the Disk!",
+                        run_number),
+            reason};
+  if (trouble_of(code) == Trouble::read_only)
+    return {Severity::error,
+            format_text("Read-Only File System, Numerical Result for Run %d Not Saved!\n"
+                        "Please Choose a Writable Results Location!",
+                        run_number),
+            reason};
+  if (trouble_of(code) == Trouble::missing_folder)
+    return {Severity::error,
+            format_text("Folder Missing, Numerical Result for Run %d Not Saved!\n"
+                        "Please Check the Results Location!",
                         run_number),
             reason};
   if (trouble_of(code) == Trouble::other)
@@ -151,30 +192,102 @@ std::string results_lock_path(const std::string& folder) {
   return (dir.parent_path() / ("." + dir.filename().string() + ".lock")).string();
 }
 
+namespace {
+
+// The file `path` leads to: links followed one by one, the folder above taken as it really is.
+fs::path file_reached(const std::string& path) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  if (ec) p = path;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+    const fs::path link = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = link.is_absolute() ? link : p.parent_path() / link;
+  }
+  const fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
+  return (ec ? p.parent_path().lexically_normal() : folder) / p.filename();
+}
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Why a lock file cannot be opened, in the system's words, with the owner when it is another
+// user's: that user's own session, or one they left, holds the name.
+std::string lock_failure_cause(const fs::path& lock_file, int code) {
+  std::string cause = cause_of(code);  // " (Read-Only File System)", or nothing
+  cause = cause.empty() ? std::string(std::strerror(code)) : cause.substr(2, cause.size() - 3);
+  struct stat st {};
+  if ((code == EACCES || code == EPERM) && ::lstat(lock_file.c_str(), &st) == 0 &&
+      st.st_uid != ::geteuid()) {
+    const passwd* owner = ::getpwuid(st.st_uid);
+    cause += ", the lock file belongs to ";
+    cause += owner != nullptr ? std::string(owner->pw_name) : "user " + std::to_string(st.st_uid);
+  }
+  return cause;
+}
+
+}  // namespace
+
+std::optional<std::string> results_file_problem(const std::string& path) {
+  const fs::path file = file_reached(path);
+  const std::string name = file.filename().string();
+  const fs::path dir = file.parent_path();
+  const std::string dir_name = dir.filename().string();
+  const std::string prefix = "Velmora_";
+  std::string kind;
+  if (dir_name == "Results" && name.starts_with("." + prefix) && name.ends_with(".lock") &&
+      name.size() > prefix.size() + 6) {
+    kind = "the lock of a results folder";
+  } else if (dir.parent_path().filename() == "Results" && dir_name.starts_with(prefix) &&
+             dir_name.size() > prefix.size()) {
+    const std::string stem = dir_name + "_";  // Velmora_{name}_
+    if (name == stem + "Results.xlsx") {
+      kind = "the workbook of a results folder";
+    } else if (const std::string run = stem + "Graph_Run";
+               name.starts_with(run) && name.ends_with(".png") &&
+               all_digits(std::string_view(name).substr(run.size(), name.size() - run.size() - 4))) {
+      kind = "a picture of a results folder";
+    }
+  }
+  if (kind.empty()) return std::nullopt;
+  std::string text = path + " is " + kind;
+  if (file.string() != path) text += ", " + file.string();
+  return text + "; results files are written by their own session only";
+}
+
 std::optional<Outcome> lock_results_folder(const std::string& folder, FileLock& lock) {
   const fs::path lock_file = results_lock_path(folder);
   if (lock.held() && lock.path() == lock_file) return std::nullopt;
-  const std::string shown = without_separator(folder).filename().string();
+  const std::string name = without_separator(folder).filename().string();
   FileLock::Result got = FileLock::Result::failed;
+  std::string cause;
   std::string reason;
   try {
     make_folders(lock_file.parent_path());
     got = lock.lock(lock_file);
-    if (got == FileLock::Result::failed)
-      reason = "cannot lock " + lock_file.string() + ": " + std::strerror(lock.error());
+    if (got == FileLock::Result::failed) {
+      cause = lock_failure_cause(lock_file, lock.error());
+      reason = "cannot lock " + lock_file.string() + ": " + cause;
+    }
   } catch (const std::system_error& e) {
+    cause = lock_failure_cause(lock_file, e.code().value());
     reason = e.what();
   }
   if (got == FileLock::Result::busy) {
     return Outcome{Severity::error,
-                   "Folder " + shown +
+                   "Folder " + name +
                        " Is in Use by Another Session!\n Please Re-enter Simulation File Name!",
                    "locked by another session through " + lock_file.string()};
   }
-  // Without the lock another session could take the folder from under this one: refused.
+  // Without the lock another session could take the folder from under this one: refused, with
+  // the place and the system's reason, so that the user knows where to look.
   if (got == FileLock::Result::failed) {
+    const std::string shown =
+        folder_as_shown(without_separator(folder).lexically_normal().string(), home_folder());
     return Outcome{Severity::error,
-                   "Folder " + shown + " Cannot Be Locked!\n Please Check the Results Location!",
+                   "Folder " + shown + " Cannot Be Locked (" + cause +
+                       ")!\n Please Choose Another Results Folder!",
                    reason};
   }
   // No other session writes here now, so any temporary of ours is a killed session's.
@@ -191,6 +304,14 @@ FolderCheck folder_check(const std::string& folder, int run_counter, const AskYe
   if (!ask("Warning", "Folder Already Exists, Overwrite?"))
     return {false, Outcome{Severity::error,
                            "Folder Already Exists!\n Please Re-enter Simulation File Name!"}};
+  // Nothing is removed through a link another user placed on the way (in a shared folder, say):
+  // it could lead the removal into this user's own results elsewhere.
+  if (const auto link = foreign_link_on_path(dir.parent_path()))
+    return {false,
+            Outcome{Severity::error,
+                    "Folder Not Removed: Its Path Goes Through Another User's Link!\n Please "
+                    "Choose Another Results Folder!",
+                    link->string() + " is a symbolic link that belongs to another user"}};
   // A link in the folder's place goes itself; what it points to is never touched. Within a
   // real folder remove_all removes links as entries too. It stops at the first entry that it
   // cannot remove; what went before stays removed.

@@ -46,6 +46,12 @@ struct FolderCheck {
 // outlasts the folder's removal by the folder check.
 std::string results_lock_path(const std::string& folder);
 
+// When `path`, an output file a user names (a JSON file, a sweep's CSV), is or leads through
+// links to a file of a results folder of any simulation name (its workbook, one of its
+// pictures or its lock), the text that refuses it, naming the path given and the file it is:
+// such a file belongs to the session writing that folder. nullopt for any other path.
+std::optional<std::string> results_file_problem(const std::string& path);
+
 // Makes this session (a window session or a batch invocation) the only writer of the
 // folder: takes its lock unless `lock` holds it already, and then removes the temporary files
 // a killed session left there. Returns a status, and `lock` stays unheld, when another
@@ -103,7 +109,8 @@ bool block_fits(int run_counter);
 
 // The status texts of the save step, for callers that save in steps of their own.
 Outcome folder_not_created_status(int run_number, const std::string& reason = "");
-// code: the system error that stopped the write (EACCES and kin say "Permission Denied").
+// code: the system error that stopped the write: EACCES and kin say "Permission Denied",
+// EROFS "Read-Only File System", ENOENT "Folder Missing", ENOSPC "Disk Full".
 Outcome picture_not_saved_status(int run_number, int code = EACCES, const std::string& reason = "");
 Outcome workbook_full_status(int run_number);
 Outcome workbook_unreadable_status(int run_number, const std::string& reason = "");

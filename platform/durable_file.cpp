@@ -252,6 +252,10 @@ void NamedFile::commit() {
   if (closed != 0 && errno != EINTR) throw os_error(errno, "cannot write " + named_.string());
 }
 
+std::string named_file_reason(const std::system_error& e) {
+  return e.code().message() + (e.code().value() == ENXIO ? " (nothing reads from it)" : "");
+}
+
 void write_named_file(const fs::path& path, std::string_view bytes) {
   NamedFile out(path);
   out.write(bytes);

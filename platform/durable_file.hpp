@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace velmora {
 
@@ -78,6 +79,10 @@ class NamedFile {
   std::unique_ptr<DurableFile> replacement_;
   int fd_ = -1;  // the direct file
 };
+
+// The system's reason a NamedFile was refused, with the hint it gives for a FIFO that nothing
+// reads from.
+std::string named_file_reason(const std::system_error& e);
 
 // Writes `bytes` to a file the user named, as NamedFile does.
 void write_named_file(const std::filesystem::path& path, std::string_view bytes);

@@ -37,11 +37,10 @@ void FileLock::unlock() {
 FileLock::Result FileLock::lock(const std::filesystem::path& lock_file) {
   unlock();
   error_ = 0;
-  int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  // A lock file left by another user (mode 0644) cannot be written, yet it is still the lock:
-  // flock works on a descriptor opened for reading.
-  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-    fd = ::open(lock_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // Private to its user (0600) and opened for writing only: a lock file another user can open
+  // is one they can hold, and a reader's flock would stop this user's saving.
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                        0600);
   if (fd < 0) {
     error_ = errno;
     return Result::failed;
@@ -52,6 +51,8 @@ FileLock::Result FileLock::lock(const std::filesystem::path& lock_file) {
     ::close(fd);
     return Result::failed;
   }
+  // A lock file an earlier version left open to others becomes private too.
+  if ((st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ::fchmod(fd, 0600);
   int got;
   do {
     got = ::flock(fd, LOCK_EX | LOCK_NB);

@@ -16,9 +16,10 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
   enum class Result { locked, busy, failed };
-  // Creates the lock file when needed (never through a link) and takes the lock without
-  // waiting; a lock file that exists but cannot be written is locked through a read-only
-  // descriptor. Anything held before is let go first. On `failed`, error() holds errno.
+  // Creates the lock file when needed, readable and writable by its owner alone, never through
+  // a link, and takes the lock without waiting. The file is opened for writing only: a lock
+  // file this user cannot write (another user's) is `failed` with EACCES, never held. Anything
+  // held before is let go first. On `failed`, error() holds errno.
   Result lock(const std::filesystem::path& lock_file);
   void unlock();
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,10 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "platform/durable_file.hpp"
 
 extern char** environ;
 
@@ -144,12 +149,19 @@ std::optional<fs::path> documents_in_user_dirs(std::string_view file_text, const
   return found;
 }
 
+fs::path config_home(const fs::path& home) {
+  const char* set = std::getenv("XDG_CONFIG_HOME");
+  return set != nullptr && set[0] == '/' ? fs::path(set) : home / ".config";
+}
+
+fs::path data_home(const fs::path& home) {
+  const char* set = std::getenv("XDG_DATA_HOME");
+  return set != nullptr && set[0] == '/' ? fs::path(set) : home / ".local" / "share";
+}
+
 fs::path documents_folder(const fs::path& home) {
   if (const auto answer = ask_xdg_user_dir(); answer && !same_folder(*answer, home)) return *answer;
-  const char* config_home = std::getenv("XDG_CONFIG_HOME");
-  const fs::path config =
-      config_home != nullptr && config_home[0] == '/' ? fs::path(config_home) : home / ".config";
-  std::ifstream in(config / "user-dirs.dirs");
+  std::ifstream in(config_home(home) / "user-dirs.dirs");
   if (in) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (auto set = documents_in_user_dirs(text, home)) return *set;
@@ -178,6 +190,122 @@ std::string folder_as_shown(const std::string& folder, const fs::path& home) {
       folder.compare(0, prefix.size(), prefix) != 0 || folder[prefix.size()] != '/')
     return folder;
   return "~" + folder.substr(prefix.size());
+}
+
+std::optional<fs::path> foreign_link_on_path(const fs::path& path) {
+  std::error_code ec;
+  const fs::path start = fs::absolute(path, ec);
+  if (ec) return std::nullopt;
+  // The components still to walk, first at the back, and the real folder walked so far.
+  std::vector<fs::path> ahead;
+  const auto push_front = [&ahead](const fs::path& p) {
+    const fs::path relative = p.relative_path();
+    std::vector<fs::path> parts(relative.begin(), relative.end());
+    ahead.insert(ahead.end(), parts.rbegin(), parts.rend());
+  };
+  push_front(start);
+  fs::path walked = "/";
+  const uid_t me = ::geteuid();
+  for (int links = 0; !ahead.empty();) {
+    const fs::path part = ahead.back();
+    ahead.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      walked = walked.parent_path();
+      continue;
+    }
+    const fs::path next = walked / part;
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) return std::nullopt;  // the rest does not exist yet
+    if (!S_ISLNK(st.st_mode)) {
+      walked = next;
+      continue;
+    }
+    if (st.st_uid != me && st.st_uid != 0) return next;
+    if (++links > 40) return std::nullopt;  // a loop: the system refuses the path itself
+    const fs::path target = fs::read_symlink(next, ec);
+    if (ec) return std::nullopt;
+    if (target.is_absolute()) walked = "/";
+    push_front(target);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> unwritable_reason(const fs::path& base) {
+  std::error_code ec;
+  fs::create_directories(base, ec);
+  if (ec) return ec.message();
+  if (!fs::is_directory(base, ec)) return std::generic_category().message(ENOTDIR);
+  // The system's own answer for this user: a read-only mount says so (EROFS).
+  if (::access(base.c_str(), W_OK | X_OK) != 0) return std::generic_category().message(errno);
+  return std::nullopt;
+}
+
+ResultsLocation first_writable(const std::vector<fs::path>& candidates) {
+  ResultsLocation found;
+  for (const fs::path& candidate : candidates) {
+    const std::string base = (candidate.lexically_normal() / "").string();
+    if (const auto reason = unwritable_reason(candidate)) {
+      found.passed_over.emplace_back(base, *reason);
+      continue;
+    }
+    found.base = base;
+    return found;
+  }
+  found.writable = false;
+  if (!candidates.empty()) found.base = (candidates.front().lexically_normal() / "").string();
+  return found;
+}
+
+fs::path settings_file(const fs::path& home) {
+  return config_home(home) / "velmora" / "velmora.conf";
+}
+
+namespace {
+constexpr std::string_view kResultsFolderKey = "results_folder=";
+}
+
+std::optional<fs::path> remembered_results_folder(const fs::path& file) {
+  std::ifstream in(file);
+  std::optional<fs::path> found;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(kResultsFolderKey, 0) == 0 && line.size() > kResultsFolderKey.size() &&
+        line[kResultsFolderKey.size()] == '/')
+      found = fs::path(line.substr(kResultsFolderKey.size()));
+  return found;
+}
+
+void remember_results_folder(const fs::path& file, const fs::path& folder) {
+  const std::string path = folder.string();
+  if (path.find('\n') != std::string::npos || path.empty() || path.front() != '/')
+    throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                            "a results folder is an absolute path on one line");
+  std::string text;
+  {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(kResultsFolderKey, 0) != 0) text += line + "\n";
+  }
+  text += std::string(kResultsFolderKey) + path + "\n";
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) throw std::system_error(ec, "cannot make " + file.parent_path().string());
+  write_named_file(file, text);
+}
+
+ResultsLocation window_results_location(const fs::path& executable, const fs::path& home) {
+  std::vector<fs::path> candidates;
+  if (const auto chosen = remembered_results_folder(settings_file(home)))
+    candidates.push_back(*chosen);
+  const fs::path folder = fs::canonical(fs::absolute(executable)).parent_path();
+  if (install_layout(folder) == InstallLayout::installed) {
+    candidates.push_back(documents_folder(home) / "Velmora");
+  } else {
+    candidates.push_back(bundle_base_folder(folder.string()));
+  }
+  candidates.push_back(home / "Velmora");
+  candidates.push_back(data_home(home) / "velmora");
+  return first_writable(candidates);
 }
 
 std::string results_base_folder(const fs::path& executable) {

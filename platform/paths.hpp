@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -54,6 +56,49 @@ std::string documents_results_base_folder(const std::filesystem::path& documents
 
 // A folder as the user reads it: inside the home folder as "~/..."; elsewhere whole.
 std::string folder_as_shown(const std::string& folder, const std::filesystem::path& home);
+
+// The first symbolic link on the way to `path` (made absolute; links are followed as the system
+// would, those in their targets too) that belongs to neither this user nor root: a link someone
+// else placed in a shared folder, which could lead a removal into this user's own files. Nothing
+// when every link on the way is this user's or root's.
+std::optional<std::filesystem::path> foreign_link_on_path(const std::filesystem::path& path);
+
+// Whether results can be saved under `base`: it is made when missing and must be writable.
+// Nothing when it can; otherwise the system's reason ("Permission denied").
+std::optional<std::string> unwritable_reason(const std::filesystem::path& base);
+
+// Where the window saves, and the places it passed over on the way.
+struct ResultsLocation {
+  std::string base;  // results base folder, ending with a separator
+  bool writable = true;
+  // Folders tried before `base` (or, when nothing is writable, every folder tried) with the
+  // system's reason.
+  std::vector<std::pair<std::string, std::string>> passed_over;
+};
+
+// The first of `candidates` that can be written. When none can, the first of them, marked
+// unwritable, so that a run names it and its reason.
+ResultsLocation first_writable(const std::vector<std::filesystem::path>& candidates);
+
+// $XDG_CONFIG_HOME (absolute), else ~/.config; the same for $XDG_DATA_HOME and ~/.local/share.
+std::filesystem::path config_home(const std::filesystem::path& home);
+std::filesystem::path data_home(const std::filesystem::path& home);
+
+// The file in which the window remembers the results folder the user chose.
+std::filesystem::path settings_file(const std::filesystem::path& home);
+// The remembered results folder ("results_folder=/abs/path" in the settings file); nothing when
+// the file or the line is missing or the path is not absolute.
+std::optional<std::filesystem::path> remembered_results_folder(const std::filesystem::path& file);
+// Writes the line, keeping the file's other lines; throws std::system_error on failure.
+void remember_results_folder(const std::filesystem::path& file,
+                             const std::filesystem::path& folder);
+
+// Where the window's runs go: the folder the user chose and the program remembers, else the
+// usual base (beside a portable copy; "Velmora/" in the documents of an installed one), else
+// "Velmora/" in the home folder, else "velmora/" in the XDG data folder; the first that can
+// be written.
+ResultsLocation window_results_location(const std::filesystem::path& executable,
+                                        const std::filesystem::path& home);
 
 // The results base folder for an executable: for a portable copy its folder, made absolute
 // with links resolved, then cut in front of the bundle as above; for an installed copy the

@@ -4,6 +4,8 @@
 
 #include "platform/plot.hpp"
 
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 #include <zlib.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -334,12 +337,30 @@ void rounded_box(cairo_t* cr, double x, double y, double w, double h, double r) 
   cairo_close_path(cr);
 }
 
-// Top-left corner of a box of size w x h placed in a corner of the panel.
+// Top-left corner of a box of size w x h placed at a corner, or a middle of an edge or of the
+// panel.
 std::pair<double, double> corner_place(const Frame& f, Corner c, double w, double h, double gap) {
-  const bool left = c == Corner::upper_left || c == Corner::lower_left;
-  const bool upper = c == Corner::upper_left || c == Corner::upper_right;
-  return {left ? f.left() + gap : f.right() - gap - w,
-          upper ? f.top() + gap : f.bottom() - gap - h};
+  // Where the box stands across and down: 0 at the left/top edge, 1 in the middle, 2 at the
+  // right/bottom edge.
+  int across = 0, down = 0;
+  switch (c) {
+    case Corner::upper_left: across = 0; down = 0; break;
+    case Corner::upper_right: across = 2; down = 0; break;
+    case Corner::lower_left: across = 0; down = 2; break;
+    case Corner::lower_right: across = 2; down = 2; break;
+    case Corner::upper_center: across = 1; down = 0; break;
+    case Corner::lower_center: across = 1; down = 2; break;
+    case Corner::center_left: across = 0; down = 1; break;
+    case Corner::center_right: across = 2; down = 1; break;
+    case Corner::center: across = 1; down = 1; break;
+  }
+  const double x = across == 0 ? f.left() + gap
+                   : across == 1 ? f.left() + (f.w - w) / 2
+                                 : f.right() - gap - w;
+  const double y = down == 0 ? f.top() + gap
+                   : down == 1 ? f.top() + (f.h - h) / 2
+                               : f.bottom() - gap - h;
+  return {x, y};
 }
 
 void draw_box(Painter& p, double x, double y, double w, double h, const Rgb& face) {
@@ -379,36 +400,66 @@ LegendSize legend_size(Painter& p, const std::vector<Series>& series) {
   return size;
 }
 
-// How many data points of the series fall inside the box.
-int points_under(const std::vector<Series>& series, const Mapping& m, double x, double y, double w,
-                 double h) {
+struct Box {
+  double x, y, w, h;
+  bool overlaps(const Box& o) const {
+    return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+  }
+};
+
+// How much of the series' drawing falls inside the box: its points, and along a line the
+// places a step of `step` pixels apart, so that a long straight segment counts as much as the
+// same length of a dense one.
+int points_under(const std::vector<Series>& series, const Mapping& m, const Box& box,
+                 double step) {
   int n = 0;
-  for (const Series& s : series)
-    for (std::size_t i = 0; i < std::min(s.x.size(), s.y.size()); ++i) {
+  auto inside = [&](double px, double py) {
+    return px >= box.x && px <= box.x + box.w && py >= box.y && py <= box.y + box.h;
+  };
+  for (const Series& s : series) {
+    const std::size_t count = std::min(s.x.size(), s.y.size());
+    for (std::size_t i = 0; i < count; ++i) {
       if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
       const double px = m.px(s.x[i]), py = m.py(s.y[i]);
-      if (px >= x && px <= x + w && py >= y && py <= y + h) ++n;
+      if (s.marker != Marker::none || s.line == LineStyle::none)
+        if (inside(px, py)) ++n;
+      if (s.line == LineStyle::none || i + 1 >= count) continue;
+      if (!std::isfinite(s.x[i + 1]) || !std::isfinite(s.y[i + 1])) continue;
+      const double qx = m.px(s.x[i + 1]), qy = m.py(s.y[i + 1]);
+      const double length = std::hypot(qx - px, qy - py);
+      const int steps = std::min(10000, static_cast<int>(std::ceil(length / step)));
+      for (int k = 0; k < std::max(steps, 1); ++k) {
+        const double t = steps > 0 ? static_cast<double>(k) / steps : 0.0;
+        if (inside(px + t * (qx - px), py + t * (qy - py))) ++n;
+      }
     }
+  }
   return n;
 }
 
-// The corner, other than `taken`, where a box of w x h covers the fewest points of both axes;
-// the preferred corner first among equals, then the corners in their order.
+using PanelData = std::vector<std::pair<const std::vector<Series>*, Mapping>>;
+
+// The place where a box of w x h covers the least of the drawing of both axes, clear of the
+// boxes placed already: the preferred corner first among equals, then the other corners in
+// their order, then the middles of the edges and of the panel, taken only where they cover
+// less than every corner.
 Corner best_corner(Painter& p, const Frame& f, double w, double h, Corner preferred,
-                   std::optional<Corner> taken,
-                   const std::vector<std::pair<const std::vector<Series>*, Mapping>>& data) {
+                   const std::vector<Box>& placed, const PanelData& data) {
   const double em = p.pt(p.style().font_pt);
   std::vector<Corner> order = {preferred};
-  for (Corner c :
-       {Corner::upper_left, Corner::upper_right, Corner::lower_left, Corner::lower_right})
+  for (Corner c : {Corner::upper_left, Corner::upper_right, Corner::lower_left,
+                   Corner::lower_right, Corner::upper_center, Corner::lower_center,
+                   Corner::center_left, Corner::center_right, Corner::center})
     if (c != preferred) order.push_back(c);
   std::optional<Corner> best;
   int fewest = 0;
   for (Corner c : order) {
-    if (taken && c == *taken) continue;
     const auto [x, y] = corner_place(f, c, w, h, kBoxToAxes * em);
+    const Box box{x, y, w, h};
+    if (std::any_of(placed.begin(), placed.end(), [&](const Box& b) { return b.overlaps(box); }))
+      continue;
     int n = 0;
-    for (const auto& [series, m] : data) n += points_under(*series, m, x, y, w, h);
+    for (const auto& [series, m] : data) n += points_under(*series, m, box, 0.25 * em);
     if (!best || n < fewest) {
       best = c;
       fewest = n;
@@ -481,16 +532,30 @@ std::string wrapped_note(Painter& p, const std::string& note, const Frame& f) {
   return out + line;
 }
 
-void draw_note(Painter& p, const std::string& text, Corner corner, const Frame& f) {
+// The note's box size, and its text wrapped to the panel.
+struct NoteSize {
+  std::string text;
+  double w = 0, h = 0;
+};
+
+NoteSize note_size(Painter& p, const std::string& text, const Frame& f) {
   const Style& st = p.style();
   const double em = p.pt(st.font_pt);
-  const std::string note = wrapped_note(p, text, f);
-  const TextBox tb = p.measure(note, st.font_pt);
-  const double w = tb.w + 2 * kBoxPad * em, h = tb.h + 2 * kBoxPad * em;
-  const auto [x, y] = corner_place(f, corner, w, h, kBoxToAxes * em);
-  draw_box(p, x, y, w, h, colour_or_throw("#FFFFFF"));
-  p.text(note, st.font_pt, colour_or_throw(st.text_colour), x + kBoxPad * em, y + kBoxPad * em,
-         HAlign::left, VAlign::top);
+  NoteSize n;
+  n.text = wrapped_note(p, text, f);
+  const TextBox tb = p.measure(n.text, st.font_pt);
+  n.w = tb.w + 2 * kBoxPad * em;
+  n.h = tb.h + 2 * kBoxPad * em;
+  return n;
+}
+
+void draw_note(Painter& p, const NoteSize& note, Corner corner, const Frame& f) {
+  const Style& st = p.style();
+  const double em = p.pt(st.font_pt);
+  const auto [x, y] = corner_place(f, corner, note.w, note.h, kBoxToAxes * em);
+  draw_box(p, x, y, note.w, note.h, colour_or_throw("#FFFFFF"));
+  p.text(note.text, st.font_pt, colour_or_throw(st.text_colour), x + kBoxPad * em,
+         y + kBoxPad * em, HAlign::left, VAlign::top);
 }
 
 void grid_lines(Painter& p, Grid grid, const std::vector<Tick>& ticks, const Mapping& m,
@@ -608,25 +673,30 @@ void draw_panel(Painter& p, const Panel& panel, const Frame& f) {
   p.set_colour(colour_or_throw(st.spine_colour));
   p.stroke_style(kSpinePt, LineStyle::solid);
   cairo_stroke(cr);
-  std::optional<Corner> legend = panel.legend;
-  if (legend && panel.legend_best) {
-    std::vector<std::pair<const std::vector<Series>*, Mapping>> data = {{&panel.series, main}};
-    if (sec) data.emplace_back(&sec->series, twin);
+  // Legends, then the note; placed ones keep the later boxes away.
+  PanelData data = {{&panel.series, main}};
+  if (sec) data.emplace_back(&sec->series, twin);
+  const double em = p.pt(st.font_pt);
+  std::vector<Box> placed;
+  auto place = [&](Corner asked, double w, double h) {
+    const Corner c =
+        panel.legend_best ? best_corner(p, f, w, h, asked, placed, data) : asked;
+    const auto [x, y] = corner_place(f, c, w, h, kBoxToAxes * em);
+    placed.push_back({x, y, w, h});
+    return c;
+  };
+  if (panel.legend) {
     const LegendSize size = legend_size(p, panel.series);
-    legend = best_corner(p, f, size.w, size.h, *legend, std::nullopt, data);
+    if (size.w > 0) draw_legend(p, panel.series, colours, place(*panel.legend, size.w, size.h), f);
   }
-  if (legend) draw_legend(p, panel.series, colours, *legend, f);
   if (sec && sec->legend) {
-    Corner corner = *sec->legend;
-    if (panel.legend_best) {
-      std::vector<std::pair<const std::vector<Series>*, Mapping>> data = {{&panel.series, main},
-                                                                          {&sec->series, twin}};
-      const LegendSize size = legend_size(p, sec->series);
-      corner = best_corner(p, f, size.w, size.h, corner, legend, data);
-    }
-    draw_legend(p, sec->series, sec_colours, corner, f);
+    const LegendSize size = legend_size(p, sec->series);
+    if (size.w > 0) draw_legend(p, sec->series, sec_colours, place(*sec->legend, size.w, size.h), f);
   }
-  if (!panel.note.empty()) draw_note(p, panel.note, panel.note_at, f);
+  if (!panel.note.empty()) {
+    const NoteSize note = note_size(p, panel.note, f);
+    draw_note(p, note, place(panel.note_at, note.w, note.h), f);
+  }
 
   const Rgb label_colour = colour_or_throw(st.label_colour);
   const double below = tick_labels(p, xticks, main, Edge::bottom, panel.ticks_inward);
@@ -821,9 +891,21 @@ std::optional<Rgb> parse_colour(std::string_view text) {
   return Rgb{c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0};
 }
 
+std::optional<std::string> range_problem(double lo, double hi) {
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return "an end is not a finite number";
+  if (!(hi > lo)) return "the upper end is not above the lower end";
+  const double span = hi - lo;
+  if (!std::isfinite(span)) return "the span is too large to be represented";
+  // Steps of a round size are found and counted exactly only well above the smallest normal
+  // numbers and well above the spacing of doubles near the ends.
+  if (span < 1e-300 || span < 1e-12 * std::max(std::abs(lo), std::abs(hi)))
+    return "the span is too small against its ends to be drawn";
+  return std::nullopt;
+}
+
 std::vector<Tick> auto_ticks(double lo, double hi, int max_intervals, bool whole_steps) {
   std::vector<Tick> out;
-  if (!std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo) || max_intervals < 1) return out;
+  if (range_problem(lo, hi) || max_intervals < 1) return out;
   // The smallest round step that covers the range in max_intervals steps.
   const double raw = (hi - lo) / max_intervals;
   int exponent = static_cast<int>(std::floor(std::log10(raw)));
@@ -860,6 +942,67 @@ std::uint32_t Image::pixel(int x, int y) const {
   return v;
 }
 
+namespace {
+
+// Paints the figure on a W x H surface (pixels, or points on a vector surface): the one
+// drawing of every format.
+void draw_figure(cairo_t* cr, const Figure& figure, const Style& st, double W, double H) {
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    throw std::runtime_error(std::string("plot: ") + cairo_status_to_string(cairo_status(cr)));
+  }
+  const Rgb bg = colour_or_throw(st.figure_background);
+  cairo_set_source_rgb(cr, bg.r, bg.g, bg.b);
+  cairo_paint(cr);
+
+  const double px_per_in = std::min(W / figure.width_in, H / figure.height_in);
+  Painter painter(cr, st, px_per_in / 72.0);
+
+  const auto n = static_cast<double>(figure.panels.size());
+  if (n > 0) {
+    const double row_w = (st.right - st.left) * W;
+    const double panel_w = row_w / (n + (n - 1) * figure.wspace);
+    const double gap = panel_w * figure.wspace;
+    const double y0 = (1 - st.top) * H, h = (st.top - st.bottom) * H;
+    for (std::size_t i = 0; i < figure.panels.size(); ++i) {
+      const Frame f{st.left * W + static_cast<double>(i) * (panel_w + gap), y0, panel_w, h};
+      draw_panel(painter, figure.panels[i], f);
+    }
+  }
+}
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The figure drawn on a vector surface of width_in x height_in inches (72 points each), as the
+// bytes of the file.
+std::string vector_bytes(const Figure& figure, FigureFormat format) {
+  const Style& st = style_by_name(figure.style);
+  const double w_pt = figure.width_in * 72.0, h_pt = figure.height_in * 72.0;
+  std::string bytes;
+  cairo_surface_t* raw = format == FigureFormat::svg
+                             ? cairo_svg_surface_create_for_stream(append_bytes, &bytes, w_pt, h_pt)
+                             : cairo_pdf_surface_create_for_stream(append_bytes, &bytes, w_pt, h_pt);
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+      raw, cairo_surface_destroy);
+  if (format == FigureFormat::svg)
+    cairo_svg_surface_restrict_to_version(surface.get(), CAIRO_SVG_VERSION_1_1);
+  {
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()),
+                                                          cairo_destroy);
+    draw_figure(cr.get(), figure, st, w_pt, h_pt);
+    cairo_show_page(cr.get());
+  }
+  cairo_surface_finish(surface.get());
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    throw std::runtime_error(std::string("plot: ") +
+                             cairo_status_to_string(cairo_surface_status(surface.get())));
+  return bytes;
+}
+
+}  // namespace
+
 Image render(const Figure& figure, int width_px, int height_px) {
   const Style& st = style_by_name(figure.style);
   Image img;
@@ -873,29 +1016,7 @@ Image render(const Figure& figure, int width_px, int height_px) {
                                           img.height, img.stride),
       cairo_surface_destroy);
   std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
-  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) {
-    throw std::runtime_error(std::string("plot: ") +
-                             cairo_status_to_string(cairo_status(cr.get())));
-  }
-  const Rgb bg = colour_or_throw(st.figure_background);
-  cairo_set_source_rgb(cr.get(), bg.r, bg.g, bg.b);
-  cairo_paint(cr.get());
-
-  const double W = img.width, H = img.height;
-  const double px_per_in = std::min(W / figure.width_in, H / figure.height_in);
-  Painter painter(cr.get(), st, px_per_in / 72.0);
-
-  const auto n = static_cast<double>(figure.panels.size());
-  if (n > 0) {
-    const double row_w = (st.right - st.left) * W;
-    const double panel_w = row_w / (n + (n - 1) * figure.wspace);
-    const double gap = panel_w * figure.wspace;
-    const double y0 = (1 - st.top) * H, h = (st.top - st.bottom) * H;
-    for (std::size_t i = 0; i < figure.panels.size(); ++i) {
-      const Frame f{st.left * W + static_cast<double>(i) * (panel_w + gap), y0, panel_w, h};
-      draw_panel(painter, figure.panels[i], f);
-    }
-  }
+  draw_figure(cr.get(), figure, st, img.width, img.height);
   cairo_surface_flush(surface.get());
   return img;
 }
@@ -913,6 +1034,50 @@ void save_png(const Figure& figure, const std::string& path, double dpi) {
   const int w = static_cast<int>(std::lround(figure.width_in * dpi));
   const int h = static_cast<int>(std::lround(figure.height_in * dpi));
   write_png(render(figure, w, h), path);
+}
+
+}  // namespace velmora::plot
+
+namespace velmora::plot {
+
+std::optional<FigureFormat> figure_format_of(std::string_view path) {
+  const auto dot = path.rfind('.');
+  const auto slash = path.rfind('/');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return std::nullopt;
+  std::string ext(path.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return figure_format_named(ext);
+}
+
+std::optional<FigureFormat> figure_format_named(std::string_view name) {
+  if (name == "png") return FigureFormat::png;
+  if (name == "svg") return FigureFormat::svg;
+  if (name == "pdf") return FigureFormat::pdf;
+  return std::nullopt;
+}
+
+std::string_view figure_format_extension(FigureFormat format) {
+  switch (format) {
+    case FigureFormat::png:
+      return "png";
+    case FigureFormat::svg:
+      return "svg";
+    case FigureFormat::pdf:
+      return "pdf";
+  }
+  return "png";
+}
+
+void save_figure(const Figure& figure, const std::string& path, FigureFormat format, double dpi) {
+  if (format == FigureFormat::png) {
+    save_png(figure, path, dpi);
+    return;
+  }
+  const std::string bytes = vector_bytes(figure, format);
+  DurableFile out(path);
+  out.write(bytes);
+  out.commit();
 }
 
 }  // namespace velmora::plot

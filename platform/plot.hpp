@@ -13,7 +13,19 @@ namespace velmora::plot {
 enum class LineStyle { solid, dashed, none };
 enum class Marker { none, circle, thin_diamond, square, cross };
 enum class Grid { none, solid, dashed };
-enum class Corner { upper_left, upper_right, lower_left, lower_right };
+// Where a legend or note box stands in its panel: a corner, or (for boxes placed where they
+// cover the least) the middle of an edge or of the panel.
+enum class Corner {
+  upper_left,
+  upper_right,
+  lower_left,
+  lower_right,
+  upper_center,
+  lower_center,
+  center_left,
+  center_right,
+  center
+};
 
 struct Range {
   double lo = 0.0;
@@ -51,8 +63,9 @@ struct Panel {
   Grid grid = Grid::solid;
   bool ticks_inward = false;
   std::optional<Corner> legend;  // drawn above every series, the secondary axis's too
-  // The legends (the secondary axis's too) go to the corners where they cover the fewest data
-  // points, each in a corner of its own; the given corners win ties.
+  // The legends (the secondary axis's too) and the note go where they cover the least of the
+  // drawing (points, and the length of lines), each clear of the others: a corner (the given
+  // one wins ties), or the middle of an edge or of the panel where that covers less.
   bool legend_best = false;
   std::optional<SecondaryAxis> secondary;
   std::string note;  // text shown inside the panel, wrapped at its width; empty for none
@@ -97,9 +110,15 @@ struct Tick {
   std::string label;
 };
 
+// Why the axis range [lo, hi] cannot be drawn (an end that is not finite, an empty or reversed
+// range, a span too large for a double or too small against its ends to step through);
+// nullopt when it can.
+std::optional<std::string> range_problem(double lo, double hi);
+
 // Ticks at a round step (1, 2, 2.5 or 5 times a power of ten) inside [lo, hi], with no more
 // than max_intervals steps between the first and the last, labelled with the digits the step needs.
-// With whole_steps the step is a whole number (1, 2, 5, 10, 20, 25, ...).
+// With whole_steps the step is a whole number (1, 2, 5, 10, 20, 25, ...). None for a range
+// range_problem refuses.
 std::vector<Tick> auto_ticks(double lo, double hi, int max_intervals, bool whole_steps = false);
 
 // An owned Cairo ARGB32 picture: premultiplied, native-endian 32-bit pixels, stride in bytes.
@@ -117,6 +136,21 @@ Image render(const Figure& figure, int width_px, int height_px);
 // Writes the figure as an RGB PNG of round(width_in * dpi) x round(height_in * dpi) pixels.
 // Throws std::system_error naming the path when the file cannot be created or written.
 void save_png(const Figure& figure, const std::string& path, double dpi);
+
+// The file formats a figure is saved in: pixels, or the same drawing as vector graphics.
+enum class FigureFormat { png, svg, pdf };
+
+// The format a file name's extension names (".png", ".svg", ".pdf", in either case), if any.
+std::optional<FigureFormat> figure_format_of(std::string_view path);
+// The format of a name as a user types it ("png", "svg", "pdf"), if any.
+std::optional<FigureFormat> figure_format_named(std::string_view name);
+std::string_view figure_format_extension(FigureFormat format);
+
+// Writes the figure in the format: a PNG of round(width_in * dpi) x round(height_in * dpi)
+// pixels, or an SVG or PDF page of width_in x height_in inches drawn by the same code on
+// Cairo's vector surfaces. Replaces the file whole; throws std::system_error naming the path
+// when it cannot be written.
+void save_figure(const Figure& figure, const std::string& path, FigureFormat format, double dpi);
 
 // Writes a rendered picture as PNG (alpha dropped: render paints an opaque background).
 void write_png(const Image& image, const std::string& path);

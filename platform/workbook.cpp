@@ -4,6 +4,7 @@
 #include "platform/workbook.hpp"
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -24,6 +25,7 @@
 
 #include "platform/durable_file.hpp"
 #include "platform/sheet_scan.hpp"
+#include "platform/xml_check.hpp"
 
 namespace velmora::xlsx {
 
@@ -50,7 +52,7 @@ constexpr const char* kRelationshipTypeBase =
 
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
                                    pugi::parse_comments | pugi::parse_pi |
-                                   pugi::parse_ws_pcdata_single;
+                                   pugi::parse_ws_pcdata;
 
 WorkbookError format_error(const std::string& what) {
   return WorkbookError(WorkbookError::Kind::format, what);
@@ -114,10 +116,46 @@ std::string rels_part_of(const std::string& part) {
   return folder + "_rels/" + part.substr(folder.size()) + ".rels";
 }
 
-std::string serialize(const pugi::xml_document& doc) {
-  std::ostringstream out;
-  doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-  return out.str();
+// Appends what pugixml writes to a string. A carriage return in text goes out as a
+// character reference: written raw, a reader would take it (with a line feed after it) as a
+// line end and drop it. The parser leaves no raw one anywhere else (line ends are read as line
+// feeds, and attribute values carry it escaped already).
+struct StringWriter : pugi::xml_writer {
+  std::string& out;
+  explicit StringWriter(std::string& o) : out(o) {}
+  void write(const void* data, std::size_t size) override {
+    std::string_view piece(static_cast<const char*>(data), size);
+    for (auto cr = piece.find('\r'); cr != std::string_view::npos; cr = piece.find('\r')) {
+      out.append(piece.substr(0, cr));
+      out.append("&#13;");
+      piece.remove_prefix(cr + 1);
+    }
+    out.append(piece);
+  }
+};
+
+// Counts what a StringWriter would append.
+struct CountingWriter : pugi::xml_writer {
+  std::size_t size = 0;
+  void write(const void* data, std::size_t n) override {
+    size += n + 4 * static_cast<std::size_t>(
+                        std::count(static_cast<const char*>(data), static_cast<const char*>(data) + n, '\r'));
+  }
+};
+
+// The declaration of a document read in another encoding, as it is written: in UTF-8.
+void relabel_utf8(pugi::xml_document& doc) {
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_declaration && n.attribute("encoding"))
+      n.attribute("encoding") = "UTF-8";
+}
+
+std::string serialize(pugi::xml_document& doc) {
+  relabel_utf8(doc);
+  std::string out;
+  StringWriter writer(out);
+  doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  return out;
 }
 
 // Column letters of a 0-based column: 0 -> "A", 26 -> "AA".
@@ -387,41 +425,70 @@ struct Sheet {
   Bounds bounds;
 };
 
-// Appends what pugixml writes to a string.
-struct StringWriter : pugi::xml_writer {
-  std::string& out;
-  explicit StringWriter(std::string& o) : out(o) {}
-  void write(const void* data, std::size_t size) override {
-    out.append(static_cast<const char*>(data), size);
-  }
-};
-
 // Sheets of more bytes than this are counted before they are written out.
 constexpr std::size_t kCountAbove = 16u << 20;
 
-// Counts what pugixml would write.
-struct CountingWriter : pugi::xml_writer {
-  std::size_t size = 0;
-  void write(const void*, std::size_t n) override { size += n; }
-};
-
-// A part whose bytes are UTF-8, as the sheet's rows are kept: no byte order mark of another
-// encoding and no declaration of another.
-bool is_utf8_part(std::string_view xml) {
-  if (xml.starts_with("\xEF\xBB\xBF")) xml.remove_prefix(3);
-  if (xml.empty() || xml.front() != '<') return false;
-  if (!xml.starts_with("<?xml")) return true;
-  const auto close = xml.find("?>");
-  const std::string_view decl = xml.substr(0, close);
+// The encoding a part's bytes are in, when it is not UTF-8: from its byte order mark or the
+// way its first characters are laid out, else from its declaration. nullopt for UTF-8.
+// Throws for a declaration that contradicts the bytes.
+std::optional<std::string> foreign_encoding(std::string_view xml, const std::string& part) {
+  const auto starts = [&](std::string_view bytes) { return xml.starts_with(bytes); };
+  using namespace std::string_view_literals;
+  if (starts("\x00\x00\xFE\xFF"sv) || starts("\x00\x00\x00<"sv)) return "UTF-32BE";
+  if (starts("\xFF\xFE\x00\x00"sv) || starts("<\x00\x00\x00"sv)) return "UTF-32LE";
+  if (starts("\xFE\xFF"sv) || starts("\x00<"sv)) return "UTF-16BE";
+  if (starts("\xFF\xFE"sv) || starts("<\x00"sv)) return "UTF-16LE";
+  const bool marked = starts("\xEF\xBB\xBF");
+  if (marked) xml.remove_prefix(3);
+  if (!xml.starts_with("<?xml")) return std::nullopt;
+  const std::string_view decl = xml.substr(0, xml.find("?>"));
   const auto at = decl.find("encoding");
-  if (at == std::string_view::npos) return true;
+  if (at == std::string_view::npos) return std::nullopt;
   const auto quote = decl.find_first_of("\"'", at);
-  if (quote == std::string_view::npos) return false;
-  const auto end = decl.find(decl[quote], quote + 1);
-  if (end == std::string_view::npos) return false;
+  const auto end = quote == std::string_view::npos ? quote : decl.find(decl[quote], quote + 1);
+  if (end == std::string_view::npos) throw format_error(part + ": a malformed XML declaration");
   std::string name(decl.substr(quote + 1, end - quote - 1));
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name == "utf-8" || name == "utf8";
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "utf-8" || lower == "utf8") return std::nullopt;
+  // Bytes laid out one per character cannot be a declared encoding of wider units.
+  if (marked || lower.starts_with("utf-16") || lower.starts_with("utf-32") ||
+      lower.starts_with("ucs") || lower.starts_with("utf16") || lower.starts_with("utf32"))
+    throw format_error(part + ": declared " + name + ", but its bytes are not");
+  return name;
+}
+
+// The part's text in UTF-8, converted whole from the encoding it is in: a part that cannot be
+// converted, every byte of it, is refused, so that no text of two encodings is ever written.
+std::string utf8_text(std::string_view bytes, const std::string& encoding, const std::string& part) {
+  const iconv_t cd = ::iconv_open("UTF-8", encoding.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    throw format_error(part + ": the encoding " + encoding + " is not known");
+  std::string out(bytes.size() * 2 + 16, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  std::size_t done = 0;
+  for (;;) {
+    char* put = out.data() + done;
+    std::size_t out_left = out.size() - done;
+    const std::size_t got = ::iconv(cd, &in, &in_left, &put, &out_left);
+    done = out.size() - out_left;
+    if (got != static_cast<std::size_t>(-1)) break;
+    if (errno != E2BIG) {
+      ::iconv_close(cd);
+      throw format_error(part + ": bytes that are not " + encoding + " (byte " +
+                         std::to_string(bytes.size() - in_left) + ")");
+    }
+    out.resize(out.size() * 2);
+  }
+  ::iconv_close(cd);
+  out.resize(done);
+  return out;
+}
+
+// Refuses a part that is not well-formed XML.
+void check_well_formed(std::string_view xml, const std::string& part) {
+  if (const auto problem = xml_problem(xml)) throw format_error(part + ": " + *problem);
 }
 
 }  // namespace
@@ -444,8 +511,14 @@ struct Workbook::Package {
   pugi::xml_document parse(const std::string& name) {
     Part* part = find(name);
     if (part == nullptr) throw format_error("the package has no part " + name);
+    std::string converted;
+    if (const auto encoding = foreign_encoding(part->bytes, name))
+      converted = utf8_text(part->bytes, *encoding, name);
+    const std::string_view text = converted.empty() ? std::string_view(part->bytes) : converted;
+    check_well_formed(text, name);
     pugi::xml_document doc;
-    const auto result = doc.load_buffer(part->bytes.data(), part->bytes.size(), kParseOptions);
+    const auto result =
+        doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
     if (!result) throw format_error(name + ": " + result.description());
     return doc;
   }
@@ -526,15 +599,10 @@ struct Workbook::Package {
   void load(Sheet& s) {
     Part* part = find(s.part);
     if (part == nullptr) throw format_error("the package has no part " + s.part);
-    if (!is_utf8_part(part->bytes)) {
-      // Another encoding is read whole once and kept as UTF-8, which is what is written back.
-      auto doc = parse(s.part);
-      for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_declaration && n.attribute("encoding"))
-          n.attribute("encoding") = "UTF-8";
-      std::string source;
-      StringWriter writer(source);
-      doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    if (const auto encoding = foreign_encoding(part->bytes, s.part)) {
+      // Another encoding is converted whole once and kept as UTF-8, which is what is written
+      // back, under a declaration that says so.
+      std::string source = utf8_text(part->bytes, *encoding, s.part);
       read_sheet(s, source);
       return;
     }
@@ -551,6 +619,7 @@ struct Workbook::Package {
 
   // Reads the sheet from its UTF-8 text, which it then keeps (`source` is left empty).
   void read_sheet(Sheet& s, std::string& source) {
+    check_well_formed(source, s.part);
     SheetLayout layout;
     try {
       layout = scan_sheet(source);
@@ -567,10 +636,8 @@ struct Workbook::Package {
                                                 pugi::encoding_utf8);
       if (!result) throw format_error(s.part + ": " + result.description());
     }
-    // pugixml writes UTF-8 whatever the part was read in; the declaration must agree.
-    for (pugi::xml_node n = skeleton->first_child(); n; n = n.next_sibling())
-      if (n.type() == pugi::node_declaration && n.attribute("encoding"))
-        n.attribute("encoding") = "UTF-8";
+    // The text is UTF-8 whatever the part was read in; the declaration must agree.
+    relabel_utf8(*skeleton);
     const auto root = skeleton->document_element();
     if (local_name(root.name()) != "worksheet") throw format_error(s.part + " is no worksheet");
     const std::string prefix = prefix_of(root.name());

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -316,6 +317,15 @@ py::bytes plot_png(const py::list& series, const std::string& title, const std::
   };
   panel.xlim = range(0, xlim);
   panel.ylim = range(1, ylim);
+  // Checked before anything is drawn: a range of no usable span is an error of the caller's.
+  const auto shown = [](double v) {
+    char buf[32];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  };
+  for (const auto& [name, r] : {std::pair{"x", panel.xlim}, std::pair{"y", panel.ylim}})
+    if (const auto problem = plot::range_problem(r.lo, r.hi))
+      throw py::value_error(std::string(name) + " axis from " + shown(r.lo) + " to " +
+                            shown(r.hi) + ": " + *problem);
   plot::Figure figure;
   figure.width_in = width / 100.0;
   figure.height_in = height / 100.0;

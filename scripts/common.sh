@@ -3,12 +3,18 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 JOBS="$(nproc 2>/dev/null || echo 2)"
 
+# install_packages [PACKAGE...]: the given packages, or every one of scripts/packages.txt.
 install_packages() {
-  local missing=()
-  while read -r pkg; do
-    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+  local wanted=("$@") missing=()
+  if [[ ${#wanted[@]} -eq 0 ]]; then
+    while read -r pkg; do
+      [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+      wanted+=("$pkg")
+    done <"$ROOT/scripts/packages.txt"
+  fi
+  for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-  done <"$ROOT/scripts/packages.txt"
+  done
   [[ ${#missing[@]} -eq 0 ]] && return 0
   if [[ $(id -u) -ne 0 ]]; then
     echo "Missing packages. Install them with:" >&2

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/image.hpp"
 #include "platform/paths.hpp"
@@ -21,6 +22,14 @@ constexpr int kShowInsight = 2;
 constexpr int kShowExplore = 3;
 
 }  // namespace
+
+std::optional<std::string> choose_folder_dialog(tcl::Interp& interp, const std::string& initial) {
+  const std::string chosen =
+      interp.call({"tk_chooseDirectory", "-parent", ".", "-title", "Results Folder",
+                   "-initialdir", initial, "-mustexist", 0});
+  if (chosen.empty()) return std::nullopt;
+  return chosen;
+}
 
 std::filesystem::path executable_dir() {
   return executable_path().parent_path();
@@ -42,6 +51,10 @@ MainApplication::MainApplication(tcl::Interp& interp, ShellSettings settings)
                    : page == kShowInsight ? PageKind::DesignInsight
                    : page == kShowExplore ? PageKind::Explore
                                           : PageKind::Simulation);
+        return std::string();
+      }),
+      choose_folder_cmd_(interp, "choose_results_folder", [this](tcl::Args) {
+        choose_results_folder();
         return std::string();
       }) {
   try {
@@ -100,6 +113,18 @@ void MainApplication::build() {
   apply_theme();
   show_frame(PageKind::Simulation);
   fit_minimum_size();
+}
+
+void MainApplication::bring_forward(int key) {
+  show_frame(key == 2   ? PageKind::LegalInformation
+             : key == 3 ? PageKind::DesignInsight
+             : key == 4 ? PageKind::Explore
+                        : PageKind::Simulation);
+  interp_.call({"wm", "deiconify", "."});
+  interp_.call({"raise", "."});
+  std::string focus = interp_.call({"focus", "-lastfor", "."});
+  if (focus.empty() || interp_.call({"winfo", "viewable", focus}) == "0") focus = page_path(current_);
+  interp_.call({"focus", "-force", focus});
 }
 
 void MainApplication::fit_minimum_size() {
@@ -170,6 +195,9 @@ void MainApplication::build_menu() {
         {"menu", menu, "-tearoff", 0, "-activebackground", "blue", "-activeforeground", "white"});
     interp_.call(
         {menu, "add", "command", "-label", c.label, "-accelerator", c.key, "-command", command});
+    if (c.page == kShowSimulation)
+      interp_.call({menu, "add", "command", "-label", "Results Folder\u2026", "-command",
+                    tcl::list({choose_folder_cmd_.name()})});
     interp_.call({menubar_, "add", "cascade", "-label", c.label, "-menu", menu});
     // Bound on the main window, so the key works wherever the focus is inside it.
     interp_.call({"bind", ".", "<" + std::string(c.key) + ">", command});
@@ -197,6 +225,64 @@ void MainApplication::apply_theme() {
   interp_.call({"set_theme", "light"});
 }
 
+void MainApplication::use_results_location(const ResultsLocation& location) {
+  app_state_.results_base_folder = location.base;
+  const std::filesystem::path home = home_folder();
+  const auto shown = [&home](const std::string& folder) {
+    return folder_as_shown(std::filesystem::path(folder).lexically_normal().parent_path().string(),
+                           home);
+  };
+  if (location.passed_over.empty()) return;
+  const auto& [first, reason] = location.passed_over.front();
+  if (!location.writable) {
+    simulation_page_->show_status({Severity::error,
+                                   "No Results Folder Can Be Written! " + shown(first) + ": " +
+                                       reason + "\nPlease Choose One: Simulator > Results Folder",
+                                   reason});
+    return;
+  }
+  simulation_page_->show_status(
+      {Severity::warning,
+       "Results Are Saved in " + shown(location.base) + "\n(" + shown(first) + ": " + reason + ")",
+       reason});
+}
+
+void MainApplication::choose_results_folder() {
+  const std::filesystem::path home = home_folder();
+  const std::string initial = app_state_.results_base_folder.empty()
+                                  ? home.string()
+                                  : app_state_.results_base_folder;
+  const auto chosen = settings_.choose_folder(interp_, initial);
+  if (!chosen) return;
+  const std::filesystem::path folder = std::filesystem::absolute(*chosen).lexically_normal();
+  const std::string shown = folder_as_shown(folder.string(), home);
+  if (const auto reason = unwritable_reason(folder)) {
+    simulation_page_->show_status({Severity::error,
+                                   "Folder " + shown + " Cannot Be Written (" + *reason +
+                                       ")!\n Please Choose Another Results Folder!",
+                                   *reason});
+    return;
+  }
+  std::string not_remembered;
+  if (!settings_.settings_file.empty()) {
+    try {
+      remember_results_folder(settings_.settings_file, folder);
+    } catch (const std::system_error& e) {
+      not_remembered = "\n(Not Remembered: " + e.code().message() + ")";
+    }
+  }
+  const Severity severity = not_remembered.empty() ? Severity::ok : Severity::warning;
+  // The first completed run settles the session's folder: a later choice waits for the next
+  // start, so that one session's runs stay in one workbook.
+  if (app_state_.run_counter == 0) {
+    app_state_.results_base_folder = (folder / "").string();
+    simulation_page_->show_status({severity, "Results Will Be Saved in " + shown + not_remembered});
+  } else {
+    simulation_page_->show_status(
+        {severity, "Results Folder " + shown + " Is Used from the Next Start" + not_remembered});
+  }
+}
+
 const std::string& MainApplication::page_path(PageKind page) const {
   for (const Page& p : pages_)
     if (p.kind == page) return p.path;
@@ -216,6 +302,7 @@ void MainApplication::register_page(PageKind kind, const std::string& path,
 void MainApplication::show_frame(PageKind page) {
   const std::string& target = page_path(page);
   const bool switched = page != current_;
+  if (switched && current_ == PageKind::Explore && explore_page_) explore_page_->left();
   for (const Page& p : pages_)
     if (p.path != target) interp_.call({"grid", "remove", p.path});
   interp_.call({"grid", target});

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "column/app_state.hpp"
 #include "platform/browser.hpp"
+#include "platform/paths.hpp"
 #include "ui/design_insight_page.hpp"
 #include "ui/explore_page.hpp"
 #include "ui/legal_page.hpp"
@@ -20,12 +22,20 @@ namespace velmora {
 
 enum class PageKind { Simulation, LegalInformation, DesignInsight, Explore };
 
+// Asks the user for a folder, starting at `initial`; nothing when the user cancels.
+using ChooseFolder = std::function<std::optional<std::string>(tcl::Interp&, const std::string&)>;
+// The toolkit's folder dialog over the main window.
+std::optional<std::string> choose_folder_dialog(tcl::Interp& interp, const std::string& initial);
+
 // Start-up values the window is built with.
 struct ShellSettings {
   double scaling_factor = 1.35;          // pixels per point, from the monitor widths
   double picture_scaling_factor = 1.0;   // sizes and positions on the column picture
   std::filesystem::path asset_dir;       // folder of orvelicon.ico, azure.tcl, theme/
   UrlOpener open_url = open_in_browser;  // used by the links of the legal page
+  ChooseFolder choose_folder = choose_folder_dialog;  // "Results Folder..." in the menu
+  // Where the chosen results folder is remembered for the next start; empty: not remembered.
+  std::filesystem::path settings_file;
 };
 
 // Folder of the running executable (from /proc/self/exe).
@@ -54,6 +64,16 @@ class MainApplication {
                      std::function<std::string()> first_control = {},
                      std::function<void()> shown = {});
   PageKind current_page() const { return current_; }
+  // Runs go to the location's base folder; the status line says where when the usual folder
+  // was passed over, and which folder and why when none can be written.
+  void use_results_location(const ResultsLocation& location);
+  // "Results Folder...": asks for a folder, checks that it can be written and remembers it.
+  // It takes effect at once before the first run, at the next start after it (the first
+  // completed run settles the folder of the session).
+  void choose_results_folder();
+  // A page key (1-4, F1-F4) pressed in another window: the main window comes forward on
+  // that page, with the focus in it.
+  void bring_forward(int key);
   // Raises the window's minimum size to what the largest page requests (never below 800 x 530),
   // so that no control can be pushed out of the window and a page switch does not resize it.
   // Called again when a page grows.
@@ -94,6 +114,7 @@ class MainApplication {
   std::vector<std::string> icon_images_;
   PageKind current_ = PageKind::Simulation;
   tcl::Command show_cmd_;
+  tcl::Command choose_folder_cmd_;
   std::unique_ptr<SimulationPage> simulation_page_;
   std::unique_ptr<LegalInformationPage> legal_page_;
   std::unique_ptr<DesignInsightPage> design_insight_page_;

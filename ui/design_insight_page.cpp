@@ -44,12 +44,13 @@ std::optional<double> read_finite(const std::string& text) {
   return v;
 }
 
-// Keeps a label's lines inside its panel: the wrap length follows the panel's width.
-void wrap_to_panel(tcl::Interp& interp, const std::string& panel, const std::string& label,
-                   int margin) {
-  interp.call({"bind", panel, "<Configure>",
-               "+" + tcl::list({label, "configure", "-wraplength"}).str() + " [expr {max(%w - " +
-                   std::to_string(margin) + ", 100)}]"});
+// Keeps a label's lines inside its panel: the label asks for no width of its own, so a longer
+// text never widens the panel, and wraps at the width the panel's columns give it.
+void wrap_to_panel(tcl::Interp& interp, const std::string& label) {
+  interp.call({label, "configure", "-width", 1});
+  interp.call({"grid", "configure", label, "-sticky", "we"});
+  interp.call({"bind", label, "<Configure>",
+               tcl::list({label, "configure", "-wraplength"}).str() + " [expr {max(%w - 4, 100)}]"});
 }
 
 const char* kRows[] = {"System",
@@ -121,6 +122,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   interp_.call({"place", figure_label_, "-x", 0, "-y", 0, "-relwidth", 1, "-relheight", 1});
   interp_.call(
       {"bind", figure_frame_, "<Configure>", tcl::list({configure_cmd_.name(), "%w", "%h"})});
+  build_figure_save();
 
   // The sweep controls.
   sweep_frame_ = interp_.child_path(page, "sweep");
@@ -183,7 +185,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   interp_.call({"ttk::label", status_label_, "-text", "", "-wraplength", 380});
   interp_.call({"grid", status_label_, "-row", 3, "-column", 0, "-columnspan", 6, "-sticky", "w",
                 "-padx", 5, "-pady", 3});
-  wrap_to_panel(interp_, sweep_frame_, status_label_, 24);
+  wrap_to_panel(interp_, status_label_);
 
   // The small table of the run's limits.
   table_frame_ = interp_.child_path(page, "limits");
@@ -195,7 +197,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   interp_.call({"ttk::label", run_label_, "-text", "", "-wraplength", 420});
   interp_.call({"grid", run_label_, "-row", 0, "-column", 0, "-columnspan", 4, "-sticky", "w",
                 "-padx", 5, "-pady", tcl::list({3, 5})});
-  wrap_to_panel(interp_, table_frame_, run_label_, 24);
+  wrap_to_panel(interp_, run_label_);
   int row = 0;
   for (const char* name : kRows) {
     const std::string l = interp_.child_path(table_frame_, "name");
@@ -214,7 +216,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
       {"ttk::label", hint_label_, "-text", "", "-wraplength", 420, "-foreground", "#B22222"});
   interp_.call({"grid", hint_label_, "-row", 6, "-column", 0, "-columnspan", 4, "-sticky", "w",
                 "-padx", 5, "-pady", 5});
-  wrap_to_panel(interp_, table_frame_, hint_label_, 24);
+  wrap_to_panel(interp_, hint_label_);
 
   // Design to a target, in a strip under the sweep and the limits.
   target_ = std::make_unique<TargetPanel>(interp_, page, controller_);
@@ -306,6 +308,7 @@ void DesignInsightPage::clear_limits(const std::string& why) {
 
 void DesignInsightPage::clear_sweep(const std::string& status) {
   data_.sweep.reset();
+  sweep_summary_.clear();
   interp_.call({save_button_, "state", "disabled"});
   interp_.call({progress_, "configure", "-value", 0});
   set_status(status);
@@ -532,6 +535,7 @@ void DesignInsightPage::sweep_slice(unsigned long generation) {
 
 void DesignInsightPage::finish_sweep(const std::string& status) {
   job_.reset();
+  sweep_summary_ = status;
   interp_.call({sweep_button_, "configure", "-text", "Sweep"});
   if (!sweep_points().empty()) interp_.call({save_button_, "state", "!disabled"});
   set_status(status);
@@ -552,16 +556,45 @@ void DesignInsightPage::save_csv() {
   if (!std::filesystem::is_directory(folder, ec)) folder = base;
   const auto file = ask_save_path_(name, std::filesystem::path(folder).lexically_normal().string());
   if (!file) return;
-  try {
-    save_sweep_csv(*file, sweep_base_, view.setting, view.points);
-  } catch (const std::system_error&) {
-    set_status("Could not write " + *file, true);
+  if (const auto problem = results_file_problem(*file)) {
+    set_status("Not saved: " + *problem, true);
     return;
   }
-  set_status("Saved " + *file);
+  try {
+    save_sweep_csv(*file, sweep_base_, view.setting, view.points);
+  } catch (const std::system_error& e) {
+    set_status("Could not write " + *file + ": " + e.code().message(), true);
+    return;
+  }
+  // The summary of the sweep stays beside where it went.
+  set_status((sweep_summary_.empty() ? "" : sweep_summary_ + "\n") + "Saved " + *file);
 }
 
 // ---- Figure ----
+
+void DesignInsightPage::build_figure_save() {
+  // Save Figure As… in the figure's top right corner, in the white margin above the panels.
+  save_figure_cmd_ = std::make_unique<tcl::Command>(interp_, "insight_save_figure", [this](tcl::Args) {
+    save_figure();
+    return std::string();
+  });
+  ask_figure_path_ = tk_ask_figure_path(interp_, path());
+  save_figure_button_ = figure_frame_ + ".save";
+  interp_.call({"ttk::button", save_figure_button_, "-text", "Save Figure As\u2026", "-command",
+                save_figure_cmd_->name()});
+  interp_.call({"place", save_figure_button_, "-relx", 1, "-x", -2, "-y", 2, "-anchor", "ne"});
+  interp_.call({"bind", save_figure_button_, "<Return>", tcl::list({save_figure_button_, "invoke"})});
+}
+
+void DesignInsightPage::save_figure() {
+  if (!ask_figure_path_) return;
+  const std::string& base = controller_.app_state().results_base_folder;
+  const auto file = ask_figure_path_("Velmora_Design_Insight.png",
+                                     base.empty() ? results_base_folder() : base);
+  if (!file) return;
+  const Outcome o = save_figure_as(build_insight_figure(data_), *file);
+  set_status((sweep_summary_.empty() ? "" : sweep_summary_ + "\n") + o.text, o.failed());
+}
 
 void DesignInsightPage::on_configure(int width, int height) {
   // Dragging a window edge sends a stream of sizes: render once the last one has settled.

@@ -10,6 +10,7 @@
 
 #include "column/insight_figure.hpp"
 #include "column/run.hpp"
+#include "ui/plot_window.hpp"
 #include "ui/target_panel.hpp"
 #include "ui/tcl.hpp"
 #include "ui/widgets.hpp"
@@ -49,6 +50,10 @@ class DesignInsightPage {
   void sweep_button_pressed();
   // Asks for a file and writes the last sweep to it as CSV.
   void save_csv();
+  // "Save Figure As…": the page's figure as PNG, SVG or PDF by the chosen name.
+  void save_figure();
+  void set_ask_figure_path(AskFigurePath ask) { ask_figure_path_ = std::move(ask); }
+  const std::string& save_figure_button() const { return save_figure_button_; }
 
   bool sweeping() const { return job_ != nullptr; }
   const std::vector<SweepPoint>& sweep_points() const;
@@ -96,11 +101,15 @@ class DesignInsightPage {
   void on_configure(int width, int height);
   void redraw();
   void render(int width, int height);
+  void build_figure_save();
 
   tcl::Interp& interp_;
   MainApplication& controller_;
   WidgetFrame frame_;
   AskSavePath ask_save_path_;
+  AskFigurePath ask_figure_path_;
+  std::string save_figure_button_;
+  std::unique_ptr<tcl::Command> save_figure_cmd_;
 
   std::string figure_frame_, figure_label_, photo_;
   std::string table_frame_, hint_label_, run_label_;
@@ -115,6 +124,7 @@ class DesignInsightPage {
   std::string empty_reason_;  // why the table shows no run; empty while it shows one
   int run_number_ = 0;
   SimulationSettings sweep_base_;  // the settings the last sweep held fixed
+  std::string sweep_summary_;      // what the last sweep ended with ("… Held: …")
   std::unique_ptr<EquilibriumCurve> curve_;
   InsightFigureData data_;
   std::optional<RunReport> last_run_;

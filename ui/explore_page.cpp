@@ -10,6 +10,7 @@
 
 #include "column/number_text.hpp"
 #include "column/run.hpp"
+#include "platform/paths.hpp"
 #include "thermo/systems.hpp"
 #include "ui/app.hpp"
 #include "ui/photo.hpp"
@@ -130,9 +131,61 @@ double explore_step(ExploreSetting setting) {
   }
 }
 
-std::string pinned_label(const SimulationSettings& s) {
-  return "pinned: R = " + shown_text(ExploreSetting::reflux_ratio, s.R) +
-         ", N = " + std::to_string(s.stages);
+std::string pinned_label(const SimulationSettings& pinned, const SimulationSettings& current) {
+  // Each setting as the column picture names it, with the pinned value, where it differs.
+  struct Part {
+    bool differs;
+    std::string text;
+  };
+  using S = ExploreSetting;
+  const Part parts[] = {
+      {pinned.mode != current.mode,
+       pinned.mode == kLabMode ? "Lab" : pinned.mode == kDesignMode ? "Design" : pinned.mode},
+      {pinned.F_Lh != current.F_Lh, "F " + shown_text(S::feed_rate, pinned.F_Lh) + " L/h"},
+      {pinned.zF != current.zF, "zF " + shown_text(S::feed_composition, pinned.zF)},
+      {pinned.TF_C != current.TF_C,
+       "TF " + shown_text(S::feed_temperature, pinned.TF_C) + " \u00b0C"},
+      {pinned.reboiler_power_kW != current.reboiler_power_kW,
+       "RP " + shown_text(S::reboiler_power, pinned.reboiler_power_kW) + " kW"},
+      {pinned.R != current.R, "R " + shown_text(S::reflux_ratio, pinned.R)},
+      {pinned.reboiler_efficiency_pct != current.reboiler_efficiency_pct,
+       "RP_eff " + shown_text(S::reboiler_efficiency, pinned.reboiler_efficiency_pct) + "%"},
+      {pinned.stages != current.stages, "N " + std::to_string(pinned.stages)},
+  };
+  std::string text;
+  for (const Part& p : parts)
+    if (p.differs) text += (text.empty() ? "" : ", ") + p.text;
+  return "pinned: " + (text.empty() ? std::string("same settings") : text);
+}
+
+std::string ratio_text(double ratio, int decimals) {
+  // Infinite where R_min is 0 (any reflux is above it); undefined where there is no R_min.
+  if (std::isfinite(ratio)) return fixed_text(ratio, decimals);
+  return ratio > 0 ? "\u221e" : "\u2013";
+}
+
+plot::Figure readable_figure(plot::Figure figure, int width_px, int height_px) {
+  // Below this many pixels an inch the 10 pt text of the full sheet would shrink under 11 px:
+  // the figure is drawn as a smaller sheet instead, its text keeping that size.
+  constexpr double kMinPixelsPerInch = 80;
+  const double px_per_in =
+      std::min(width_px / figure.width_in, height_px / figure.height_in);
+  if (px_per_in > 0 && px_per_in < kMinPixelsPerInch) {
+    const double k = px_per_in / kMinPixelsPerInch;
+    figure.width_in *= k;
+    figure.height_in *= k;
+  }
+  return figure;
+}
+
+plot::Figure failed_figure(const std::string& mvc, const std::string& reason) {
+  plot::Figure empty = build_empty_figure(mvc);
+  // The reason stands in the middle of the empty axes, where the eye looks for the column.
+  if (!reason.empty() && empty.panels.size() > 1) {
+    empty.panels[1].note = reason + ".";
+    empty.panels[1].note_at = plot::Corner::center;
+  }
+  return empty;
 }
 
 ExploreFrame make_explore_frame(const SimulationSettings& settings, const PinnedOverlay* pinned,
@@ -147,19 +200,26 @@ ExploreFrame make_explore_frame(const SimulationSettings& settings, const Pinned
   f.failed = run.failed;
   if (run.failed) {
     f.status = kFailedText;
-    f.image = plot::render(build_empty_figure(mvc), width_px, height_px);
+    f.reason = std::string(failure_reason(run.failure));
+    f.plot = failed_figure(mvc, f.reason);
+    f.image = plot::render(readable_figure(f.plot, width_px, height_px), width_px, height_px);
   } else {
     const ColumnLimits limits = column_limits(run, curve);
-    f.status = "xD = " + fixed_text(run.state.xD, 4) + "   xB = " + fixed_text(run.xB, 4) +
+    // Compositions without solver noise, and never a signed zero: "0.0000" as on the picture.
+    const auto fraction = [](double v) {
+      std::string t = fixed_text(without_noise(v), 4);
+      if (t.front() == '-' && t.find_first_not_of("-0.") == std::string::npos) t.erase(0, 1);
+      return t;
+    };
+    f.status = "xD = " + fraction(run.state.xD) + "   xB = " + fraction(run.xB) +
                "   D = " + fixed_text(run.state.D, 4) +
                " mol/s   B = " + fixed_text(run.state.B, 4) +
                " mol/s   Qc = " + fixed_text(run.Qc, 2) + " kW   Qr = " + fixed_text(run.Qr, 2) +
-               " kW   R/R_min = " +
-               (std::isfinite(limits.R_over_R_min) ? fixed_text(limits.R_over_R_min, 2)
-                                                   : std::string("\u2013"));
+               " kW   R/R_min = " + ratio_text(limits.R_over_R_min, 2);
     f.warnings = run.warnings;
     f.figure = figure_data(run);
-    f.image = plot::render(build_figure(*f.figure, pinned), width_px, height_px);
+    f.plot = build_figure(*f.figure, pinned);
+    f.image = plot::render(readable_figure(f.plot, width_px, height_px), width_px, height_px);
   }
   f.seconds = std::chrono::duration<double>(RunClock::now() - start).count();
   return f;
@@ -301,11 +361,19 @@ void ExplorePage::build_sliders() {
     for (const Key& k : keys)
       interp_.call(
           {"bind", sl.scale, k.event, tcl::list({key_cmd_.name(), i, k.arg}).str() + "\nbreak"});
-    // The theme draws no focus ring on a scale: the caption of the focused slider is coloured.
+    // The theme draws no focus ring on a scale: a ring of our own, a frame just larger than
+    // the scale laid under it, shows while it has the focus, and the caption is coloured.
+    const std::string ring = sl.scale + "_ring";
+    interp_.call({"frame", ring, "-background", kFocusColour});
     interp_.call({"bind", sl.scale, "<FocusIn>",
-                  tcl::list({sl.caption, "configure", "-foreground", kFocusColour})});
-    interp_.call(
-        {"bind", sl.scale, "<FocusOut>", tcl::list({sl.caption, "configure", "-foreground", ""})});
+                  tcl::list({sl.caption, "configure", "-foreground", kFocusColour}).str() + "\n" +
+                      tcl::list({"place", ring, "-in", sl.scale, "-x", -2, "-y", -2, "-relwidth",
+                                 1, "-relheight", 1, "-width", 4, "-height", 4})
+                          .str() +
+                      "\n" + tcl::list({"lower", ring, sl.scale}).str()});
+    interp_.call({"bind", sl.scale, "<FocusOut>",
+                  tcl::list({sl.caption, "configure", "-foreground", ""}).str() + "\n" +
+                      tcl::list({"place", "forget", ring}).str()});
     sliders_.push_back(std::move(sl));
     ++i;
   }
@@ -347,6 +415,17 @@ void ExplorePage::build_figure_and_status() {
   interp_.call({"place", figure_label_, "-x", 0, "-y", 0, "-relwidth", 1, "-relheight", 1});
   interp_.call(
       {"bind", figure_frame_, "<Configure>", tcl::list({configure_cmd_.name(), "%w", "%h"})});
+  // Save Figure As… in the figure's top right corner, in the white margin above the panels.
+  save_figure_cmd_ = std::make_unique<tcl::Command>(interp_, "explore_save_figure", [this](tcl::Args) {
+    save_figure();
+    return std::string();
+  });
+  ask_figure_path_ = tk_ask_figure_path(interp_, page);
+  save_figure_button_ = figure_frame_ + ".save";
+  interp_.call({"ttk::button", save_figure_button_, "-text", "Save Figure As\u2026", "-command",
+                save_figure_cmd_->name()});
+  interp_.call({"place", save_figure_button_, "-relx", 1, "-x", -2, "-y", 2, "-anchor", "ne"});
+  interp_.call({"bind", save_figure_button_, "<Return>", tcl::list({save_figure_button_, "invoke"})});
 
   status_label_ = interp_.child_path(page, "status");
   interp_.call({"label", status_label_, "-text", "", "-background", "white", "-anchor", "w",
@@ -473,6 +552,12 @@ void ExplorePage::change_mode(const std::string& mode) {
 
 void ExplorePage::change_system(const std::string& system) {
   if (!input_ranges(settings_.mode, system)) return;
+  if (pinned_ && system != pin_settings_.system) {
+    // A column of another mixture is no comparison: the pin goes, and the page says so.
+    pin_note_ = "Pin cleared: it was a column of the " + pin_settings_.system + ".";
+    pinned_.reset();
+    update_buttons();
+  }
   if (system != settings_.system) {
     // As on the simulation page: a new system starts from its defaults.
     settings_.system = system;
@@ -492,6 +577,7 @@ void ExplorePage::change_system(const std::string& system) {
 
 void ExplorePage::set_value(ExploreSetting s, double value) {
   if (!std::isfinite(value)) return;
+  pin_note_.clear();  // said once: the next move shows the column's own lines again
   store(s, snapped(s, value, range(s)));
   show_value(s);
   request_frame();
@@ -534,6 +620,10 @@ void ExplorePage::make_frame() {
     w = std::min(figure_width_, 2 * figure_height_);
     h = std::min(figure_height_, figure_width_ / 2);
   }
+  // The pin's legend names what differs from the settings of this frame.
+  if (pinned_ && pinned_->label != pinned_label(pin_settings_, s))
+    pinned_ = std::make_shared<const PinnedOverlay>(
+        PinnedOverlay{pinned_->data, pinned_label(pin_settings_, s)});
   if (last_frame_seconds_ * 1000 <= static_cast<double>(worker_threshold_.count())) {
     show_frame(make_explore_frame(s, pinned_.get(), curve, w, h));
     frame_done();
@@ -573,7 +663,16 @@ void ExplorePage::show_frame(ExploreFrame f) {
   std::string warnings;
   for (const std::string& w : f.warnings) warnings += (warnings.empty() ? "" : "  ") + w + ".";
   if (f.failed) {
-    interp_.call({warning_label_, "configure", "-text", ""});
+    // The same reason and setting to move as the simulation page gives, under the figure
+    // and on it.
+    interp_.call({warning_label_, "configure", "-text", f.reason.empty() ? "" : f.reason + ".",
+                  "-foreground", SimulationPage::kWarningColour, "-wraplength",
+                  std::max(200, std::stoi(interp_.call({"winfo", "width", path()})) - 20)});
+  } else if (!pin_note_.empty()) {
+    interp_.call({warning_label_, "configure", "-text",
+                  pin_note_ + (warnings.empty() ? "" : "  " + warnings), "-foreground",
+                  SimulationPage::kWarningColour, "-wraplength",
+                  std::max(200, std::stoi(interp_.call({"winfo", "width", path()})) - 20)});
   } else if (warnings.empty()) {
     interp_.call({warning_label_, "configure", "-text", "closes", "-foreground", "black"});
   } else {
@@ -582,17 +681,32 @@ void ExplorePage::show_frame(ExploreFrame f) {
                   std::max(200, std::stoi(interp_.call({"winfo", "width", path()})) - 20)});
   }
   last_figure_ = std::move(f.figure);
+  last_plot_ = std::move(f.plot);
   drawn_ = f.settings;
   ++frames_drawn_;
   update_buttons();
+}
+
+void ExplorePage::save_figure() {
+  if (!last_plot_ || !drawn_ || !ask_figure_path_) return;
+  const std::string mode = drawn_->mode == kLab ? "Lab" : "Design";
+  const std::string& base = controller_.app_state().results_base_folder;
+  const auto file = ask_figure_path_("Velmora_Explore_" + mode + ".png",
+                                     base.empty() ? results_base_folder() : base);
+  if (!file) return;
+  const Outcome o = save_figure_as(*last_plot_, *file);
+  interp_.call({warning_label_, "configure", "-text", o.text, "-foreground",
+                o.failed() ? SimulationPage::kWarningColour : "black"});
 }
 
 // ---- Pin and hand-over ----
 
 void ExplorePage::pin() {
   if (!last_figure_ || !drawn_) return;
-  pinned_ =
-      std::make_shared<const PinnedOverlay>(PinnedOverlay{*last_figure_, pinned_label(*drawn_)});
+  pin_settings_ = *drawn_;
+  pinned_ = std::make_shared<const PinnedOverlay>(
+      PinnedOverlay{*last_figure_, pinned_label(pin_settings_, settings_)});
+  pin_note_.clear();
   update_buttons();
   request_frame();
 }
@@ -600,6 +714,7 @@ void ExplorePage::pin() {
 void ExplorePage::clear_pin() {
   if (!pinned_) return;
   pinned_.reset();
+  pin_note_.clear();
   update_buttons();
   request_frame();
 }
@@ -642,10 +757,18 @@ void ExplorePage::shown() {
     load(s);
   }
   interp_.call({"focus", first_control()});
-  if (!window_grown_) {
-    window_grown_ = true;
-    grow_window();
-  }
+  grow_window();
+}
+
+void ExplorePage::left() {
+  // The window goes back to the size the page found, unless the user has sized it since.
+  if (!grown_from_ || !grown_to_) return;
+  interp_.call({"update", "idletasks"});
+  const std::string now = interp_.call({"winfo", "width", "."}) + "x" +
+                          interp_.call({"winfo", "height", "."});
+  if (now == *grown_to_) interp_.call({"wm", "geometry", ".", *grown_from_});
+  grown_from_.reset();
+  grown_to_.reset();
 }
 
 void ExplorePage::grow_window() {
@@ -664,9 +787,11 @@ void ExplorePage::grow_window() {
   const int y = std::max(0, number({"winfo", "rooty", "."}));
   const int want_w = std::max(w, std::min({1600, screen_w * 19 / 20, screen_w - x}));
   const int want_h = std::max(h, std::min({900, screen_h * 9 / 10, screen_h - y}));
-  if (want_w > w || want_h > h)
-    interp_.call({"wm", "geometry", ".",
-                  std::to_string(want_w) + "x" + std::to_string(want_h)});
+  if (want_w > w || want_h > h) {
+    if (!grown_from_) grown_from_ = std::to_string(w) + "x" + std::to_string(h);
+    grown_to_ = std::to_string(want_w) + "x" + std::to_string(want_h);
+    interp_.call({"wm", "geometry", ".", *grown_to_});
+  }
 }
 
 }  // namespace velmora

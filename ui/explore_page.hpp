@@ -15,6 +15,7 @@
 #include "column/figure.hpp"
 #include "column/settings.hpp"
 #include "platform/plot.hpp"
+#include "ui/plot_window.hpp"
 #include "ui/tcl.hpp"
 #include "ui/widgets.hpp"
 
@@ -50,8 +51,10 @@ struct ExploreFrame {
   SimulationSettings settings;
   bool failed = true;
   std::string status;                 // the results line, or what went wrong
+  std::string reason;                 // of a failed run: why, and which setting to move
   std::vector<std::string> warnings;  // of a usable run
   std::optional<FigureData> figure;   // of a usable run, to pin
+  plot::Figure plot;                  // the figure drawn, at its full size, to save
   plot::Image image;
   double seconds = 0;  // solve, figure and render
 };
@@ -61,8 +64,18 @@ struct ExploreFrame {
 ExploreFrame make_explore_frame(const SimulationSettings& settings, const PinnedOverlay* pinned,
                                 const EquilibriumCurve& curve, int width_px, int height_px);
 
-// The legend entry of a pinned column: "pinned: R = 2.87, N = 7".
-std::string pinned_label(const SimulationSettings& settings);
+// The figure as the page draws it at width_px x height_px: on a small page a smaller sheet, so
+// that its text stays readable.
+plot::Figure readable_figure(plot::Figure figure, int width_px, int height_px);
+// The empty axes of settings with no usable column, the reason in the middle panel.
+plot::Figure failed_figure(const std::string& mvc, const std::string& reason);
+
+// The legend entry of a pinned column: the pinned settings that differ from the current ones,
+// as the column picture names them ("pinned: RP 21.1 kW, N 9"); "pinned: same settings".
+std::string pinned_label(const SimulationSettings& pinned, const SimulationSettings& current);
+
+// R/R_min as every page shows it: the value, "∞" where R_min is 0, "–" where there is none.
+std::string ratio_text(double ratio, int decimals);
 
 class ExplorePage {
  public:
@@ -76,8 +89,11 @@ class ExplorePage {
   // The page comes to the front: it takes the simulation page's settings when they changed
   // since it last took or gave them, and the reflux ratio slider takes the focus.
   void shown();
-  // Widens the window towards the screen for the figure, once.
+  // Widens the window towards the screen for the figure while the page is shown.
   void grow_window();
+  // Another page took the window's place: it goes back to the size the page found, unless
+  // the user has resized it meanwhile.
+  void left();
   // Mode, system and values as they come; values outside the mode's ranges go to the nearest end.
   void load(const SimulationSettings& settings);
   void change_mode(const std::string& mode);
@@ -89,6 +105,10 @@ class ExplorePage {
   void go_to_end(ExploreSetting setting, bool upper);
   void pin();
   void clear_pin();
+  // "Save Figure As…": the figure on screen as PNG, SVG or PDF by the chosen name.
+  void save_figure();
+  void set_ask_figure_path(AskFigurePath ask) { ask_figure_path_ = std::move(ask); }
+  const std::string& save_figure_button() const { return save_figure_button_; }
   // Writes mode, system and values into the simulation page's inputs as typed, and shows it.
   void use_on_simulation_page();
 
@@ -109,6 +129,8 @@ class ExplorePage {
   const std::string& photo() const { return photo_; }
   const std::string& figure_frame() const { return figure_frame_; }
   bool pinned() const { return pinned_ != nullptr; }
+  // The pinned column's legend entry as the figure shows it ("" without a pin).
+  std::string pin_label() const { return pinned_ ? pinned_->label : std::string(); }
 
   // The settings of the picture on screen, none before the first; frames drawn so far.
   const std::optional<SimulationSettings>& drawn() const { return drawn_; }
@@ -154,11 +176,18 @@ class ExplorePage {
   std::unique_ptr<Dropdown> mode_select_, system_select_;
   std::vector<Slider> sliders_;
   int figure_width_ = 0, figure_height_ = 0;
-  bool window_grown_ = false;  // the window has been widened for the figure once
+  // The window's size before the page widened it and the size it widened it to ("WxH").
+  std::optional<std::string> grown_from_, grown_to_;
 
   std::map<const BinarySystem*, std::unique_ptr<EquilibriumCurve>> curves_;
   std::shared_ptr<const PinnedOverlay> pinned_;
+  SimulationSettings pin_settings_;  // the settings of the pinned column
+  std::string pin_note_;             // why the pin went, until the next pin or Clear Pin
   std::optional<FigureData> last_figure_;
+  std::optional<plot::Figure> last_plot_;
+  std::string save_figure_button_;
+  AskFigurePath ask_figure_path_;
+  std::unique_ptr<tcl::Command> save_figure_cmd_;
   std::optional<SimulationSettings> drawn_;
   int frames_drawn_ = 0;
   int worker_frames_ = 0;

@@ -195,8 +195,46 @@ void LegalInformationPage::fill_text() {
         {textbox_, "tag", "bind", tag, "<Button-1>", tcl::list({link_cmd_.name(), "open", index})});
   }
 
+  // The keyboard reaches the links too: Tab and Shift+Tab step through them in the order of
+  // the text (from the last one on to the next control), Return opens the one stepped to.
+  interp_.call({textbox_, "tag", "configure", "focused_link", "-background", "#DCE8F5"});
+  interp_.call({"bind", textbox_, "<Tab>", tcl::list({link_cmd_.name(), "step", 1}).str() + "\nbreak"});
+  interp_.call({"bind", textbox_, "<<PrevWindow>>",
+                tcl::list({link_cmd_.name(), "step", -1}).str() + "\nbreak"});
+  interp_.call(
+      {"bind", textbox_, "<Return>", tcl::list({link_cmd_.name(), "key_open"}).str() + "\nbreak"});
+  interp_.call({"bind", textbox_, "<FocusOut>", tcl::list({link_cmd_.name(), "unfocus"})});
+
   // Read-only from here on; tag bindings keep working in the disabled state.
   interp_.call({textbox_, "configure", "-state", "disabled"});
+}
+
+void LegalInformationPage::step_link(int direction) {
+  const auto& links = velmora_legal_text().links;
+  const int n = static_cast<int>(links.size());
+  const int next = focused_link_ < 0 ? (direction > 0 ? 0 : n - 1) : focused_link_ + direction;
+  interp_.call({textbox_, "tag", "remove", "focused_link", "1.0", "end"});
+  if (next < 0 || next >= n) {
+    // Past the last link (or before the first): on to the next control, as Tab does elsewhere.
+    focused_link_ = -1;
+    const std::string other = interp_.call(
+        {direction > 0 ? "tk_focusNext" : "tk_focusPrev", textbox_});
+    if (!other.empty()) interp_.call({"focus", other});
+    return;
+  }
+  focused_link_ = next;
+  const auto ranges = tcl::split_list(
+      interp_.get(),
+      interp_.call_obj({textbox_, "tag", "ranges", links[static_cast<std::size_t>(next)].first})
+          .get());
+  if (ranges.size() >= 2) {
+    interp_.call({textbox_, "tag", "add", "focused_link", ranges[0], ranges[1]});
+    interp_.call({textbox_, "see", ranges[0]});
+  }
+}
+
+int LegalInformationPage::focused_link() const {
+  return focused_link_;
 }
 
 std::string LegalInformationPage::on_link(tcl::Args args) {
@@ -206,6 +244,17 @@ std::string LegalInformationPage::on_link(tcl::Args args) {
     interp_.call({textbox_, "configure", "-cursor", "arrow"});
   } else if (action == "leave") {
     interp_.call({textbox_, "configure", "-cursor", "xterm"});
+  } else if (action == "step" && args.size() == 2) {
+    int direction = 1;
+    if (Tcl_GetIntFromObj(interp_.get(), args[1], &direction) != TCL_OK) throw tcl::Error("bad step");
+    step_link(direction);
+  } else if (action == "key_open") {
+    const auto& links = velmora_legal_text().links;
+    if (focused_link_ >= 0 && static_cast<std::size_t>(focused_link_) < links.size() && open_url_)
+      open_url_(links[static_cast<std::size_t>(focused_link_)].second);
+  } else if (action == "unfocus") {
+    focused_link_ = -1;
+    interp_.call({textbox_, "tag", "remove", "focused_link", "1.0", "end"});
   } else if (action == "open" && args.size() == 2) {
     int index = 0;
     if (Tcl_GetIntFromObj(interp_.get(), args[1], &index) != TCL_OK) throw tcl::Error("bad link");

@@ -39,10 +39,13 @@ class LegalInformationPage {
   const std::string& path() const { return frame_.path(); }
   const std::string& title_label() const { return label_; }
   const std::string& textbox() const { return textbox_; }
+  // The link Tab has stepped to (its index in the text's links), -1 for none.
+  int focused_link() const;
 
  private:
   void fill_text();
   std::string on_link(tcl::Args args);
+  void step_link(int direction);
 
   tcl::Interp& interp_;
   UrlOpener open_url_;
@@ -51,6 +54,7 @@ class LegalInformationPage {
   std::string label_;
   std::string textbox_;
   std::string scrollbar_;
+  int focused_link_ = -1;
   tcl::Command link_cmd_;
 };
 

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <system_error>
 
+#include "column/completed_run.hpp"
 #include "ui/photo.hpp"
 
 namespace velmora {
@@ -18,6 +21,40 @@ int to_int(tcl::Args args, std::size_t i) {
 }
 
 }  // namespace
+
+AskFigurePath tk_ask_figure_path(tcl::Interp& interp, std::string widget) {
+  return [&interp, widget = std::move(widget)](
+             const std::string& name, const std::string& folder) -> std::optional<std::string> {
+    const tcl::Obj types =
+        tcl::list({tcl::list({"PNG picture", ".png"}), tcl::list({"SVG drawing", ".svg"}),
+                   tcl::list({"PDF document", ".pdf"})});
+    std::vector<tcl::Word> call = {"tk_getSaveFile", "-parent",
+                                   interp.call({"winfo", "toplevel", widget}),
+                                   "-title", "Save Figure As", "-initialfile", name,
+                                   "-defaultextension", ".png", "-filetypes", types};
+    if (!folder.empty()) {
+      call.emplace_back("-initialdir");
+      call.emplace_back(folder);
+    }
+    const std::string path = interp.call(call);
+    if (path.empty()) return std::nullopt;
+    return path;
+  };
+}
+
+Outcome save_figure_as(const plot::Figure& figure, const std::string& path) {
+  const auto format = plot::figure_format_of(path);
+  if (!format)
+    return {Severity::error, "Not saved: name the figure .png, .svg or .pdf"};
+  try {
+    plot::save_figure(figure, path, *format, kPictureDpi);
+  } catch (const std::system_error& e) {
+    return {Severity::error, "Not saved: could not write " + path, e.code().message()};
+  } catch (const std::exception& e) {
+    return {Severity::error, "Not saved: could not write " + path, e.what()};
+  }
+  return {Severity::ok, "Saved " + path};
+}
 
 WindowPlace place_on_screen(int want_width, int want_height, int screen_width, int screen_height,
                             int centre_x, int centre_y) {
@@ -45,12 +82,26 @@ PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::stri
                        on_configure(to_int(args, 0), to_int(args, 1));
                        return std::string();
                      }),
-      destroyed_cmd_(interp, "plot_destroyed", [this](tcl::Args) {
-        // The user closed the window: its picture goes with it.
-        delete_photo(interp_, photo_);
+      destroyed_cmd_(interp, "plot_destroyed",
+                     [this](tcl::Args) {
+                       // The user closed the window: its picture goes with it.
+                       delete_photo(interp_, photo_);
+                       return std::string();
+                     }),
+      key_cmd_(interp, "plot_key", [this](tcl::Args args) {
+        const std::string key = args.empty() ? "" : Tcl_GetString(args[0]);
+        if (key == "close") {
+          close();
+        } else if (key == "save") {
+          save_figure_as();
+        } else if (page_keys_) {
+          const int n = std::atoi(key.c_str());
+          if (n >= 1 && n <= 4) page_keys_(n);
+        }
         return std::string();
       }) {
-  interp_.call({"toplevel", path_});
+  // The main window's class, so that the desktop groups the plots with the program.
+  interp_.call({"toplevel", path_, "-class", interp_.call({"winfo", "class", "."})});
   interp_.call({"wm", "title", path_, title});
   // The size asked for where the screen has room, over the middle of the main window, and
   // wholly on the screen.
@@ -81,9 +132,13 @@ PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::stri
                 "nsew"});
   for (int r = 0; r < 2; ++r) interp_.call({"grid", "rowconfigure", path_, r, "-weight", 1});
   for (int c = 0; c < 3; ++c) interp_.call({"grid", "columnconfigure", path_, c, "-weight", 1});
+  build_bar();
+  bind_keys();
+  ask_path_ = tk_ask_figure_path(interp_, path_);
 
-  // The window opens at its place; the figure starts at that size.
-  render(w, h);
+  // The window opens at its place; the figure starts at the size the bar leaves it.
+  interp_.call({"update", "idletasks"});
+  render(w, std::max(2, h - std::stoi(interp_.call({"winfo", "reqheight", bar_}))));
 
   interp_.call({"bind", label_, "<Configure>", tcl::list({configure_cmd_.name(), "%w", "%h"})});
   interp_.call({"bind", label_, "<Destroy>", tcl::list({destroyed_cmd_.name()})});
@@ -108,6 +163,52 @@ void PlotWindow::close() noexcept {
   } catch (...) {
     // A window that cannot be destroyed any more is gone with the interpreter.
   }
+}
+
+void PlotWindow::build_bar() {
+  // Under the figure: the save button and the line that tells what came of a save.
+  bar_ = path_ + ".bar";
+  interp_.call({"frame", bar_, "-background", "white"});
+  interp_.call({"grid", bar_, "-row", 2, "-column", 0, "-columnspan", 3, "-sticky", "we"});
+  save_button_ = bar_ + ".save";
+  interp_.call({"ttk::button", save_button_, "-text", "Save Figure As\u2026", "-command",
+                tcl::list({key_cmd_.name(), "save"})});
+  interp_.call({"pack", save_button_, "-side", "left", "-padx", 6, "-pady", 4});
+  interp_.call({"bind", save_button_, "<Return>", tcl::list({save_button_, "invoke"})});
+  save_label_ = bar_ + ".status";
+  interp_.call({"label", save_label_, "-text", "PNG, SVG or PDF by the name's extension  \u00b7  "
+                "Ctrl+S save  \u00b7  Esc close  \u00b7  F1\u2013F4 main window",
+                "-background", "white", "-foreground", "#555555", "-anchor", "w"});
+  interp_.call({"pack", save_label_, "-side", "left", "-fill", "x", "-expand", 1, "-padx", 6});
+}
+
+void PlotWindow::bind_keys() {
+  // On the toplevel: its tag is on every widget inside, so the keys work wherever the focus is.
+  const auto bind = [this](const char* event, const char* what) {
+    interp_.call({"bind", path_, event, tcl::list({key_cmd_.name(), what}).str() + "\nbreak"});
+  };
+  bind("<Escape>", "close");
+  bind("<Control-w>", "close");
+  bind("<Control-W>", "close");
+  bind("<Control-s>", "save");
+  bind("<Control-S>", "save");
+  bind("<F1>", "1");
+  bind("<F2>", "2");
+  bind("<F3>", "3");
+  bind("<F4>", "4");
+}
+
+void PlotWindow::save_figure_as() {
+  if (!ask_path_ || !exists()) return;
+  const auto path = ask_path_(suggested_name_, suggested_folder_);
+  if (!path || !exists()) return;
+  const Outcome o = velmora::save_figure_as(figure_, *path);
+  interp_.call({save_label_, "configure", "-text", o.text, "-foreground",
+                o.failed() ? "#B3261E" : "black"});
+}
+
+std::string PlotWindow::save_status() const {
+  return exists() ? interp_.call({save_label_, "cget", "-text"}) : std::string();
 }
 
 void PlotWindow::on_configure(int width, int height) {

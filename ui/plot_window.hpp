@@ -2,8 +2,11 @@
 // photo image and renders it anew at the window's size once a resize has settled.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "platform/outcome.hpp"
 #include "platform/plot.hpp"
 #include "ui/tcl.hpp"
 
@@ -25,6 +28,19 @@ inline constexpr int kWindowTitleBar = 32;
 WindowPlace place_on_screen(int want_width, int want_height, int screen_width, int screen_height,
                             int centre_x, int centre_y);
 
+// Asks where to save a figure: the suggested file name and the folder the dialog opens in, the
+// chosen path out (none: cancelled).
+using AskFigurePath = std::function<std::optional<std::string>(const std::string& suggested_name,
+                                                               const std::string& folder)>;
+
+// Tk's save dialog over the toplevel of `widget`, offering PNG, SVG and PDF (PNG when the
+// name is given no extension).
+AskFigurePath tk_ask_figure_path(tcl::Interp& interp, std::string widget);
+
+// Writes the figure in the format its name's extension gives: PNG (3600 x 1800, as a run's
+// picture), SVG or PDF. What came of it, in the user's words.
+Outcome save_figure_as(const plot::Figure& figure, const std::string& path);
+
 class PlotWindow {
  public:
   // Opens the toplevel with the title, size ("1200x600") and icon photo, and shows the figure
@@ -40,6 +56,21 @@ class PlotWindow {
   void close() noexcept;
   bool exists() const;
 
+  // F1-F4 in the window: told the key's number (1-4), to bring the main window forward on
+  // that page. Escape and Ctrl+W close the window; Ctrl+S saves the figure.
+  void set_page_keys(std::function<void(int)> f) { page_keys_ = std::move(f); }
+  // The save dialog (Tk's unless replaced), and the name and folder it suggests.
+  void set_ask_path(AskFigurePath ask) { ask_path_ = std::move(ask); }
+  void set_suggested_file(std::string name, std::string folder) {
+    suggested_name_ = std::move(name);
+    suggested_folder_ = std::move(folder);
+  }
+  // "Save Figure As…": asks for a name and writes the figure in that name's format; the line
+  // beside the button tells what came of it.
+  void save_figure_as();
+  const std::string& save_button() const { return save_button_; }
+  std::string save_status() const;
+
   const std::string& path() const { return path_; }
   const std::string& figure_widget() const { return label_; }
   const std::string& photo() const { return photo_; }
@@ -53,18 +84,25 @@ class PlotWindow {
  private:
   void on_configure(int width, int height);
   void render(int width, int height);
+  void build_bar();
+  void bind_keys();
 
   tcl::Interp& interp_;
   plot::Figure figure_;
   std::string path_;
   std::string label_;
   std::string photo_;
+  std::string bar_, save_button_, save_label_;
+  std::function<void(int)> page_keys_;
+  AskFigurePath ask_path_;
+  std::string suggested_name_ = "Velmora_Figure.png", suggested_folder_;
   int width_ = 0, height_ = 0;
   int renders_ = 0;
   unsigned long resize_generation_ = 0;
   tcl::TimerQueue timers_;
   tcl::Command configure_cmd_;
   tcl::Command destroyed_cmd_;
+  tcl::Command key_cmd_;
 };
 
 }  // namespace velmora

@@ -345,6 +345,8 @@ void SimulationPage::make_room_for_labels() {
       bottom = std::max(bottom, l.y + (h + 1) / 2 + kSlack);
     }
   }
+  // A line under the labels for the caption naming the run the picture shows.
+  bottom += std::stoi(interp_.call({"font", "metrics", "TkCaptionFont", "-linespace"})) + 6;
   interp_.call({canvas_, "configure", "-width", right - left, "-height", bottom - top,
                 "-scrollregion", tcl::list({left, top, right, bottom}), "-xscrollincrement", 1,
                 "-yscrollincrement", 1});
@@ -360,6 +362,7 @@ void SimulationPage::change_mode(const std::string& mode) {
   } else if (mode == kDesign) {
     apply_design_ranges();
   }
+  update_picture_caption();
   if (mode_listener_) mode_listener_(mode);
 }
 
@@ -415,7 +418,41 @@ void SimulationPage::change_system(const std::string& system) {
     }
   }
   applied_system_ = system;
+  update_picture_caption();
   if (system_listener_) system_listener_(system);
+}
+
+std::string SimulationPage::picture_caption() const {
+  if (!shown_run_) return {};
+  return interp_.call({canvas_, "itemcget", "run_caption_text", "-text"});
+}
+
+void SimulationPage::update_picture_caption() {
+  interp_.call({canvas_, "delete", "run_caption"});
+  // The labels are the last run's; once the form names another system or mode, the picture
+  // says which run it shows.
+  if (!shown_run_ || (shown_run_->system == system_select_->get() &&
+                      shown_run_->mode == mode_select_->get()))
+    return;
+  const std::string& mode = shown_run_->mode;
+  const std::string text = "Run #" + std::to_string(shown_run_->number) + " \u00b7 " +
+                           shown_run_->system + " \u00b7 " +
+                           (mode == kLab ? "Lab" : mode == kDesign ? "Design" : mode);
+  const auto region = tcl::split_list(interp_.get(),
+                                      interp_.call_obj({canvas_, "cget", "-scrollregion"}).get());
+  const int left = region.size() == 4 ? std::stoi(region[0]) : 0;
+  const int bottom = region.size() == 4 ? std::stoi(region[3])
+                                        : std::stoi(interp_.call({"winfo", "reqheight", canvas_}));
+  interp_.call({canvas_, "create", "text", left + 4, bottom - 3, "-anchor", "sw", "-text", text,
+                "-fill", "#333333", "-font", "TkCaptionFont", "-tags",
+                tcl::list({"run_caption", "run_caption_text"})});
+  const auto b = tcl::split_list(interp_.get(),
+                                 interp_.call_obj({canvas_, "bbox", "run_caption_text"}).get());
+  if (b.size() == 4)
+    interp_.call({canvas_, "create", "rectangle", std::stoi(b[0]) - 3, std::stoi(b[1]) - 1,
+                  std::stoi(b[2]) + 3, std::stoi(b[3]) + 1, "-fill", "#FFF3C4", "-outline",
+                  "#C9A227", "-tags", "run_caption"});
+  interp_.call({canvas_, "raise", "run_caption_text"});
 }
 
 void SimulationPage::restore_last_settings() {
@@ -501,6 +538,8 @@ void SimulationPage::remove_run_output() {
   for (std::string_view tag : label_tags()) words.emplace_back(tag);
   interp_.call(words);
   if (plot_window_) plot_window_->close();
+  shown_run_.reset();
+  update_picture_caption();
 }
 
 void SimulationPage::show_warnings(const std::vector<std::string>& warnings) {
@@ -539,7 +578,8 @@ void SimulationPage::show_warning_tip(bool show) {
   if (!show || warning_text_.empty()) return;
   // A borderless window under the area with the whole text.
   warning_tip_ = run_warning_ + ".tip";
-  interp_.call({"toplevel", warning_tip_, "-background", kWarningColour});
+  interp_.call({"toplevel", warning_tip_, "-class", interp_.call({"winfo", "class", "."}),
+                "-background", kWarningColour});
   interp_.call({"wm", "overrideredirect", warning_tip_, 1});
   const std::string text = warning_tip_ + ".text";
   interp_.call({"label", text, "-text", warning_text_, "-justify", "left", "-background", "#FFFDE7",
@@ -572,6 +612,26 @@ SimulationSettings SimulationPage::read_settings() {
   s.reboiler_power_kW = reboiler_power_input_->get();
   s.reboiler_efficiency_pct = reboiler_efficiency_input_->get();
   return s;
+}
+
+Outcome save_status_shown(const std::vector<Outcome>& statuses, const std::string& folder_shown) {
+  // The last text, after the first line of each failure before it, so that no failed save
+  // goes unseen; yellow when any of the steps needs a look, plain otherwise. The run's saved
+  // text names the folder its files went to, on its second line.
+  Outcome shown;
+  for (std::size_t k = 0; k < statuses.size(); ++k) {
+    const Outcome& status = statuses[k];
+    if (status.severity != Severity::ok) shown.severity = status.severity;
+    if (k + 1 < statuses.size()) {
+      if (status.failed()) shown.text += status.text.substr(0, status.text.find('\n')) + "\n";
+      continue;
+    }
+    std::string last = status.text;
+    if (last.rfind("Run #", 0) == 0)
+      last.insert(std::min(last.find('\n'), last.size()), "\nSaved in " + folder_shown);
+    shown.text += last;
+  }
+  return shown;
 }
 
 void SimulationPage::run_simulation() {
@@ -634,20 +694,18 @@ void SimulationPage::run_simulation() {
   plot_window_.reset();
   plot_window_ = std::make_unique<PlotWindow>(interp_, done.figure, "Distillation Plots",
                                               "1200x600", controller_.icon_image());
+  plot_window_->set_page_keys([this](int key) { controller_.bring_forward(key); });
+  plot_window_->set_suggested_file(
+      std::filesystem::path(graph_picture_path(folder, name, st.run_counter + 1))
+          .filename()
+          .string(),
+      std::filesystem::path(folder).lexically_normal().string());
   draw_picture_labels(done.labels);
+  shown_run_ = ShownRun{st.run_counter + 1, s.system, s.mode};
+  update_picture_caption();
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
                                      done.tables, run.runtime_s, &kept_workbook_);
-  // The last text; yellow when any of the steps needs a look, plain otherwise. The run's
-  // saved text names the folder its files went to, on its second line.
-  Outcome shown;
-  for (const Outcome& status : statuses) {
-    shown.text = status.text;
-    if (status.text.rfind("Run #", 0) == 0)
-      shown.text.insert(std::min(shown.text.find('\n'), shown.text.size()),
-                        "\nSaved in " + folder_as_shown(folder, home_folder()));
-    if (status.severity != Severity::ok) shown.severity = status.severity;
-  }
-  if (!statuses.empty()) show_status(shown);
+  if (!statuses.empty()) show_status(save_status_shown(statuses, folder_as_shown(folder, home_folder())));
   show_warnings(run.warnings);
 
   // Closing.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct AppState;
 struct RunReport;
 struct LabelValues;
 
+// The status line after a run's save step: the last status, with the first line of every
+// failure before it kept above it, and the results folder (as shown) in a saved run's text.
+Outcome save_status_shown(const std::vector<Outcome>& statuses, const std::string& folder_shown);
+
 class SimulationPage {
  public:
   SimulationPage(tcl::Interp& interp, const std::string& container, MainApplication& controller);
@@ -53,6 +58,10 @@ class SimulationPage {
     mode_listener_ = std::move(f);
   }
   void set_run_listener(std::function<void(const RunReport&)> f) { run_listener_ = std::move(f); }
+
+  // The status line's text, its background yellow for an outcome the user should look at
+  // and plain for a clean one: each outcome sets it anew.
+  void show_status(const Outcome& status);
 
   void change_mode(const std::string& mode);
   void apply_lab_ranges();
@@ -99,6 +108,10 @@ class SimulationPage {
   // The plot window of the last successful run, or null before the first one.
   PlotWindow* plot_window() { return plot_window_.get(); }
 
+  // The caption under the column picture naming the run it shows ("Run #3 · Ethanol-Water
+  // System · Lab"), while that run's system or mode differs from the form's; "" otherwise.
+  std::string picture_caption() const;
+
   // Writes labels onto the column picture as a run does (tests use it with extreme values).
   void draw_picture_labels(const LabelValues& values);
 
@@ -118,10 +131,8 @@ class SimulationPage {
   void draw_column_picture();
   void make_room_for_labels();
   void show_warnings(const std::vector<std::string>& warnings);
-  // The status line's text, its background yellow for an outcome the user should look at
-  // and plain for a clean one: each outcome sets it anew.
-  void show_status(const Outcome& status);
   void show_warning_tip(bool show);
+  void update_picture_caption();
   void remove_run_output();
   AppState& state();
 
@@ -145,6 +156,12 @@ class SimulationPage {
       reboiler_power_input_, reflux_ratio_input_, reboiler_efficiency_input_, stages_input_;
   std::unique_ptr<FilenameInput> name_input_;
   std::unique_ptr<PlotWindow> plot_window_;
+  // The run whose labels the column picture shows.
+  struct ShownRun {
+    int number;
+    std::string system, mode;
+  };
+  std::optional<ShownRun> shown_run_;
   // Held from the first run's folder check until the application ends: this window is then
   // the results folder's only writer.
   FileLock results_lock_;

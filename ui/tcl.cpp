@@ -36,10 +36,16 @@ std::vector<std::string> split_list(Tcl_Interp* interp, Tcl_Obj* list) {
   return out;
 }
 
-Interp::Interp(const char* argv0) {
+Interp::Interp(const char* argv0, std::string_view app_name) {
   Tcl_FindExecutable(argv0);
   interp_ = Tcl_CreateInterp();
   if (!interp_) throw Error("Tcl_CreateInterp failed");
+  // Tk_Init takes the application's name from the options in argv.
+  if (!app_name.empty()) {
+    Tcl_Obj* words[] = {Tcl_NewStringObj("-name", -1),
+                        Tcl_NewStringObj(app_name.data(), static_cast<int>(app_name.size()))};
+    Tcl_SetVar2Ex(interp_, "argv", nullptr, Tcl_NewListObj(2, words), TCL_GLOBAL_ONLY);
+  }
   if (Tcl_Init(interp_) != TCL_OK) {
     std::string msg = result_text(interp_);
     Tcl_DeleteInterp(interp_);

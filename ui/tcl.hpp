@@ -78,7 +78,9 @@ class Interp {
  public:
   // Starts Tcl and Tk (Tcl_FindExecutable, Tcl_CreateInterp, Tcl_Init, Tk_Init); throws Error
   // with Tcl's message when any step fails, for example when no display can be opened.
-  explicit Interp(const char* argv0);
+  // app_name is the application's name ("velmora"): the main window's class is the name with a
+  // capital ("Velmora"), the window class the launcher names. Empty: Tk's own choice.
+  explicit Interp(const char* argv0, std::string_view app_name = {});
   ~Interp();
   Interp(const Interp&) = delete;
   Interp& operator=(const Interp&) = delete;

@@ -191,3 +191,17 @@ def test_importing_velmora_does_not_import_dask():
     code = "import sys, velmora; velmora.run('ethanol-water'); print('dask' in sys.modules)"
     done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
     assert done.stdout.strip() == "False"
+
+
+@pytest.mark.parametrize("series, limits", [
+    ([{"x": [0, 1], "y": [0, 1]}], {"xlim": (-1e308, 1e308)}),
+    ([{"x": [0, 1], "y": [0, 1]}], {"ylim": (0, float("inf"))}),
+    ([{"x": [0, 1], "y": [0, 1]}], {"xlim": (2, 1)}),
+    ([{"x": [0, 1], "y": [0, 1]}], {"ylim": (1.0, 1.0 + 1e-15)}),
+    ([{"x": [5e-324, 0, -5e-324], "y": [0, 1, 2]}], {}),
+    ([{"x": [-1e308, 1e308], "y": [0, 1]}], {}),
+    ([{"x": [0, 1], "y": [1e308, 1e308]}], {}),
+])
+def test_plot_png_refuses_axis_spans_it_cannot_step_through(series, limits):
+    with pytest.raises(ValueError, match="axis from"):
+        velmora.plot_png(series, **limits)

@@ -8,11 +8,13 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +31,9 @@
 
 namespace velmora::batch {
 namespace {
+
+// A tool that ends before the test writes to its input must fail the test, not kill it.
+[[maybe_unused]] const bool kWritesToEndedPipesFail = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
 constexpr const char* kHeader = "system,mode,F_Lh,zF,TF,R,Na,RP,Qreb_eff_set\n";
 constexpr const char* kGoodRow = "Ethanol-Water System,Lab Simulation,45,0.15,25,2.87,7,21.1,55\n";
@@ -244,6 +249,8 @@ TEST(Batch, ArgumentProblems) {
       {{"-", "--target", "x=0.8", "--vary", "R"}, 2, "err", "xD=VALUE or xB=VALUE"},
       {{"-", "--target", "xB=1.5", "--vary", "R"}, 2, "err", "must lie between 0 and 1"},
       {{"-", "--target", "xB=0.1", "--vary", "TF"}, 2, "err", "--vary \"TF\": R, Na or RP"},
+      {{"-", "--figure-format", "jpg"}, 2, "err", "--figure-format \"jpg\": png, svg or pdf"},
+      {{"-", "--figure-format"}, 2, "err", "--figure-format needs png, svg or pdf"},
   };
   for (const Case& c : cases) {
     const Result r = run(c.args, std::string(kHeader) + kGoodRow);
@@ -331,6 +338,38 @@ TEST(Batch, ResultFilesAndTheFolderCheck) {
 }
 
 namespace fs = std::filesystem;
+
+TEST(Batch, FigureFormatWritesTheFigureBesideItsPicture) {
+  const testing::TempDir dir("velmora_batch_figures");
+  struct Case {
+    const char* format;
+    const char* extension;  // of the file written beside the PNG; "" for none
+    const char* starts_with;
+  };
+  const Case cases[] = {{"png", "", ""}, {"svg", ".svg", "<?xml"}, {"pdf", ".pdf", "%PDF-"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const fs::path base = dir.path() / c.format;
+    const Result r = run({"-", "--quiet", "--out", base.string(), "--figure-format", c.format},
+                         std::string(kHeader) + kGoodRow + kGoodRow);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const fs::path folder = base / "Results" / "Velmora_Data";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> want = {"Velmora_Data_Graph_Run1.png", "Velmora_Data_Graph_Run2.png",
+                                     "Velmora_Data_Results.xlsx"};
+    if (*c.extension) {
+      for (int n : {1, 2})
+        want.push_back("Velmora_Data_Graph_Run" + std::to_string(n) + c.extension);
+      std::sort(want.begin(), want.end());
+      const std::string bytes =
+          testing::bytes_of(folder / (std::string("Velmora_Data_Graph_Run1") + c.extension));
+      EXPECT_EQ(bytes.substr(0, std::string(c.starts_with).size()), c.starts_with);
+    }
+    EXPECT_EQ(names, want);
+  }
+}
 
 TEST(Batch, InputsThatAreNoCasesFile) {
   const testing::TempDir dir("velmora_batch");
@@ -456,6 +495,97 @@ TEST(Batch, RefusalsTouchNothing) {
   const Result r = run({cf, "--quiet", "--out", out, "--overwrite", "--json", js}, "");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(nlohmann::json::parse(testing::bytes_of(json))["run"], 1);
+}
+
+// A JSON file named as a results folder's workbook, picture or lock, of this invocation's
+// folder or another's, straight or through a link, is refused before anything is written.
+TEST(Batch, JsonNeverTakesTheNameOfAResultsFile) {
+  const testing::TempDir dir("velmora_batch");
+  const fs::path base = dir.path();
+  const std::string mine = results_folder(base.string(), "J");
+  const std::string other = results_folder(base.string(), "Other");
+  const std::string book = workbook_path(mine, "J");
+  const std::string good = std::string(kHeader) + kGoodRow;
+  const fs::path link = base / "out.json";
+  const struct {
+    const char* what;
+    std::string json;    // the name given
+    std::string target;  // the results file it is
+    bool phase_diagram;
+  } cases[] = {
+      {"this folder's workbook", book, book, false},
+      {"another folder's picture", graph_picture_path(other, "Other", 12),
+       graph_picture_path(other, "Other", 12), false},
+      {"a folder's lock", results_lock_path(other), results_lock_path(other), false},
+      {"a link to the workbook", link.string(), book, false},
+      {"a relative name with dot segments",
+       (base / "Results" / "." / "Velmora_J" / ".." / "Velmora_J" / "Velmora_J_Results.xlsx")
+           .string(),
+       book, false},
+      {"the phase diagram into the workbook", book, book, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(base / "Results");
+    fs::remove(link);
+    std::ofstream(base / "cases.csv") << good;
+    ASSERT_EQ(
+        run({(base / "cases.csv").string(), "--quiet", "--out", base.string(), "--name", "J"}, "")
+            .status,
+        0);
+    fs::create_directories(other);
+    for (const std::string& f : {graph_picture_path(other, "Other", 12), results_lock_path(other)})
+      std::ofstream(f) << "other session's";
+    fs::create_symlink(book, link);
+    const std::string before = testing::bytes_of(c.target);
+    const Result r = c.phase_diagram
+                         ? run({"--phase-diagram", "Ethanol-Water System", "--json", c.json}, "")
+                         : run({(base / "cases.csv").string(), "--quiet", "--out", base.string(),
+                                "--name", "J", "--append", "--json", c.json},
+                               "");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--json " + c.json + " is "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(fs::weakly_canonical(c.target).string()), std::string::npos) << r.err;
+    EXPECT_EQ(testing::bytes_of(c.target), before);
+    EXPECT_FALSE(fs::exists(graph_picture_path(mine, "J", 2))) << "no run was made";
+  }
+}
+
+// Threads the system refuses (here for want of address space) end in a message and status 1,
+// never in an abort: the runs are all made on the threads that did start.
+TEST(Batch, ThreadsTheSystemRefusesEndInAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  const testing::TempDir dir("velmora_threads");
+  const fs::path err_file = dir.path() / "err.txt", out_file = dir.path() / "out.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Room for the program and a few thread stacks, far from the 1024 asked for.
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (256u << 20);
+    const rlimit limit{room, room};
+    ::setrlimit(RLIMIT_AS, &limit);
+    std::istringstream in(std::string(kHeader) + kGoodRow + kGoodRow + kGoodRow);
+    std::ostringstream out, err;
+    const int status = run_batch({"-", "--quiet", "--jobs", "1024", "--json", "-"}, in, out, err);
+    std::ofstream(err_file) << err.str();
+    std::ofstream(out_file) << out.str();
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  const std::string err = testing::bytes_of(err_file);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+  EXPECT_NE(err.find(" of 1024 worker threads could be started"), std::string::npos) << err;
+  std::istringstream lines(testing::bytes_of(out_file));
+  int runs = 0;
+  for (std::string line; std::getline(lines, line);)
+    runs += nlohmann::json::parse(line)["run"] == runs + 1;
+  EXPECT_EQ(runs, 3);
 }
 
 // Two invocations started together on one results folder: one writes all its runs, the
@@ -803,6 +933,26 @@ std::pair<pid_t, int> start_batch_on_pipe(const std::vector<std::string>& args) 
   return {pid, fds[1]};
 }
 
+// Whether the process is blocked reading its standard input (its system call, as /proc shows
+// it): by then its signal handlers are in place.
+bool reading_standard_input(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string fd;
+  return in >> number >> fd && number == SYS_read && fd == "0x0";
+}
+
+// Waits for a state of another process, however busy the machine; false after ten minutes.
+template <class Ready>
+bool wait_until(Ready ready) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    ::usleep(5000);
+  }
+  return true;
+}
+
 // A stop signal that comes while the cases are still being read is honoured before anything
 // on disk changes: --overwrite removes nothing and no run is claimed.
 TEST(Batch, AStopBeforeTheFirstRunChangesNothing) {
@@ -815,9 +965,9 @@ TEST(Batch, AStopBeforeTheFirstRunChangesNothing) {
   const auto [pid, input] =
       start_batch_on_pipe({"-", "--quiet", "--out", dir.path().string(), "--overwrite"});
   ASSERT_GT(pid, 0);
-  ::usleep(300000);  // the tool is waiting on its input
+  ASSERT_TRUE(wait_until([pid] { return reading_standard_input(pid); }));
+  // The handler runs before the read returns, whatever comes through the pipe after the signal.
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  ::usleep(100000);
   const std::string cases = std::string(kHeader) + kGoodRow;
   ASSERT_EQ(::write(input, cases.data(), cases.size()), static_cast<ssize_t>(cases.size()));
   ::close(input);
@@ -877,8 +1027,8 @@ TEST(Batch, AStoppedOrKilledBatchLeavesWholeBlocks) {
         start_batch({cases.string(), "--quiet", "--out", dir.path().string(), "--name", name});
     ASSERT_GT(pid, 0);
     // The first write comes a couple of seconds in; stop the batch after it.
-    for (int i = 0; i < 300 && !fs::exists(book); ++i) ::usleep(20000);
-    ::usleep(300000);
+    ASSERT_TRUE(wait_until([&book] { return fs::exists(book); }));
+    ::usleep(300000);  // into the runs after it: the signal meets work in hand
     ASSERT_EQ(::kill(pid, sig), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

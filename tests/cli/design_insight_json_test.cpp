@@ -103,6 +103,13 @@ TEST(BatchPhaseDiagram, WritesTheCurvesAndTheAzeotrope) {
   const nlohmann::json m = nlohmann::json::parse(r.out);
   EXPECT_EQ(m["x"].size(), 11u);
   EXPECT_TRUE(m["azeotrope"].is_null());
+
+  // The short names the Python module takes, in any case, give the same system.
+  for (const char* short_name : {"methanol-isopropanol", "Methanol-Isopropanol"}) {
+    r = run({"--phase-diagram", short_name, "--points", "10", "--json", "-"});
+    ASSERT_EQ(r.status, 0) << short_name << ": " << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out), m) << short_name;
+  }
 }
 
 TEST(BatchPhaseDiagram, ArgumentProblems) {
@@ -111,6 +118,8 @@ TEST(BatchPhaseDiagram, ArgumentProblems) {
     const char* text;
   } cases[] = {
       {{"--phase-diagram", "Benzene-Toluene", "--json", "-"}, "unknown system \"Benzene-Toluene\""},
+      {{"--phase-diagram", "ethanol-water system x", "--json", "-"}, "unknown system"},
+      {{"--phase-diagram", "ethanol", "--json", "-"}, "unknown system"},
       {{"--phase-diagram", "Ethanol-Water System"}, "needs --json FILE"},
       {{"--phase-diagram"}, "--phase-diagram needs a value"},
       {{"--phase-diagram", "Ethanol-Water System", "--points", "0", "--json", "-"}, "--points"},
@@ -147,9 +156,17 @@ TEST(BatchPhaseDiagram, TheNamedFileIsReplacedWholeOrWrittenInPlace) {
     testing::Watchdog watchdog("a phase diagram into a FIFO with no reader");
     const Result r = diagram(fifo);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write " + fifo.string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + fifo.string() + ": No such device or address (nothing reads from it)"), std::string::npos) << r.err;
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
+  {
+    testing::Watchdog watchdog("runs into a FIFO with no reader");
+    std::istringstream cases("system,mode,F_Lh,zF,TF,R,Na,RP,Qreb_eff_set\n"
+                             "Ethanol-Water System,Lab Simulation,45,0.15,25,2.87,7,21.1,55\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(run_batch({"-", "--json", fifo.string()}, cases, out, err), 2);
+    EXPECT_NE(err.str().find("(nothing reads from it)"), std::string::npos) << err.str();
+  }
 
   const Result missing = diagram("/nonexistent/dir/p.json");
   EXPECT_EQ(missing.status, 1);

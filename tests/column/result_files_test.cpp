@@ -442,6 +442,115 @@ TEST_F(ResultFiles, LaterRunNeverWritesOverAnUnreadableWorkbook) {
   EXPECT_EQ(pictures.size(), 3u);  // the pictures are saved all the same
 }
 
+// A workbook a spreadsheet program saved (openpyxl), with the cell Z3, in a row the next run
+// rewrites, replaced by the given XML, and the sheet stored under the given declaration in
+// the given encoding.
+constexpr const char* kCellPlanter = R"PY(
+import re, sys, zipfile
+from openpyxl import load_workbook
+path, cell, declared, encoding = sys.argv[1:5]
+wb = load_workbook(path)
+wb["Result"]["Z3"] = "placeholder"
+wb["Result"]["Z30"] = "below"
+wb.save(path)
+with zipfile.ZipFile(path) as z:
+    parts = {n: z.read(n) for n in z.namelist()}
+name = "xl/worksheets/sheet1.xml"
+xml = parts[name].decode("utf-8")
+xml, found = re.subn(r'<c r="Z3".*?</c>', lambda m: cell, xml, count=1)
+assert found == 1, xml
+xml = '<?xml version="1.0" encoding="' + declared + '"?>' + re.sub(r"^<[?]xml.*?[?]>", "", xml)
+parts[name] = xml.encode(encoding)
+with zipfile.ZipFile(path, "w") as z:
+    for n, b in parts.items():
+        z.writestr(n, b)
+)PY";
+
+std::string inline_text(const std::string& t) {
+  return R"(<c r="Z3" t="inlineStr"><is><t xml:space="preserve">)" + t + "</t></is></c>";
+}
+
+// Z3 and Z30 as openpyxl reads them, as JSON.
+nlohmann::json user_cells(const fs::path& dir, const std::string& book) {
+  return nlohmann::json::parse(testing::run_python(
+      dir,
+      "import json, sys\nfrom openpyxl import load_workbook\nws = load_workbook(sys.argv[1])"
+      "['Result']\nprint(json.dumps([ws['Z3'].value, ws['Z30'].value]))\n",
+      {book}));
+}
+
+// A sheet that is not well-formed, or whose bytes are not what it declares, is never written
+// into: the file stays as it was, whatever part of the XML the fault lies in.
+TEST_F(ResultFiles, ASheetThatIsNotWellFormedIsNeverWrittenInto) {
+  const Outcome unreadable{
+      Severity::error,
+      "Workbook Unreadable, Numerical Result for Run 2 Not Saved!\nPlease Check the Excel File!"};
+  const struct {
+    const char* what;
+    std::string cell;
+    const char* declared;
+    const char* encoding;
+  } cases[] = {
+      {"duplicate attribute", R"(<c r="Z3" s="0" s="0"><v>1</v></c>)", "UTF-8", "utf-8"},
+      {"one attribute twice through two prefixes",
+       R"(<c r="Z3" xmlns:a="urn:x" xmlns:b="urn:x" a:n="1" b:n="2"><v>1</v></c>)", "UTF-8",
+       "utf-8"},
+      {"unbound prefix", R"(<q:c r="Z3"><v>1</v></q:c>)", "UTF-8", "utf-8"},
+      {"unbound attribute prefix", R"(<c r="Z3" q:n="1"><v>1</v></c>)", "UTF-8", "utf-8"},
+      {"< inside an attribute", R"(<c r="Z3" s="<"><v>1</v></c>)", "UTF-8", "utf-8"},
+      {"undeclared entity", inline_text("a&nbsp;b"), "UTF-8", "utf-8"},
+      {"reference to NUL", inline_text("a&#0;b"), "UTF-8", "utf-8"},
+      {"reference past Unicode", inline_text("a&#x110000;b"), "UTF-8", "utf-8"},
+      {"]]> in text", inline_text("a]]>b"), "UTF-8", "utf-8"},
+      {"-- in a comment", inline_text("a<!-- x -- y -->b"), "UTF-8", "utf-8"},
+      {"Latin-1 bytes declared UTF-8", inline_text("caf\u00e9"), "UTF-8", "latin-1"},
+      {"UTF-8 bytes declared UTF-16", inline_text("caf\u00e9"), "UTF-16", "utf-8"},
+      {"an encoding nobody knows", inline_text("cafe"), "x-velmora-none", "utf-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    save(0, 0.123);
+    testing::run_python(base.path(), kCellPlanter, {book, c.cell, c.declared, c.encoding});
+    const std::string planted = bytes_of(book);
+    EXPECT_EQ(save(1, 4.5), (std::vector<Outcome>{unreadable}));
+    EXPECT_EQ(bytes_of(book), planted);
+  }
+}
+
+// The rows a run writes into are written back with every character of the cells they held,
+// and a sheet in another encoding is converted whole.
+TEST_F(ResultFiles, RewrittenRowsKeepEveryCharacterOfTheirCells) {
+  const struct {
+    const char* what;
+    std::string cell;
+    const char* declared;
+    const char* encoding;
+    const char* z3;
+  } cases[] = {
+      {"carriage return as a reference", inline_text("a&#13;&#10;b&#13;"), "UTF-8", "utf-8",
+       "a\r\nb\r"},
+      {"tab as a reference", inline_text("&#9;a&#9;"), "UTF-8", "utf-8", "\ta\t"},
+      {"whitespace beside a comment", inline_text("  <!-- c -->  h "), "UTF-8", "utf-8",
+       "    h "},
+      {"whitespace only", inline_text(" \n "), "UTF-8", "utf-8", " \n "},
+      {"windows-1252", inline_text("\u20ac caf\u00e9"), "windows-1252", "cp1252",
+       "\u20ac caf\u00e9"},
+      {"UTF-16", inline_text("\u20ac caf\u00e9"), "UTF-16", "utf-16", "\u20ac caf\u00e9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    save(0, 0.123);
+    testing::run_python(base.path(), kCellPlanter, {book, c.cell, c.declared, c.encoding});
+    EXPECT_EQ(save(1, 4.5), (std::vector<Outcome>{{Severity::ok, "Run #2  Runtime: 4.500s"}}));
+    EXPECT_EQ(user_cells(base.path(), book), nlohmann::json::array({c.z3, "below"}));
+    EXPECT_EQ(differences(sheet(), merged(merged(worked_layout(1, 0.123), worked_layout(2, 4.5)),
+                                          {{"Z3", "s:" + std::string(c.z3)}, {"Z30", "s:below"}})),
+              "");
+  }
+}
+
 // The window keeps the workbook it wrote: a later run uses the copy in memory while the file
 // is the one written, and reads the file again once a user has changed it, keeping the edit.
 TEST_F(ResultFiles, AKeptWorkbookIsUsedOnlyWhileTheFileIsUnchanged) {
@@ -529,11 +638,39 @@ TEST_F(ResultFiles, ALockThatCannotBeTakenRefusesTheFolder) {
   FileLock lock;
   const auto refused = lock_results_folder(folder, lock);
   ASSERT_NE(refused, std::nullopt);
-  EXPECT_EQ(*refused, (Outcome{Severity::error,
-                               "Folder Velmora_Data Cannot Be Locked!\n Please Check the Results "
-                               "Location!"}));
+  // The text names the folder and the system's reason, so the user knows where to look.
+  EXPECT_EQ(*refused, (Outcome{Severity::error, "Folder " + fs::path(folder).parent_path().string() +
+                                                    " Cannot Be Locked (Is a directory)!\n Please "
+                                                    "Choose Another Results Folder!"}));
   EXPECT_NE(refused->reason.find(results_lock_path(folder)), std::string::npos) << refused->reason;
   EXPECT_FALSE(lock.held());
+}
+
+// Another user's link in a shared folder could lead Yes into this user's own results: nothing
+// is removed through it. A link of one's own leads on as before.
+TEST_F(ResultFiles, YesRemovesNothingThroughALinkAnotherUserPlaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const fs::path own_results = base.path() / "own";
+  fs::create_directories(own_results / "Results" / "Velmora_Data");
+  std::ofstream(own_results / "Results" / "Velmora_Data" / "precious.txt") << "keep";
+  const fs::path shared_out = base.path() / "shared_out";
+  fs::create_directory_symlink(own_results, shared_out);
+  constexpr uid_t kOtherUser = 65534;
+  ASSERT_EQ(::lchown(shared_out.c_str(), kOtherUser, kOtherUser), 0);
+  const std::string through = results_folder(shared_out.string(), "Data");
+  const auto yes = [](const auto&, const auto&) { return true; };
+  const FolderCheck check = folder_check(through, 0, yes);
+  EXPECT_FALSE(check.go);
+  ASSERT_TRUE(check.status.has_value());
+  EXPECT_EQ(check.status->text,
+            "Folder Not Removed: Its Path Goes Through Another User's Link!\n Please Choose "
+            "Another Results Folder!");
+  EXPECT_NE(check.status->reason.find(shared_out.string()), std::string::npos);
+  EXPECT_EQ(bytes_of(own_results / "Results" / "Velmora_Data" / "precious.txt"), "keep");
+
+  ASSERT_EQ(::lchown(shared_out.c_str(), ::geteuid(), ::getegid()), 0);
+  EXPECT_TRUE(folder_check(through, 0, yes).go);
+  EXPECT_FALSE(fs::exists(own_results / "Results" / "Velmora_Data"));
 }
 
 TEST_F(ResultFiles, YesRemovesALinkInTheFoldersPlaceNeverWhatItPointsTo) {
@@ -613,6 +750,34 @@ TEST_F(ResultFiles, AFullDiskSaysSoWithTheSystemsReason) {
     EXPECT_NE(s.reason.find("No space left on device"), std::string::npos) << s.reason;
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
       << "only the filler: no cut-off file, no temporary";
+}
+
+// A read-only disk is named as such, for a folder of earlier runs and for a new name whose
+// lock cannot be made, never as a file left open in a spreadsheet program.
+TEST_F(ResultFiles, AReadOnlyDiskIsNamedAsTheCause) {
+  testing::SmallDisk disk(1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  folder = results_folder(disk.path().string(), "Data");
+  book = workbook_path(folder, "Data");
+  ASSERT_EQ(save(0).back().severity, Severity::ok);
+  const std::string run1 = bytes_of(book);
+  if (!disk.make_read_only()) GTEST_SKIP() << "cannot make the file system read-only";
+
+  EXPECT_EQ(save(1), (std::vector<Outcome>{
+                         {Severity::error,
+                          "Read-Only File System, Graphical Result for Run 2 Not Saved!"},
+                         {Severity::error,
+                          "Read-Only File System, Numerical Result for Run 2 Not Saved!\n"
+                          "Please Choose a Writable Results Location!"}}));
+  EXPECT_EQ(bytes_of(book), run1);
+
+  FileLock lock;
+  const auto refused = lock_results_folder(results_folder(disk.path().string(), "New"), lock);
+  ASSERT_NE(refused, std::nullopt);
+  EXPECT_EQ(refused->text,
+            "Folder Velmora_New Cannot Be Locked (Read-Only File System)!\n Please Choose Another "
+            "Results Folder!");
+  EXPECT_NE(refused->reason.find("Read-only file system"), std::string::npos) << refused->reason;
 }
 
 TEST_F(ResultFiles, BlocksEndAtTheSheetsLastColumn) {

@@ -19,6 +19,10 @@ case "$step" in
 build)
   build_dir="$2" out="$3"
   rm -rf "$out" && mkdir -p "$out"
+  # The package's times are the last commit's, as scripts/package makes them.
+  if [[ -z "${SOURCE_DATE_EPOCH:-}" ]] && epoch="$(git -C "$(dirname "$0")" log -1 --format=%ct 2>/dev/null)"; then
+    export SOURCE_DATE_EPOCH="$epoch"
+  fi
   cpack --config "$build_dir/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
     { cat "$out/cpack.log"; fail "cpack"; }
   the_deb "$out" >/dev/null
@@ -33,8 +37,9 @@ checks)
     /usr/bin/velmora /usr/bin/velmora-batch
     /usr/share/velmora/orvelicon.ico /usr/share/velmora/azure.tcl
     /usr/share/velmora/distillation_column_t1T.png
-    /usr/share/applications/velmora.desktop
-    /usr/share/metainfo/org.velmora.Velmora.metainfo.xml
+    /usr/share/applications/org.velmora.velmora.desktop
+    /usr/share/metainfo/org.velmora.velmora.metainfo.xml
+    /usr/share/doc/velmora/examples/defaults.csv
     /usr/share/man/man1/velmora.1.gz /usr/share/man/man1/velmora-batch.1.gz
     /usr/share/doc/velmora/copyright /usr/share/doc/velmora/changelog.gz
   )
@@ -61,12 +66,19 @@ checks)
     file "$root/usr/share/icons/hicolor/${side}x${side}/apps/velmora.png" |
       grep -q "PNG image data, $side x $side," || fail "icon ${side}x${side}"
   done
-  grep -qx 'Categories=Education;Science;Chemistry;' "$root/usr/share/applications/velmora.desktop" ||
-    fail "desktop entry categories"
-  out="$(desktop-file-validate "$root/usr/share/applications/velmora.desktop" 2>&1)" || true
+  desktop="$root/usr/share/applications/org.velmora.velmora.desktop"
+  metainfo="$root/usr/share/metainfo/org.velmora.velmora.metainfo.xml"
+  grep -qx 'Categories=Education;Chemistry;' "$desktop" || fail "desktop entry categories"
+  grep -qx 'StartupWMClass=Velmora' "$desktop" || fail "desktop entry window class"
+  grep -q '<id>org.velmora.velmora</id>' "$metainfo" || fail "metainfo component ID"
+  grep -q '<launchable type="desktop-id">org.velmora.velmora.desktop</launchable>' "$metainfo" ||
+    fail "metainfo launchable"
+  grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo lacks the release $version"
+  [[ -n "$(dpkg-deb -f "$deb" Homepage)" ]] || fail "no Homepage"
+  out="$(desktop-file-validate "$desktop" 2>&1)" || true
   echo "$out"
   grep -q 'error:' <<<"$out" && fail "desktop-file-validate"
-  appstreamcli validate --no-net "$root/usr/share/metainfo/org.velmora.Velmora.metainfo.xml" ||
+  appstreamcli validate --no-net "$metainfo" ||
     fail "appstreamcli validate"
   zcat "$root/usr/share/man/man1/velmora-batch.1.gz" | grep -q '^\.SH EXIT STATUS' || fail "manual page"
   grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
@@ -74,6 +86,7 @@ checks)
   out="$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)"
   echo "$out"
   grep -q '^E: ' <<<"$out" && fail "lintian reports errors"
+  grep -E 'hardening-no-|binary-has-unneeded-rpath' <<<"$out" && fail "lintian: hardening"
   echo "package checks passed: $(basename "$deb")"
   ;;
 
@@ -101,7 +114,7 @@ runs)
   done
 
   # The batch keeps its rule: results under the current folder.
-  cp "$source_dir/examples/defaults.csv" "$work/home/cases.csv"
+  cp "$prefix/share/doc/velmora/examples/defaults.csv" "$work/home/cases.csv"
   as_user mkdir "$work/home/class"
   (cd "$work/home/class" && as_user "$prefix/bin/velmora-batch" ../cases.csv --name Pkg --quiet) ||
     fail "velmora-batch"
@@ -122,6 +135,23 @@ runs)
   [[ -s "$work/home/Documents/Velmora/Results/Velmora_Data/Velmora_Data_Graph_Run1.png" ]] ||
     fail "the window's picture"
   [[ ! -e "$work/root/usr/bin/Results" ]] || fail "the window wrote beside the program"
+  lock="$work/home/Documents/Velmora/Results/.Velmora_Data.lock"
+  [[ "$(stat -c %a "$lock")" == 600 ]] || fail "lock file mode $(stat -c %a "$lock")"
+
+  # Documents that cannot be written: the window saves in ~/Velmora instead.
+  rm -rf "$work/home/Documents/Velmora"
+  chmod 555 "$work/home/Documents"
+  as_user "$work/window_run.sh" "$prefix/bin/velmora" \
+    "$work/home/Velmora/Results/Velmora_Data/Velmora_Data_Results.xlsx" ||
+    fail "the window's run with read-only documents"
+
+  # Without a display: usage and version; anything else is refused with the usage.
+  as_user "$prefix/bin/velmora" --help | grep -q -- '--version' || fail "velmora --help"
+  set +e
+  as_user "$prefix/bin/velmora" --bogus >/dev/null 2>"$work/bogus.txt"
+  status=$?
+  set -e
+  [[ $status -eq 2 ]] && grep -q 'Usage: velmora' "$work/bogus.txt" || fail "velmora --bogus: $status"
   echo "package runs passed"
   ;;
 *)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Under an X server of its own: starts the window, moves the keyboard focus with Tab until
-# Return runs the simulation, and waits for the run's workbook.
+# Under an X server of its own: starts the window, checks its class, moves the keyboard focus
+# with Tab until Return runs the simulation, and waits for the run's workbook and the plots.
+# Each wait is for a state, bounded only to end a run that hangs (ten minutes).
 #   window_run.sh VELMORA WORKBOOK
 # Xvfb is started here rather than by xvfb-run, which needs a working /dev/null.
 set -uo pipefail
@@ -15,7 +16,7 @@ finish() {
   rm -rf "$scratch"
 }
 trap finish EXIT
-for _ in $(seq 100); do
+for _ in $(seq 6000); do
   [[ -s "$scratch/display" ]] && break
   sleep 0.1
 done
@@ -25,24 +26,37 @@ export DISPLAY=":$(head -1 "$scratch/display")"
 "$velmora" >"$scratch/velmora.log" 2>&1 &
 pid=$!
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 3000); do
   window="$(xdotool search --onlyvisible --name '^Velmora$' | head -1)"
   [[ -n "$window" ]] && break
   kill -0 "$pid" || { echo "velmora stopped:"; cat "$scratch/velmora.log"; pid=""; exit 1; }
   sleep 0.2
 done
 [[ -n "$window" ]] || { echo "no window"; cat "$scratch/velmora.log"; exit 1; }
+# The class the launcher names (StartupWMClass), so that the dock groups the windows with it.
+xdotool search --class '^Velmora$' | grep -qx "$window" || { echo "main window class"; exit 1; }
 xdotool windowfocus --sync "$window" || xdotool windowfocus "$window"
+# Keys go to the focused window: wait until the focus is on a window (Tk puts it on one inside
+# the main window) rather than nowhere.
+for _ in $(seq 3000); do
+  focus="$(xdotool getwindowfocus 2>/dev/null || true)"
+  [[ -n "$focus" && "$focus" != 0 && "$focus" != 1 ]] && break
+  sleep 0.2
+done
 # From start-up eleven Tabs reach "Run Simulation" (mode, system, the seven inputs, the name,
 # the button); Return there runs the column.
-sleep 0.5
 for _ in $(seq 11); do
   xdotool key Tab
   sleep 0.1
 done
 xdotool key Return
-for _ in $(seq 50); do
-  [[ -s "$workbook" ]] && exit 0
+for _ in $(seq 3000); do
+  if [[ -s "$workbook" ]]; then
+    plots="$(xdotool search --onlyvisible --name '^Distillation Plots$' | head -1)"
+    [[ -n "$plots" ]] || { sleep 0.2; continue; }
+    xdotool search --class '^Velmora$' | grep -qx "$plots" || { echo "plot window class"; exit 1; }
+    exit 0
+  fi
   sleep 0.2
 done
 echo "no run saved at $workbook"

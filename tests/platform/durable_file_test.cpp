@@ -280,14 +280,36 @@ TEST(FileLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
   EXPECT_EQ(through_link.error(), ELOOP);
   EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
 
-  // A lock file that cannot be written (left by another user) still locks.
+}
+
+// The lock file is its user's alone, and only a descriptor open for writing holds it: a lock
+// file this user cannot write (another user's) is never held, so no reader can stop a writer.
+TEST(FileLock, PrivateAndTakenOnlyForWriting) {
+  TempDir dir;
+  const mode_t old_mask = ::umask(0);
+  FileLock made;
+  EXPECT_EQ(made.lock(dir.path() / ".new"), FileLock::Result::locked);
+  ::umask(old_mask);
+  EXPECT_EQ(fs::status(dir.path() / ".new").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // One an earlier version left readable by all becomes private.
+  const fs::path earlier = dir.path() / ".earlier";
+  std::ofstream(earlier) << "";
+  fs::permissions(earlier, fs::perms::owner_read | fs::perms::owner_write |
+                               fs::perms::group_read | fs::perms::others_read);
+  FileLock taken;
+  EXPECT_EQ(taken.lock(earlier), FileLock::Result::locked);
+  EXPECT_EQ(fs::status(earlier).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
   const fs::path left = dir.path() / ".left";
   std::ofstream(left) << "";
   testing::WriteLock unwritable(left);
   if (!unwritable.locked()) GTEST_SKIP() << "cannot make " << left << " unwritable";
-  FileLock a, b;
-  EXPECT_EQ(a.lock(left), FileLock::Result::locked) << std::strerror(a.error());
-  EXPECT_EQ(b.lock(left), FileLock::Result::busy);
+  FileLock a;
+  EXPECT_EQ(a.lock(left), FileLock::Result::failed);
+  EXPECT_TRUE(a.error() == EACCES || a.error() == EPERM) << std::strerror(a.error());
+  EXPECT_FALSE(a.held());
 }
 
 }  // namespace

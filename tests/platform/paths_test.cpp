@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "support/files.hpp"
 
@@ -179,6 +181,80 @@ TEST(Paths, InstalledCopySavesUnderTheDocumentsFolder) {
   // A portable copy beside it keeps saving beside itself.
   const fs::path portable = make_copy(root / "portable", true, false) / "velmora";
   EXPECT_EQ(results_base_folder(portable), (root / "portable/bin").string());
+}
+
+// The window never dead-ends: the folder the user chose, else the documents, else the home
+// folder, else the XDG data folder; the folders passed over come with the system's reason.
+TEST(Paths, TheWindowSavesInTheFirstFolderItCanWrite) {
+  const velmora::testing::TempDir tmp{"velmora_fallback"};
+  const fs::path root = fs::canonical(tmp.path());
+  const fs::path exe = make_copy(root / "usr", false, true) / "velmora";
+  const fs::path home = root / "home";
+  fs::create_directories(root / "config");
+  fs::create_directories(home);
+  const ScopedEnv home_env("HOME", home.string());
+  const ScopedEnv config_env("XDG_CONFIG_HOME", (root / "config").string());
+  const ScopedEnv data_env("XDG_DATA_HOME", (root / "data").string());
+
+  ResultsLocation where = window_results_location(exe, home);
+  EXPECT_EQ(where.base, (home / "Documents/Velmora/").string());
+  EXPECT_TRUE(where.writable);
+  EXPECT_TRUE(where.passed_over.empty());
+
+  // Documents that cannot be written (here: a file where a folder should be), then a home
+  // folder that cannot take "Velmora/" either.
+  std::ofstream(root / "config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/file/Docs\"\n";
+  std::ofstream(home / "file") << "";
+  where = window_results_location(exe, home);
+  EXPECT_EQ(where.base, (home / "Velmora/").string());
+  ASSERT_EQ(where.passed_over.size(), 1u);
+  EXPECT_EQ(where.passed_over[0].first, (home / "file/Docs/Velmora/").string());
+  EXPECT_EQ(where.passed_over[0].second, std::generic_category().message(ENOTDIR));
+  fs::remove(home / "Velmora");
+  std::ofstream(home / "Velmora") << "";
+  where = window_results_location(exe, home);
+  EXPECT_EQ(where.base, (root / "data/velmora/").string());
+  EXPECT_EQ(where.passed_over.size(), 2u);
+
+  // Nothing writable: the documents folder is kept, with every reason, for the run to name.
+  fs::remove_all(root / "data");
+  std::ofstream(root / "data") << "";
+  where = window_results_location(exe, home);
+  EXPECT_FALSE(where.writable);
+  EXPECT_EQ(where.base, (home / "file/Docs/Velmora/").string());
+  EXPECT_EQ(where.passed_over.size(), 3u);
+
+  // The folder the user chose comes first; the settings file keeps its other lines.
+  const fs::path settings = settings_file(home);
+  EXPECT_EQ(settings, root / "config/velmora/velmora.conf");
+  fs::create_directories(settings.parent_path());
+  std::ofstream(settings) << "other=1\nresults_folder=/gone\n";
+  remember_results_folder(settings, root / "chosen");
+  EXPECT_EQ(remembered_results_folder(settings), root / "chosen");
+  EXPECT_EQ(velmora::testing::bytes_of(settings),
+            "other=1\nresults_folder=" + (root / "chosen").string() + "\n");
+  where = window_results_location(exe, home);
+  EXPECT_TRUE(where.writable);
+  EXPECT_EQ(where.base, (root / "chosen/").string());
+  EXPECT_THROW(remember_results_folder(settings, "relative/folder"), std::system_error);
+}
+
+// A link that another user placed on the way is found, also behind a link of one's own.
+TEST(Paths, ForeignLinksOnTheWay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const velmora::testing::TempDir tmp{"velmora_links"};
+  const fs::path root = fs::canonical(tmp.path());
+  fs::create_directories(root / "mine/Results");
+  fs::create_directories(root / "shared");
+  fs::create_symlink(root / "mine", root / "shared/out");
+  fs::create_symlink(root / "shared", root / "own_link");
+  EXPECT_EQ(foreign_link_on_path(root / "shared/out/Results"), std::nullopt) << "root's link";
+  constexpr uid_t kOtherUser = 65534;
+  ASSERT_EQ(::lchown((root / "shared/out").c_str(), kOtherUser, kOtherUser), 0);
+  EXPECT_EQ(foreign_link_on_path(root / "shared/out/Results"), root / "shared/out");
+  EXPECT_EQ(foreign_link_on_path(root / "own_link/out/Results"), root / "shared/out");
+  EXPECT_EQ(foreign_link_on_path(root / "mine/Results"), std::nullopt);
+  EXPECT_EQ(foreign_link_on_path(root / "shared/elsewhere/x"), std::nullopt) << "not there yet";
 }
 
 }  // namespace

@@ -17,6 +17,10 @@
 #include <system_error>
 #include <vector>
 
+#include <pugixml.hpp>
+#include <regex>
+
+#include "platform/image.hpp"
 #include "support/files.hpp"
 
 namespace velmora::plot {
@@ -174,6 +178,32 @@ TEST(Render, BestLegendsTakeTheEmptiestCornersAndNeverTheSameOne) {
   fig.panels[0].secondary->legend = Corner::lower_right;
   EXPECT_EQ(drawn({true, Corner::upper_left, Corner::lower_right}),
             drawn({false, Corner::upper_left, Corner::lower_right}));
+}
+
+TEST(Render, ANoteLeavesCrowdedCornersForTheMiddleOfAnEdge) {
+  // Points in all four corners: the note asked for in the lower left goes to the first middle
+  // place that covers none, the top edge's; without crowding it stays in its corner.
+  Figure fig = two_lines();
+  fig.panels[0].secondary.reset();
+  Panel& p = fig.panels[0];
+  p.series = {{{0.03, 0.97, 0.03, 0.97, 0.08, 0.92, 0.08, 0.92},
+               {0.03, 0.03, 0.97, 0.97, 0.08, 0.08, 0.92, 0.92},
+               LineStyle::none,
+               Marker::circle,
+               "#FF0000",
+               ""}};
+  p.note = "azeotrope x = 0.912";
+  const auto drawn = [&](const Figure& f, bool best, Corner at) {
+    Figure g = f;
+    g.panels[0].legend_best = best;
+    g.panels[0].note_at = at;
+    return render(g, 600, 450).data;
+  };
+  EXPECT_EQ(drawn(fig, true, Corner::lower_left), drawn(fig, false, Corner::upper_center));
+  EXPECT_NE(drawn(fig, true, Corner::lower_left), drawn(fig, false, Corner::lower_left));
+  fig.panels[0].series[0].x = {0.5};
+  fig.panels[0].series[0].y = {0.5};
+  EXPECT_EQ(drawn(fig, true, Corner::lower_left), drawn(fig, false, Corner::lower_left));
 }
 
 TEST(Render, ALongNoteWrapsInsideItsPanel) {
@@ -375,6 +405,175 @@ TEST_F(SavePng, FailureToWriteNamesThePath) {
     fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_THROW(save_png(two_lines(), (dir_ / "ro" / "a.png").string(), 50), std::system_error);
     fs::permissions(dir_ / "ro", fs::perms::owner_all);
+  }
+}
+
+// ---- Vector figures ----
+
+// The left and right edges of the panels (their grey backgrounds) along one row of pixels.
+using Spans = std::vector<std::pair<int, int>>;
+template <class IsGrey>
+Spans grey_spans(int width, IsGrey is_grey) {
+  Spans spans;
+  for (int x = 0; x < width; ++x) {
+    if (!is_grey(x)) continue;
+    if (!spans.empty() && spans.back().second == x - 1)
+      spans.back().second = x;
+    else
+      spans.emplace_back(x, x);
+  }
+  // Runs a grid line or a series breaks in two are one panel.
+  Spans merged;
+  for (const auto& s : spans) {
+    if (!merged.empty() && s.first - merged.back().second < 12)
+      merged.back().second = s.second;
+    else
+      merged.push_back(s);
+  }
+  return merged;
+}
+
+void expect_spans_near(const Spans& got, const Spans& want, int tolerance) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_NEAR(got[i].first, want[i].first, tolerance) << "panel " << i;
+    EXPECT_NEAR(got[i].second, want[i].second, tolerance) << "panel " << i;
+  }
+}
+
+// Two panels: the red and blue lines of two_lines, and a green one alone.
+Figure two_panels() {
+  Figure fig = two_lines();
+  fig.width_in = 8;
+  Panel green;
+  green.title = "Second";
+  green.series.push_back({{0, 1}, {0.5, 0.5}, LineStyle::solid, Marker::none, "#008000", "mid"});
+  green.legend = Corner::upper_left;
+  fig.panels[0].title = "First";
+  fig.panels.push_back(green);
+  return fig;
+}
+
+// A row of pixels through the panels that no series, grid line or legend of two_panels
+// crosses (y = 0.57).
+int panel_row(int height) {
+  const Style& st = style_by_name("ggplot");
+  return static_cast<int>(((1 - st.top) + 0.43 * (st.top - st.bottom)) * height);
+}
+
+class SaveFigure : public SavePng {};
+
+TEST_F(SaveFigure, FormatFromTheNamesExtension) {
+  EXPECT_EQ(figure_format_of("a/b.PNG"), FigureFormat::png);
+  EXPECT_EQ(figure_format_of("b.svg"), FigureFormat::svg);
+  EXPECT_EQ(figure_format_of("/x.y/b.Pdf"), FigureFormat::pdf);
+  EXPECT_EQ(figure_format_of("b.jpg"), std::nullopt);
+  EXPECT_EQ(figure_format_of("dir.svg/b"), std::nullopt);
+  EXPECT_EQ(figure_format_named("svg"), FigureFormat::svg);
+  EXPECT_EQ(figure_format_named("SVG"), std::nullopt);
+}
+
+TEST_F(SaveFigure, SvgIsXmlWithThePngsPanels) {
+  const Figure fig = two_panels();
+  const std::string path = (dir_ / "f.svg").string();
+  save_figure(fig, path, FigureFormat::svg, 100);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(path.c_str())) << "not XML";
+  const pugi::xml_node svg = doc.child("svg");
+  ASSERT_TRUE(svg);
+  // A page of the figure's inches in points.
+  EXPECT_EQ(std::stod(svg.attribute("width").value()), 576);
+  EXPECT_EQ(std::stod(svg.attribute("height").value()), 216);
+
+  // The grey panel backgrounds, as filled shapes, against the PNG's at one point a pixel.
+  const int w = 576, h = 216;
+  const Image png = render(fig, w, h);
+  const int row = panel_row(h);
+  const Spans want = grey_spans(w, [&](int x) { return png.pixel(x, row) == panel_grey; });
+  ASSERT_EQ(want.size(), 2u);
+  Spans got;
+  const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
+  for (pugi::xpath_node n : doc.select_nodes("//*[@d]")) {
+    const pugi::xml_node e = n.node();
+    const std::string paint = std::string(e.attribute("fill").value()) + e.attribute("style").value();
+    if (paint.find("89.8") == std::string::npos) continue;  // #E5E5E5 as percentages
+    // Legend boxes share the colour, drawn see-through.
+    const std::string opacity = e.attribute("fill-opacity").value();
+    if ((!opacity.empty() && std::stod(opacity) < 1) ||
+        paint.find("fill-opacity:0.") != std::string::npos)
+      continue;
+    const std::string d = e.attribute("d").value();
+    std::vector<double> v;
+    for (auto it = std::sregex_iterator(d.begin(), d.end(), number); it != std::sregex_iterator();
+         ++it)
+      v.push_back(std::stod(it->str()));
+    double lo = INFINITY, hi = -INFINITY;
+    for (std::size_t i = 0; i < v.size(); i += 2) {
+      lo = std::min(lo, v[i]);
+      hi = std::max(hi, v[i]);
+    }
+    got.emplace_back(static_cast<int>(std::lround(lo)), static_cast<int>(std::lround(hi)) - 1);
+  }
+  std::sort(got.begin(), got.end());
+  expect_spans_near(got, want, 1);
+}
+
+TEST_F(SaveFigure, PdfRendersAsThePngDoes) {
+  const Figure fig = two_panels();
+  const fs::path pdf = dir_ / "f.pdf";
+  save_figure(fig, pdf.string(), FigureFormat::pdf, 100);
+  EXPECT_EQ(velmora::testing::bytes_of(pdf).substr(0, 5), "%PDF-");
+  const int w = 800, h = 300;
+  const std::string command = "pdftoppm -png -singlefile -scale-to-x " + std::to_string(w) +
+                              " -scale-to-y " + std::to_string(h) + " '" + pdf.string() + "' '" +
+                              (dir_ / "page").string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const RgbaImage page = load_png(dir_ / "page.png");
+  ASSERT_EQ(page.width, w);
+  ASSERT_EQ(page.height, h);
+  const Image png = render(fig, w, h);
+
+  const auto grey = [](const std::uint8_t* p) {
+    return std::abs(p[0] - 0xE5) <= 2 && std::abs(p[1] - 0xE5) <= 2 && std::abs(p[2] - 0xE5) <= 2;
+  };
+  const int row = panel_row(h);
+  const Spans want = grey_spans(w, [&](int x) { return png.pixel(x, row) == panel_grey; });
+  ASSERT_EQ(want.size(), 2u);
+  expect_spans_near(grey_spans(w, [&](int x) { return grey(page.pixel(x, row)); }), want, 2);
+
+  // Each series' colour lies on the row the PNG draws it on, in the panel it belongs to.
+  struct Line {
+    std::uint8_t r, g, b;
+    double y_fraction;  // of the panel's height, from the top
+    std::size_t panel;
+  };
+  const Style& st = style_by_name("ggplot");
+  const double top = (1 - st.top) * h, height = (st.top - st.bottom) * h;
+  for (const Line& l : {Line{0xFF, 0, 0, 0.75, 0}, Line{0, 0, 0xFF, 0.25, 0},
+                        Line{0, 0x80, 0, 0.5, 1}}) {
+    const int y = static_cast<int>(std::lround(top + l.y_fraction * height));
+    const int x = (want[l.panel].first + want[l.panel].second) / 2;
+    int best = 1000;
+    for (int dy = -3; dy <= 3; ++dy) {
+      const std::uint8_t* p = page.pixel(x, y + dy);
+      best = std::min(best, std::abs(p[0] - l.r) + std::abs(p[1] - l.g) + std::abs(p[2] - l.b));
+    }
+    EXPECT_LT(best, 60) << "series of panel " << l.panel << " at row " << y;
+  }
+}
+
+TEST_F(SaveFigure, PngKeepsItsSizeAndAFailureNamesThePath) {
+  const std::string path = (dir_ / "f.png").string();
+  save_figure(two_lines(), path, FigureFormat::png, 150);
+  EXPECT_EQ(load_png(path).width, 600);
+  for (FigureFormat f : {FigureFormat::svg, FigureFormat::pdf}) {
+    const fs::path bad = dir_ / "missing" / "a.x";
+    try {
+      save_figure(two_lines(), bad.string(), f, 100);
+      ADD_FAILURE() << "no error";
+    } catch (const std::system_error& e) {
+      EXPECT_NE(std::string(e.what()).find(bad.string()), std::string::npos) << e.what();
+    }
   }
 }
 

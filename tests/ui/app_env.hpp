@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/files.hpp"
 #include "tk_env.hpp"
 #include "ui/app.hpp"
 
@@ -18,6 +20,9 @@ class AppTest : public ::testing::Test {
     s.scaling_factor = 1.35;
     s.asset_dir = std::filesystem::path(VELMORA_SOURCE_DIR) / "assets";
     s.open_url = [this](const std::string& url) { opened_.push_back(url); };
+    // The folder dialog answers what the test put in folder_answer_.
+    s.choose_folder = [this](tcl::Interp&, const std::string&) { return folder_answer_; };
+    s.settings_file = settings_dir_.path() / "velmora" / "velmora.conf";
     app_ = std::make_unique<MainApplication>(tk(), s);
     settle();
   }
@@ -27,9 +32,14 @@ class AppTest : public ::testing::Test {
   }
   MainApplication& app() { return *app_; }
   const std::vector<std::string>& opened() const { return opened_; }
+  std::filesystem::path settings_file() const {
+    return settings_dir_.path() / "velmora" / "velmora.conf";
+  }
+  std::optional<std::string> folder_answer_;
 
  private:
   std::vector<std::string> opened_;
+  testing::TempDir settings_dir_{"velmora_settings"};
   std::unique_ptr<MainApplication> app_;
 };
 

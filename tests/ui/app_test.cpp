@@ -158,13 +158,69 @@ TEST_F(MainApplicationTest, MenuBarHasFourCascadesThatSwitchPages) {
     const std::string menu = tk().call({bar, "entrycget", i, "-menu"});
     EXPECT_EQ(tk().call({menu, "cget", "-tearoff"}), "0");
     EXPECT_EQ(tk().call({menu, "cget", "-activebackground"}), "blue");
-    EXPECT_EQ(tk().call({menu, "index", "end"}), "0");
+    // The Simulator menu also holds "Results Folder...".
+    EXPECT_EQ(tk().call({menu, "index", "end"}), i == 0 ? "1" : "0");
     EXPECT_EQ(tk().call({menu, "entrycget", 0, "-label"}), cascades[i].label);
     EXPECT_EQ(tk().call({menu, "entrycget", 0, "-accelerator"}), cascades[i].key);
     tk().call({menu, "invoke", 0});
     EXPECT_EQ(app().current_page(), cascades[i].page);
     EXPECT_EQ(page_on_top(), cascades[i].page);
   }
+}
+
+// Saving never dead-ends: the user picks a folder that can be written, and it is remembered; a
+// folder that cannot be written is refused with its reason; the status line says where the
+// runs go when the usual place was passed over, and which folder failed and why.
+TEST_F(MainApplicationTest, ResultsFolderIsChosenCheckedAndRemembered) {
+  const std::string menu = tk().call({app().menubar(), "entrycget", 0, "-menu"});
+  EXPECT_EQ(tk().call({menu, "entrycget", 1, "-label"}), "Results Folder\u2026");
+  const std::string status = app().simulation_page().status_label();
+  const auto status_text = [&] { return tk().call({status, "cget", "-text"}); };
+  const testing::TempDir tmp("velmora_choice");
+  const std::string before = app().app_state().results_base_folder;
+
+  folder_answer_.reset();  // cancelled
+  tk().call({menu, "invoke", 1});
+  EXPECT_EQ(app().app_state().results_base_folder, before);
+
+  std::ofstream(tmp.path() / "file") << "";
+  folder_answer_ = (tmp.path() / "file" / "sub").string();
+  tk().call({menu, "invoke", 1});
+  EXPECT_EQ(status_text(), "Folder " + *folder_answer_ +
+                               " Cannot Be Written (Not a directory)!\n Please Choose Another "
+                               "Results Folder!");
+  EXPECT_EQ(app().app_state().results_base_folder, before);
+  EXPECT_FALSE(std::filesystem::exists(settings_file()));
+
+  folder_answer_ = (tmp.path() / "chosen").string();
+  tk().call({menu, "invoke", 1});
+  EXPECT_EQ(app().app_state().results_base_folder, *folder_answer_ + "/");
+  EXPECT_EQ(status_text(), "Results Will Be Saved in " + *folder_answer_);
+  EXPECT_EQ(remembered_results_folder(settings_file()), *folder_answer_);
+
+  // After the first completed run the session keeps its folder; the choice waits for a start.
+  app().app_state().run_counter = 1;
+  folder_answer_ = tmp.path().string();
+  tk().call({menu, "invoke", 1});
+  EXPECT_EQ(app().app_state().results_base_folder, (tmp.path() / "chosen/").string());
+  EXPECT_EQ(status_text(),
+            "Results Folder " + tmp.path().string() + " Is Used from the Next Start");
+  EXPECT_EQ(remembered_results_folder(settings_file()), tmp.path());
+  app().app_state().run_counter = 0;
+
+  ResultsLocation fell_back;
+  fell_back.base = "/srv/data/velmora/";
+  fell_back.passed_over = {{"/srv/docs/Velmora/", "Permission denied"}};
+  app().use_results_location(fell_back);
+  EXPECT_EQ(app().app_state().results_base_folder, "/srv/data/velmora/");
+  EXPECT_EQ(status_text(),
+            "Results Are Saved in /srv/data/velmora\n(/srv/docs/Velmora: Permission denied)");
+  fell_back.writable = false;
+  fell_back.base = "/srv/docs/Velmora/";
+  app().use_results_location(fell_back);
+  EXPECT_EQ(status_text(),
+            "No Results Folder Can Be Written! /srv/docs/Velmora: Permission denied\nPlease "
+            "Choose One: Simulator > Results Folder");
 }
 
 TEST_F(MainApplicationTest, FunctionKeysSwitchPagesWhereverTheFocusIs) {
@@ -221,8 +277,9 @@ TEST_F(MainApplicationTest, TabVisitsOnlyThePageOnScreenInReadingOrder) {
   TargetPanel& target = insight.target_panel();
   const std::vector<std::string> insight_order = {
       insight.setting_select(), insight.from_entry(),   insight.to_entry(),
-      insight.points_entry(),   insight.sweep_button(), target.key_select(),
-      target.value_entry(),     target.vary_select(),   target.find_button()};
+      insight.points_entry(),   insight.sweep_button(), insight.save_figure_button(),
+      target.key_select(),      target.value_entry(),   target.vary_select(),
+      target.find_button()};
   struct Case {
     PageKind page, away;  // shown after `away`, so that the switch places the focus
     std::vector<std::string> order;

@@ -17,8 +17,11 @@
 namespace velmora {
 namespace {
 
+// The started program writes the file when it gets to run, however busy the machine; the
+// bound only ends a test whose program never runs.
 bool wait_for_file(const std::filesystem::path& p) {
-  for (int i = 0; i < 200 && !std::filesystem::exists(p); ++i)
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!std::filesystem::exists(p) && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return std::filesystem::exists(p);
 }

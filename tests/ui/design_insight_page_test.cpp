@@ -11,6 +11,7 @@
 
 #include "app_env.hpp"
 #include "column/column_limits.hpp"
+#include "column/result_files.hpp"
 #include "support/files.hpp"
 
 namespace velmora {
@@ -67,7 +68,9 @@ class DesignInsightPageTest : public test::AppTest {
     int n = 0;
     for (const auto& w :
          tcl::split_list(tk().get(), tk().call_obj({"winfo", "children", "."}).get()))
-      if (tk().call({"winfo", "class", w}) == "Toplevel") ++n;
+      // A toplevel window whatever its class; menus are toplevels of their own kind.
+      if (tk().call({"winfo", "toplevel", w}) == w && tk().call({"winfo", "class", w}) != "Menu")
+        ++n;
     return n;
   }
 
@@ -292,8 +295,11 @@ TEST_F(DesignInsightPageTest, SaveCsvWritesTheSweepWhereTheQuestionSays) {
 
   const fs::path file = dir_.path() / "sweep.csv";
   save_to_ = file.string();
+  const std::string summary = page().sweep_status();
+  ASSERT_NE(summary.find("Held: "), std::string::npos) << summary;
   tk().call({page().save_button(), "invoke"});
-  EXPECT_EQ(page().sweep_status(), "Saved " + file.string());
+  // The sweep's summary stays, with where the file went under it.
+  EXPECT_EQ(page().sweep_status(), summary + "\nSaved " + file.string());
   std::ifstream in(file);
   std::string header, line;
   std::getline(in, header);
@@ -313,7 +319,23 @@ TEST_F(DesignInsightPageTest, SaveCsvWritesTheSweepWhereTheQuestionSays) {
 
   save_to_ = (dir_.path() / "missing" / "sweep.csv").string();
   tk().call({page().save_button(), "invoke"});
-  EXPECT_EQ(page().sweep_status(), "Could not write " + *save_to_);
+  EXPECT_EQ(page().sweep_status(), "Could not write " + *save_to_ + ": No such file or directory");
+
+  // A results folder's workbook, named straight or through a link, is never written over.
+  const std::string results = results_folder(dir_.path().string(), "Mine");
+  fs::create_directories(results);
+  const std::string book = workbook_path(results, "Mine");
+  std::ofstream(book) << "workbook";
+  const fs::path link = dir_.path() / "link.csv";
+  fs::create_symlink(book, link);
+  for (const std::string& named : {book, link.string()}) {
+    save_to_ = named;
+    tk().call({page().save_button(), "invoke"});
+    EXPECT_EQ(page().sweep_status().rfind("Not saved: " + named + " is the workbook of a results folder", 0), 0u)
+        << page().sweep_status();
+    EXPECT_NE(page().sweep_status().find(fs::canonical(book).string()), std::string::npos);
+    EXPECT_EQ(velmora::testing::bytes_of(book), "workbook");
+  }
 }
 
 TEST_F(DesignInsightPageTest, FigureFollowsTheWindowSize) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -75,7 +76,11 @@ class ExplorePageTest : public test::AppTest {
   }
   // Lets the event loop run until no frame is in the making.
   void wait_for_frames() {
-    for (int i = 0; i < 2000 && (page().frame_in_making() || !page().drawn()); ++i) settle(2);
+    // However busy the machine: the bound only ends a page that never finishes.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((page().frame_in_making() || !page().drawn()) &&
+           std::chrono::steady_clock::now() < give_up)
+      settle(2);
     ASSERT_FALSE(page().frame_in_making());
   }
   void choose(Dropdown& d, const std::string& item) {
@@ -257,11 +262,15 @@ TEST_F(ExplorePageTest, FailedSolveShowsTheMessageAndEmptyAxesNeverTheOldPicture
   page().set_value(S::reboiler_power, 798.9);
   wait_for_frames();
   EXPECT_EQ(status(), "Simulation Failed: no usable column at these settings");
-  EXPECT_EQ(warnings(), "");
+  // The simulation page's reason, under the figure and in its middle panel.
+  const std::string reason(failure_reason(FailureCause::too_much_vapour));
+  EXPECT_EQ(warnings(), reason + ".");
   const int w = std::stoi(tk().call({"image", "width", page().photo()}));
   const int h = std::stoi(tk().call({"image", "height", page().photo()}));
   EXPECT_EQ(photo_pixels(page().photo()),
-            image_pixels(plot::render(build_empty_figure("EtOH"), w, h)));
+            image_pixels(plot::render(readable_figure(failed_figure("EtOH", reason), w, h), w, h)));
+  EXPECT_NE(photo_pixels(page().photo()),
+            image_pixels(plot::render(readable_figure(build_empty_figure("EtOH"), w, h), w, h)));
   EXPECT_TRUE(test::in_state(page().pin_button(), "disabled"));
 
   // The 50-stage design column solves: its picture replaces the empty axes.
@@ -280,32 +289,118 @@ TEST_F(ExplorePageTest, PinKeepsOneColumnUnderTheCurrentOneAndClearPinRemovesIt)
   open_page();
   EXPECT_TRUE(test::in_state(page().clear_pin_button(), "disabled"));
   const EquilibriumCurve curve(kEthanolWaterSystem);
+  // The pinned column at s, its legend naming what differs from the page's settings now.
   auto overlay_at = [&](const SimulationSettings& s) {
-    return PinnedOverlay{*make_explore_frame(s, nullptr, curve, 100, 50).figure, pinned_label(s)};
+    return PinnedOverlay{*make_explore_frame(s, nullptr, curve, 100, 50).figure,
+                         pinned_label(s, page().settings())};
   };
-  const PinnedOverlay first = overlay_at(page().settings());
-  EXPECT_EQ(first.label, "pinned: R = 2.87, N = 7");
+  const SimulationSettings first = page().settings();
   tk().call({page().pin_button(), "invoke"});
   EXPECT_TRUE(page().pinned());
   EXPECT_TRUE(test::in_state(page().clear_pin_button(), "!disabled"));
   page().set_value(S::reflux_ratio, 1.5);
   page().set_value(S::stages, 9);
   wait_for_frames();
-  EXPECT_EQ(photo_pixels(page().photo()), expected_pixels(&first));
+  EXPECT_EQ(page().pin_label(), "pinned: R 2.87, N 7");
+  const PinnedOverlay first_overlay = overlay_at(first);
+  EXPECT_EQ(photo_pixels(page().photo()), expected_pixels(&first_overlay));
   EXPECT_NE(photo_pixels(page().photo()), expected_pixels());
 
   // One pin at a time: pinning again replaces it.
-  const PinnedOverlay second = overlay_at(page().settings());
+  const SimulationSettings second = page().settings();
   tk().call({page().pin_button(), "invoke"});
   page().set_value(S::reflux_ratio, 3.2);
   wait_for_frames();
-  EXPECT_EQ(photo_pixels(page().photo()), expected_pixels(&second));
+  const PinnedOverlay second_overlay = overlay_at(second);
+  EXPECT_EQ(photo_pixels(page().photo()), expected_pixels(&second_overlay));
 
   tk().call({page().clear_pin_button(), "invoke"});
   wait_for_frames();
   EXPECT_FALSE(page().pinned());
   EXPECT_EQ(photo_pixels(page().photo()), expected_pixels());
   EXPECT_TRUE(test::in_state(page().clear_pin_button(), "disabled"));
+}
+
+TEST_F(ExplorePageTest, LeavingGivesBackTheWindowSizeItFoundUnlessTheUserResized) {
+  const auto size = [] {
+    tk().call({"update", "idletasks"});
+    return tk().call({"winfo", "width", "."}) + "x" + tk().call({"winfo", "height", "."});
+  };
+  // The window at its smallest, as an earlier test may have left it larger.
+  const auto least = tcl::split_list(tk().get(), tk().call_obj({"wm", "minsize", "."}).get());
+  ASSERT_EQ(least.size(), 2u);
+  tk().call({"wm", "geometry", ".", least[0] + "x" + least[1]});
+  settle(50);
+  const std::string found = size();
+  ASSERT_EQ(found, least[0] + "x" + least[1]);
+  open_page();
+  settle(50);
+  const std::string grown = size();
+  ASSERT_NE(grown, found) << "the page widens the window for its figure";
+  app().show_frame(PageKind::Simulation);
+  settle(50);
+  EXPECT_EQ(size(), found);
+  // A size the user chose while on the page stays.
+  open_page();
+  settle(50);
+  tk().call({"wm", "geometry", ".", "1500x850"});
+  settle(50);
+  app().show_frame(PageKind::Simulation);
+  settle(50);
+  EXPECT_EQ(size(), "1500x850");
+}
+
+TEST(PinnedLabel, NamesThePinnedSettingsThatDiffer) {
+  SimulationSettings base;
+  base.system = std::string(kEthanolWater);
+  base.mode = std::string(kLabMode);
+  base.reboiler_power_kW = 21.1;
+  struct Case {
+    std::function<void(SimulationSettings&)> move;  // applied to the current settings
+    const char* label;
+  };
+  const Case cases[] = {
+      {[](SimulationSettings&) {}, "pinned: same settings"},
+      {[](SimulationSettings& s) { s.reboiler_power_kW = 23.4; }, "pinned: RP 21.1 kW"},
+      {[](SimulationSettings& s) { s.R = 1.5; }, "pinned: R 2.87"},
+      {[](SimulationSettings& s) {
+         s.stages = 9;
+         s.F_Lh = 60;
+       },
+       "pinned: F 45 L/h, N 7"},
+      {[](SimulationSettings& s) {
+         s.zF = 0.3;
+         s.TF_C = 40;
+         s.reboiler_efficiency_pct = 70;
+       },
+       "pinned: zF 0.15, TF 25 \u00b0C, RP_eff 55%"},
+      {[](SimulationSettings& s) { s.mode = std::string(kDesignMode); }, "pinned: Lab"},
+  };
+  for (const Case& c : cases) {
+    SimulationSettings current = base;
+    c.move(current);
+    EXPECT_EQ(pinned_label(base, current), c.label);
+  }
+}
+
+TEST_F(ExplorePageTest, PinOfAnotherSystemIsClearedWithALineThatSaysSo) {
+  open_page();
+  tk().call({page().pin_button(), "invoke"});
+  page().set_value(S::reboiler_power, 23.4);
+  wait_for_frames();
+  EXPECT_NE(page().pin_label().find("RP "), std::string::npos) << page().pin_label();
+  choose(page().system_select(), "Methanol-Isopropanol System");
+  wait_for_frames();
+  EXPECT_FALSE(page().pinned());
+  EXPECT_TRUE(test::in_state(page().clear_pin_button(), "disabled"));
+  EXPECT_NE(warnings().find("Pin cleared: it was a column of the Ethanol-Water System."),
+            std::string::npos)
+      << warnings();
+  EXPECT_EQ(photo_pixels(page().photo()), expected_pixels());
+  // Said once: the next move shows the column's own lines.
+  page().set_value(S::reflux_ratio, 2);
+  wait_for_frames();
+  EXPECT_EQ(warnings().find("Pin cleared"), std::string::npos) << warnings();
 }
 
 TEST_F(ExplorePageTest, ModeAndSystemMoveTheSlidersIntoTheirRanges) {

@@ -124,7 +124,7 @@ TEST_F(LegalPageTest, SpansAreStyledByRole) {
   std::map<std::string, int> count;
   for (const std::string& tag :
        tcl::split_list(tk().get(), tk().call_obj({t_, "tag", "names"}).get())) {
-    if (tag == "sel") continue;
+    if (tag == "sel" || tag == "focused_link") continue;  // the keyboard's mark, not a span
     const std::string fg = tk().call({t_, "tag", "cget", tag, "-foreground"});
     const std::string underline = tk().call({t_, "tag", "cget", tag, "-underline"});
     const std::string font = tk().call({t_, "tag", "cget", tag, "-font"});
@@ -182,6 +182,47 @@ TEST_F(LegalPageTest, LinksShowTheArrowAndOpenTheirOwnAddress) {
   }
   EXPECT_EQ(opened().size(), velmora_legal_text().links.size());
   EXPECT_EQ(distinct.size(), opened().size());
+}
+
+TEST_F(LegalPageTest, TabStepsThroughTheLinksAndReturnOpensTheOneReached) {
+  app().show_frame(PageKind::LegalInformation);
+  test::focus_on(t_);
+  const auto& links = velmora_legal_text().links;
+  ASSERT_GE(links.size(), 2u);
+  const auto marked = [&] {
+    return tcl::split_list(tk().get(),
+                           tk().call_obj({t_, "tag", "ranges", "focused_link"}).get());
+  };
+  // Forward through every link in order, each marked alone and opened by Return.
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    SCOPED_TRACE(links[i].first);
+    test::press(t_, "Tab");
+    settle(2);
+    EXPECT_EQ(tk().call({"focus"}), t_);
+    EXPECT_EQ(app().legal_page().focused_link(), static_cast<int>(i));
+    const auto range = marked();
+    ASSERT_EQ(range.size(), 2u);
+    EXPECT_EQ(tk().call({t_, "compare", range[0], "==", links[i].first + ".first"}), "1");
+    test::press(t_, "Return");
+    settle(2);
+    ASSERT_FALSE(opened().empty());
+    EXPECT_EQ(opened().back(), links[i].second);
+  }
+  // Past the last link the focus goes on to the next control (the text is the page's only
+  // one, so it stays), and the mark goes; the next Tab starts at the first link again.
+  test::press(t_, "Tab");
+  settle();
+  EXPECT_EQ(app().legal_page().focused_link(), -1);
+  EXPECT_TRUE(marked().empty());
+  test::press(t_, "Tab");
+  settle(2);
+  EXPECT_EQ(app().legal_page().focused_link(), 0);
+  // Shift+Tab goes back: before the first link out of the links, then from the last one.
+  for (int expected : {-1, static_cast<int>(links.size()) - 1, static_cast<int>(links.size()) - 2}) {
+    tk().call({"event", "generate", t_, "<<PrevWindow>>"});
+    settle(2);
+    EXPECT_EQ(app().legal_page().focused_link(), expected);
+  }
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "column/figure.hpp"
 #include "column/run.hpp"
+#include "platform/image.hpp"
+#include "support/files.hpp"
 #include "thermo/systems.hpp"
 #include "tk_env.hpp"
 
@@ -50,6 +55,9 @@ class PlotWindowTest : public ::testing::Test {
     return tk().call({"lsearch", "-exact", tk().call_obj({"image", "names"}), name}) != "-1";
   }
   std::string photo_rgb(int x, int y) { return tk().call({w_->photo(), "get", x, y}); }
+  int bar_height() {
+    return std::stoi(tk().call({"winfo", "height", tk().call({"winfo", "parent", w_->save_button()})}));
+  }
 
   std::string icon_;
   std::unique_ptr<PlotWindow> w_;
@@ -57,7 +65,8 @@ class PlotWindowTest : public ::testing::Test {
 
 TEST_F(PlotWindowTest, OpensWithTitleSizeAndFigureFillingTheGrid) {
   const std::string top = w_->path();
-  EXPECT_EQ(tk().call({"winfo", "class", top}), "Toplevel");
+  // The main window's class, as the launcher names it: the desktop groups the windows.
+  EXPECT_EQ(tk().call({"winfo", "class", top}), tk().call({"winfo", "class", "."}));
   EXPECT_EQ(tk().call({"wm", "title", top}), "Distillation Plots");
   EXPECT_EQ(tk().call({"winfo", "width", top}), "1200");
   EXPECT_EQ(tk().call({"winfo", "height", top}), "600");
@@ -75,18 +84,22 @@ TEST_F(PlotWindowTest, OpensWithTitleSizeAndFigureFillingTheGrid) {
     EXPECT_EQ(tk().call({"grid", "rowconfigure", top, r, "-weight"}), "1") << "row " << r;
   for (int c = 0; c < 3; ++c)
     EXPECT_EQ(tk().call({"grid", "columnconfigure", top, c, "-weight"}), "1") << "column " << c;
-  // The window holds the figure alone.
+  // The window holds the figure and, under it, the bar with the save button.
   EXPECT_EQ(tcl::split_list(tk().get(), tk().call_obj({"winfo", "children", top}).get()).size(),
-            1u);
+            2u);
+  EXPECT_EQ(tk().call({w_->save_button(), "cget", "-text"}), "Save Figure As\u2026");
 }
 
 TEST_F(PlotWindowTest, PhotoHoldsTheRenderedFigureInItsOwnColours) {
+  // The figure fills the window above the save bar.
+  const int h = 600 - bar_height();
   EXPECT_EQ(tk().call({"image", "width", w_->photo()}), "1200");
-  EXPECT_EQ(tk().call({"image", "height", w_->photo()}), "600");
+  EXPECT_EQ(tk().call({"image", "height", w_->photo()}), std::to_string(h));
+  EXPECT_EQ(w_->render_count(), 1) << "rendered once, at the size the figure gets";
   // Compare against the plot layer's own pixels: a swapped channel shows on any coloured pixel.
-  const plot::Image ref = plot::render(default_figure(), 1200, 600);
+  const plot::Image ref = plot::render(default_figure(), 1200, h);
   int coloured = 0;
-  for (int y = 5; y < 600; y += 37) {
+  for (int y = 5; y < h; y += 37) {
     for (int x = 3; x < 1200; x += 41) {
       const std::uint32_t p = ref.pixel(x, y);
       const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
@@ -107,12 +120,15 @@ TEST_F(PlotWindowTest, ResizeRendersOnceAfterItSettles) {
   }
   tk().pump_for(std::chrono::milliseconds(20));
   EXPECT_EQ(w_->render_count(), 1) << "no render while the size still moves";
-  tk().pump_for(std::chrono::milliseconds(PlotWindow::kResizeSettleMs + 80));
+  // The render comes once the size has settled, however late the loop gets to it.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (w_->render_count() < 2 && std::chrono::steady_clock::now() < give_up)
+    tk().pump_for(std::chrono::milliseconds(10));
   EXPECT_EQ(w_->render_count(), 2);
   EXPECT_EQ(w_->rendered_width(), 800);
-  EXPECT_EQ(w_->rendered_height(), 450);
+  EXPECT_EQ(w_->rendered_height(), 450 - bar_height());
   EXPECT_EQ(tk().call({"image", "width", w_->photo()}), "800");
-  EXPECT_EQ(tk().call({"image", "height", w_->photo()}), "450");
+  EXPECT_EQ(tk().call({"image", "height", w_->photo()}), std::to_string(450 - bar_height()));
 
   // Back to the same size: nothing to render.
   tk().call({"wm", "geometry", w_->path(), "800x450"});
@@ -130,6 +146,90 @@ TEST_F(PlotWindowTest, ClosingIsSafeTwiceAndAfterTheUserClosedIt) {
   EXPECT_FALSE(image_exists(photo));
   EXPECT_NO_THROW(w_->close());
   EXPECT_NO_THROW(w_.reset());
+}
+
+TEST_F(PlotWindowTest, EscapeAndControlWCloseTheWindow) {
+  for (const char* key : {"<KeyPress-Escape>", "<Control-KeyPress-w>"}) {
+    SCOPED_TRACE(key);
+    w_ = std::make_unique<PlotWindow>(tk(), default_figure(), "Distillation Plots", "600x300",
+                                      icon_);
+    settle();
+    // From the figure and from the button alike: the keys belong to the whole window.
+    for (const bool on_button : {false, true}) {
+      ASSERT_TRUE(w_->exists());
+      const std::string target = on_button ? w_->save_button() : w_->figure_widget();
+      test::focus_on(target);
+      tk().call({"event", "generate", target, key});
+      settle();
+      EXPECT_FALSE(w_->exists()) << target;
+      w_ = std::make_unique<PlotWindow>(tk(), default_figure(), "Distillation Plots", "600x300",
+                                        icon_);
+      settle();
+    }
+  }
+}
+
+TEST_F(PlotWindowTest, FunctionKeysNameTheirPageAndLeaveTheWindowOpen) {
+  std::vector<int> told;
+  w_->set_page_keys([&](int page) { told.push_back(page); });
+  test::focus_on(w_->figure_widget());
+  for (const char* key : {"F3", "F1", "F4", "F2"})
+    tk().call({"event", "generate", w_->figure_widget(), "<KeyPress>", "-keysym", key});
+  settle();
+  EXPECT_EQ(told, (std::vector<int>{3, 1, 4, 2}));
+  EXPECT_TRUE(w_->exists());
+}
+
+TEST_F(PlotWindowTest, ControlSSavesTheFigureInTheFormatOfTheChosenName) {
+  velmora::testing::TempDir dir{"velmora_plot_window"};
+  std::optional<std::string> answer;
+  std::vector<std::pair<std::string, std::string>> asked;
+  w_->set_suggested_file("Velmora_Data_Graph_Run1.png", dir.path().string());
+  w_->set_ask_path([&](const std::string& name, const std::string& folder) {
+    asked.emplace_back(name, folder);
+    return answer;
+  });
+  struct Case {
+    const char* name;
+    const char* starts_with;  // the file's first bytes; "" for no file
+    bool saved;
+  };
+  const Case cases[] = {
+      {"f.png", "\x89PNG", true},
+      {"f.svg", "<?xml", true},
+      {"f.PDF", "%PDF-", true},
+      {"f.jpg", "", false},
+  };
+  test::focus_on(w_->figure_widget());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer = (dir.path() / c.name).string();
+    tk().call({"event", "generate", w_->figure_widget(), "<Control-KeyPress-s>"});
+    settle();
+    const std::string bytes =
+        std::filesystem::exists(*answer) ? velmora::testing::bytes_of(*answer) : "";
+    EXPECT_EQ(bytes.substr(0, std::string(c.starts_with).size()), c.starts_with);
+    EXPECT_EQ(bytes.empty(), !c.saved);
+    if (c.saved) {
+      EXPECT_EQ(w_->save_status(), "Saved " + *answer);
+    } else {
+      EXPECT_EQ(w_->save_status(), "Not saved: name the figure .png, .svg or .pdf");
+    }
+  }
+  // The PNG is the run's picture size.
+  EXPECT_EQ(load_png(dir.path() / "f.png").width, 3600);
+  EXPECT_EQ(load_png(dir.path() / "f.png").height, 1800);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), std::make_pair(std::string("Velmora_Data_Graph_Run1.png"),
+                                          dir.path().string()));
+
+  // The button asks too; a cancelled dialog writes nothing and keeps the line as it was.
+  const std::string before = w_->save_status();
+  answer.reset();
+  tk().call({w_->save_button(), "invoke"});
+  settle();
+  EXPECT_EQ(asked.size(), std::size(cases) + 1);
+  EXPECT_EQ(w_->save_status(), before);
 }
 
 TEST_F(PlotWindowTest, DestroyingTheObjectClosesTheWindowAndDeletesThePhoto) {

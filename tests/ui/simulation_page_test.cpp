@@ -132,7 +132,7 @@ class SimulationPageTest : public test::AppTest {
     int n = 0;
     for (const auto& w :
          tcl::split_list(tk().get(), tk().call_obj({"winfo", "children", "."}).get()))
-      if (tk().call({"winfo", "class", w}) == "Toplevel" &&
+      if (tk().call({"winfo", "toplevel", w}) == w &&
           tk().call({"wm", "title", w}) == "Distillation Plots")
         ++n;
     return n;
@@ -164,6 +164,24 @@ const std::vector<std::string> kStartCaptions = {
     "Reflux Ratio (0.5-3.5)",          "Reboiler Efficiency (50-60%)",
     "Number of Stages (5-10)"};
 const std::vector<std::string> kStartTexts = {"45", "0.15", "25", "21.1", "2.87", "55", "7"};
+
+// Every failed save of a run stays on the status line, above the last text.
+TEST(SaveStatusShown, KeepsEachFailureAboveTheLastText) {
+  const Outcome picture{Severity::error, "Disk Full, Graphical Result for Run 2 Not Saved!"};
+  const Outcome book{Severity::error,
+                     "Disk Full, Numerical Result for Run 2 Not Saved!\nPlease Free Space on the Disk!"};
+  const Outcome saved{Severity::ok, "Run #2  Runtime: 1.000s"};
+  const struct {
+    std::vector<Outcome> statuses;
+    Outcome shown;
+  } cases[] = {
+      {{saved}, {Severity::ok, "Run #2  Runtime: 1.000s\nSaved in ~/R"}},
+      {{picture, saved},
+       {Severity::error, picture.text + "\nRun #2  Runtime: 1.000s\nSaved in ~/R"}},
+      {{picture, book}, {Severity::error, picture.text + "\n" + book.text}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(save_status_shown(c.statuses, "~/R"), c.shown);
+}
 
 TEST_F(SimulationPageTest, StartsInLabModeWithTheInputTable) {
   EXPECT_EQ(captions(), kStartCaptions);
@@ -274,6 +292,63 @@ TEST_F(SimulationPageTest, RunFromTheButtonWritesPictureWorkbookLabelsAndWindow)
   EXPECT_TRUE(questions_.empty()) << "no folder existed, so nothing is asked";
   EXPECT_EQ(state().last_run->mode, "Lab Simulation");
   EXPECT_EQ(state().last_run->stages, 7);
+}
+
+TEST_F(SimulationPageTest, PictureNamesItsRunWhileTheFormShowsAnotherSystemOrMode) {
+  EXPECT_EQ(page().picture_caption(), "");
+  run();
+  ASSERT_TRUE(success_text(info(), 1)) << info();
+  struct Case {
+    const char* system;
+    const char* mode;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"Ethanol-Water System", "Lab Simulation", ""},
+      {"Methanol-Isopropanol System", "Lab Simulation",
+       "Run #1 \u00b7 Ethanol-Water System \u00b7 Lab"},
+      {"Methanol-Isopropanol System", "Design Simulation",
+       "Run #1 \u00b7 Ethanol-Water System \u00b7 Lab"},
+      {"Ethanol-Water System", "Design Simulation",
+       "Run #1 \u00b7 Ethanol-Water System \u00b7 Lab"},
+      {"Ethanol-Water System", "Lab Simulation", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.system) + ", " + c.mode);
+    choose(page().system_select(), c.system);
+    choose(page().mode_select(), c.mode);
+    EXPECT_EQ(page().picture_caption(), c.caption);
+  }
+  // A failed run takes the labels away, and the caption with them.
+  choose(page().system_select(), "Methanol-Isopropanol System");
+  ASSERT_NE(page().picture_caption(), "");
+  enter_failing_settings();
+  run();
+  EXPECT_EQ(page().picture_caption(), "");
+  EXPECT_EQ(tk().call({page().column_canvas(), "find", "withtag", "run_caption"}), "");
+}
+
+TEST_F(SimulationPageTest, FunctionKeysInThePlotWindowBringTheMainWindowForward) {
+  run();
+  ASSERT_NE(page().plot_window(), nullptr);
+  const std::string figure = page().plot_window()->figure_widget();
+  const struct {
+    const char* key;
+    PageKind page;
+  } keys[] = {{"F3", PageKind::DesignInsight},
+              {"F2", PageKind::LegalInformation},
+              {"F1", PageKind::Simulation}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.key);
+    test::focus_on(figure);
+    tk().call({"event", "generate", figure, "<KeyPress>", "-keysym", k.key});
+    settle();
+    EXPECT_EQ(app().current_page(), k.page);
+    EXPECT_TRUE(page().plot_window()->exists());
+  }
+  // The main window has the focus, on the page shown.
+  const std::string focus = tk().call({"focus"});
+  EXPECT_EQ(tk().call({"winfo", "toplevel", focus.empty() ? "." : focus}), ".");
 }
 
 TEST_F(SimulationPageTest, SecondRunReplacesWindowAndLabels) {
@@ -459,7 +534,9 @@ TEST_F(SimulationPageTest, AFolderThatCannotBeLockedIsRefusedOnTheStatusLine) {
   const fs::path lock_file = results_lock_path(folder("Data").string() + "/");
   fs::create_directories(lock_file);
   run();
-  EXPECT_EQ(info(), "Folder Velmora_Data Cannot Be Locked!\n Please Check the Results Location!");
+  EXPECT_EQ(info(), "Folder " + folder("Data").string() +
+                        " Cannot Be Locked (Is a directory)!\n Please Choose Another Results "
+                        "Folder!");
   EXPECT_EQ(info_background(), yellow());
   EXPECT_EQ(state().run_counter, 0);
   EXPECT_FALSE(fs::exists(folder("Data")));

@@ -63,13 +63,21 @@ TEST(Tcl, CommandIsDeletedWithItsOwner) {
   EXPECT_EQ(tk().call({"info", "commands", name}), "");
 }
 
+// Runs the event loop until `done`, however busy the machine; gives up after two minutes.
+template <class Done>
+void pump_until(Done done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!done() && std::chrono::steady_clock::now() < give_up)
+    tk().pump_for(std::chrono::milliseconds(5));
+}
+
 TEST(Tcl, TimersFireOnTheEventLoopAndAreCancelledWithTheirQueue) {
   int fired = 0;
   tcl::TimerQueue timers(tk());
   timers.after(1, [&fired] { ++fired; });
   timers.after(2, [&] { timers.after(1, [&fired] { fired += 10; }); });
   EXPECT_EQ(fired, 0);  // nothing runs before the loop does
-  tk().pump_for(std::chrono::milliseconds(20));
+  pump_until([&fired] { return fired == 11; });
   EXPECT_EQ(fired, 11);
   EXPECT_EQ(timers.pending(), 0u);
 
@@ -88,7 +96,7 @@ TEST(Tcl, TimerExceptionsGoToTheBackgroundErrorHandler) {
   tk().call({"interp", "bgerror", "", "::velmora_bg"});
   tcl::TimerQueue timers(tk());
   timers.after(1, [] { throw std::runtime_error("timer failed"); });
-  tk().pump_for(std::chrono::milliseconds(20));
+  pump_until([] { return tk().call({"info", "exists", "::velmora_bg_msg"}) == "1"; });
   EXPECT_EQ(tk().get_var("::velmora_bg_msg"), "timer failed");
   tk().call({"interp", "bgerror", "", old_handler});
 }

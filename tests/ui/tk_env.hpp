@@ -31,7 +31,9 @@ inline void use_private_display() {
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server ends with the test process
     close(fds[0]);
-    freopen("/dev/null", "w", stderr);
+    // Quiet server; should that fail, its messages merely reach the test's output.
+    if (freopen("/dev/null", "w", stderr) == nullptr) {
+    }
     execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1920x1080x24",
            "-nolisten", "tcp", static_cast<char*>(nullptr));
     _exit(127);

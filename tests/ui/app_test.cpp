@@ -276,10 +276,10 @@ TEST_F(MainApplicationTest, TabVisitsOnlyThePageOnScreenInReadingOrder) {
   DesignInsightPage& insight = app().design_insight_page();
   TargetPanel& target = insight.target_panel();
   const std::vector<std::string> insight_order = {
-      insight.setting_select(), insight.from_entry(),   insight.to_entry(),
-      insight.points_entry(),   insight.sweep_button(), insight.save_figure_button(),
-      target.key_select(),      target.value_entry(),   target.vary_select(),
-      target.find_button()};
+      insight.setting_select(),    insight.from_entry(),   insight.to_entry(),
+      insight.points_entry(),      insight.sweep_button(), target.key_select(),
+      target.value_entry(),        target.vary_select(),   target.find_button(),
+      insight.save_figure_button()};
   struct Case {
     PageKind page, away;  // shown after `away`, so that the switch places the focus
     std::vector<std::string> order;

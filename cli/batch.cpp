@@ -28,6 +28,7 @@
 #include "column/result_files.hpp"
 #include "column/run.hpp"
 #include "column/run_record.hpp"
+#include "column/target_design.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/folder_lock.hpp"
 
@@ -42,6 +43,7 @@ constexpr const char* kUsage =
     "Usage: velmora-batch CASES.csv [--json FILE] [--quiet] [--jobs N]\n"
     "                     [--out DIR] [--name NAME] [--overwrite | --append]\n"
     "                     [--figure-format png|svg|pdf]\n"
+    "                     [--target xD=VALUE|xB=VALUE --vary R|Na|RP]\n"
     "       velmora-batch --phase-diagram SYSTEM [--points N] --json FILE\n"
     "\n"
     "Runs the distillation column once per row of CASES.csv (\"-\" reads standard input),\n"
@@ -73,6 +75,15 @@ constexpr const char* kUsage =
     "                with result files, also write each run's plots as SVG or PDF (vector\n"
     "                graphics) beside its PNG picture, under the same name (default png:\n"
     "                the PNG alone)\n"
+    "  --target KEY=VALUE  design to a target: for each row, find the cheapest value of the\n"
+    "                setting named by --vary (the least R, the fewest stages, the least\n"
+    "                reboiler power) within the row's range whose closing run gives\n"
+    "                xD >= VALUE (or xB <= VALUE), and run the row at it; each JSON object\n"
+    "                gains \"target\" with key, value, vary, found, reason, evaluations. A\n"
+    "                row whose target no value meets has found null, its reason, \"run\"\n"
+    "                null and the run at its own settings; it is not a failed row and\n"
+    "                writes no result files\n"
+    "  --vary R|Na|RP  the setting a target search varies\n"
     "  -h, --help    show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -105,7 +116,31 @@ struct Options {
   bool append = false;
   int jobs = 1;
   plot::FigureFormat figure_format = plot::FigureFormat::png;
+  std::optional<TargetRequest> target;
+  std::string target_text, vary_text;
 };
+
+// "xD=0.85" and "R" as a target request; the problem in words when they are not one.
+std::optional<std::string> read_target(Options& o) {
+  if (o.target_text.empty() && o.vary_text.empty()) return std::nullopt;
+  if (o.target_text.empty()) return std::string("--vary needs --target");
+  if (o.vary_text.empty()) return std::string("--target needs --vary R, Na or RP");
+  TargetRequest request;
+  const std::size_t eq = o.target_text.find('=');
+  const auto key = target_key_from(o.target_text.substr(0, eq));
+  const auto value =
+      eq == std::string::npos ? std::optional<double>() : read_real(o.target_text.substr(eq + 1));
+  if (!key || !value) return "--target \"" + echo_text(o.target_text) + "\": xD=VALUE or xB=VALUE";
+  const auto vary = target_vary_from(o.vary_text);
+  if (!vary) return "--vary \"" + echo_text(o.vary_text) + "\": R, Na or RP";
+  request.key = *key;
+  request.value = *value;
+  request.vary = *vary;
+  if (!(request.value > 0 && request.value < 1))
+    return "--target \"" + echo_text(o.target_text) + "\": the value must lie between 0 and 1";
+  o.target = request;
+  return std::nullopt;
+}
 
 volatile std::sig_atomic_t stop_signal = 0;
 
@@ -127,22 +162,27 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
     } else if (a == "--append") {
       o.append = true;
     } else if (a == "--json" || a == "--out" || a == "--name" || a == "--jobs" ||
-               a == "--figure-format") {
+               a == "--figure-format" || a == "--target" || a == "--vary") {
       if (i + 1 == args.size()) {
         err << "velmora-batch: " << a
             << (a == "--out"             ? " needs a folder\n"
                 : a == "--json"          ? " needs a file name\n"
                 : a == "--jobs"          ? " needs a number\n"
                 : a == "--figure-format" ? " needs png, svg or pdf\n"
+                : a == "--target"        ? " needs xD=VALUE or xB=VALUE\n"
+                : a == "--vary"          ? " needs R, Na or RP\n"
                                          : " needs a name\n");
         return 2;
       }
       const std::string& value = args[++i];
-      if (a == "--figure-format") {
+      if (a == "--target") {
+        o.target_text = value;
+      } else if (a == "--vary") {
+        o.vary_text = value;
+      } else if (a == "--figure-format") {
         const auto format = plot::figure_format_named(value);
         if (!format) {
-          err << "velmora-batch: --figure-format \"" << echo_text(value)
-              << "\": png, svg or pdf\n";
+          err << "velmora-batch: --figure-format \"" << echo_text(value) << "\": png, svg or pdf\n";
           return 2;
         }
         o.figure_format = *format;
@@ -175,6 +215,10 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
   }
   if (o.cases.empty()) {
     err << "velmora-batch: no cases file given\n" << kUsage;
+    return 2;
+  }
+  if (const auto problem = read_target(o)) {
+    err << "velmora-batch: " << *problem << "\n";
     return 2;
   }
   if (o.append && o.overwrite) {
@@ -447,7 +491,8 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   AppState app;
   if (session) app.run_counter = session->first_run_counter();
   // Column limits go into the JSON only; they are worked out beside the solves.
-  OrderedRuns runs(cases->rows, opt.jobs, session.has_value(), json.stream || json.file);
+  OrderedRuns runs(cases->rows, opt.jobs, session.has_value(), json.stream || json.file,
+                   opt.target ? &*opt.target : nullptr);
   // Fewer threads than asked for: the runs are all made, and the status says it went short.
   const bool threads_short = !runs.shortfall().empty();
   if (threads_short) err << "velmora-batch: " << runs.shortfall() << "\n";
@@ -462,12 +507,16 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     diag << solved.diagnostics;
     const int run_number = app.run_counter + 1;
     const std::string where = "line " + std::to_string(row.line) + ": ";
-    if (!report.failed) {
+    // A target no value meets: the row's own run is shown, but it is no run of the session.
+    const bool unmet = solved.target && !solved.target->found;
+    if (unmet) {
+      diag << where << "Target not met: " << solved.target->reason << "\n";
+    } else if (!report.failed) {
       const CompletedRun done = complete_run(report, run_number, diag, solved.figure);
       if (session) {
-        const auto statuses = session->add_run(app.run_counter,
-                                               save_figure_png(done.figure, opt.figure_format),
-                                               done.tables, report.runtime_s);
+        const auto statuses =
+            session->add_run(app.run_counter, save_figure_png(done.figure, opt.figure_format),
+                             done.tables, report.runtime_s);
         save_failed |= report_statuses(statuses, where, err);
         if (!statuses.empty()) diag << where << statuses.back().text << "\n";
       } else {
@@ -480,8 +529,12 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
     ++rows_done;
     try {
       if (json.stream || json.file) {
-        const nlohmann::json j =
+        nlohmann::json j =
             run_record(report, run_number, solved.limits ? &*solved.limits : nullptr);
+        if (solved.target) {
+          if (unmet) j["run"] = nullptr;
+          j["target"] = target_record(*solved.target);
+        }
         const std::string line = j.dump();
         if (json.stream && !(*json.stream << line << '\n'))
           throw std::system_error(EIO, std::generic_category(), "cannot write");

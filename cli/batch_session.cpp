@@ -157,11 +157,22 @@ std::vector<Outcome> ResultsSession::finish() {
   return lost;
 }
 
-SolvedRow solve_row(const CaseRow& row, bool with_figure, bool with_limits) {
+SolvedRow solve_row(const CaseRow& row, bool with_figure, bool with_limits,
+                    const TargetRequest* target) {
   const auto start = RunClock::now();
   SolvedRow solved;
+  SimulationSettings settings = row.settings;
+  if (row.target) target = &*row.target;  // the row's own target before the session's
+  if (target) {
+    TargetResult result = design_to_target(row.settings, *target);
+    if (result.found) set_setting(settings, target->vary, *result.found);
+    result.points.clear();
+    result.run.reset();
+    solved.target = std::move(result);
+  }
   std::ostringstream diagnostics;  // this run's own stream: nothing below writes elsewhere
-  solved.report = solve_run(row.settings, diagnostics, start);
+  // A searched row's run time is its own run's, not the search's.
+  solved.report = solve_run(settings, diagnostics, target ? RunClock::now() : start);
   solved.diagnostics = std::move(diagnostics).str();
   if (with_figure && !solved.report.failed)
     solved.figure = build_figure(figure_data(solved.report));
@@ -171,8 +182,12 @@ SolvedRow solve_row(const CaseRow& row, bool with_figure, bool with_limits) {
 }
 
 OrderedRuns::OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure,
-                         bool with_limits)
-    : rows_(rows), with_figure_(with_figure), with_limits_(with_limits), slots_(rows.size()) {
+                         bool with_limits, const TargetRequest* target)
+    : rows_(rows),
+      with_figure_(with_figure),
+      with_limits_(with_limits),
+      target_(target),
+      slots_(rows.size()) {
   if (jobs <= 1) return;
   ahead_ = 8 * static_cast<std::size_t>(jobs);
   workers_.reserve(static_cast<std::size_t>(jobs));
@@ -209,7 +224,8 @@ void OrderedRuns::work() {
       if (stop_ || next_ >= rows_.size()) return;
       index = next_++;
     }
-    auto solved = std::make_unique<SolvedRow>(solve_row(rows_[index], with_figure_, with_limits_));
+    auto solved =
+        std::make_unique<SolvedRow>(solve_row(rows_[index], with_figure_, with_limits_, target_));
     {
       std::lock_guard lock(mutex_);
       slots_[index] = std::move(solved);
@@ -219,7 +235,7 @@ void OrderedRuns::work() {
 }
 
 SolvedRow OrderedRuns::take(std::size_t index) {
-  if (workers_.empty()) return solve_row(rows_[index], with_figure_, with_limits_);
+  if (workers_.empty()) return solve_row(rows_[index], with_figure_, with_limits_, target_);
   std::unique_ptr<SolvedRow> solved;
   {
     std::unique_lock lock(mutex_);

@@ -18,6 +18,7 @@
 #include "column/figure.hpp"
 #include "column/result_files.hpp"
 #include "column/run.hpp"
+#include "column/target_design.hpp"
 #include "platform/workbook.hpp"
 
 namespace velmora::batch {
@@ -82,16 +83,22 @@ struct SolvedRow {
   std::string diagnostics;
   std::optional<plot::Figure> figure;
   std::optional<ColumnLimits> limits;  // of a usable run, when asked for
+  // With a target: the search's outcome (its runs left out). The report is the run at the value
+  // found, or at the row's own settings when none meets the target.
+  std::optional<TargetResult> target;
 };
 
-// Solves a row; builds the figure and the column limits when asked.
-SolvedRow solve_row(const CaseRow& row, bool with_figure, bool with_limits);
+// Solves a row; builds the figure and the column limits when asked. With a target, first
+// searches for the value of the varied setting that meets it.
+SolvedRow solve_row(const CaseRow& row, bool with_figure, bool with_limits,
+                    const TargetRequest* target = nullptr);
 
 // Solves the rows on `jobs` worker threads (1: on the caller's thread, when taken) and hands
 // them out strictly in row order. Workers run at most a bounded number of rows ahead.
 class OrderedRuns {
  public:
-  OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure, bool with_limits);
+  OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_figure, bool with_limits,
+              const TargetRequest* target = nullptr);
   ~OrderedRuns();
   OrderedRuns(const OrderedRuns&) = delete;
   OrderedRuns& operator=(const OrderedRuns&) = delete;
@@ -109,6 +116,7 @@ class OrderedRuns {
   const std::vector<CaseRow>& rows_;
   const bool with_figure_;
   const bool with_limits_;
+  const TargetRequest* target_;
   std::mutex mutex_;
   std::condition_variable done_, room_;
   std::vector<std::unique_ptr<SolvedRow>> slots_;

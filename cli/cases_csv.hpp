@@ -2,12 +2,14 @@
 // Every value is checked against the ranges the page applies; nothing is clamped.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "column/case_check.hpp"
 #include "column/settings.hpp"
+#include "column/target_design.hpp"
 
 namespace velmora::batch {
 
@@ -15,6 +17,7 @@ struct CaseRow {
   int line = 0;  // line of the file the row starts on
   SimulationSettings settings;
   double stages_as_read = 0;  // the stage entry as read, before its integer part is taken
+  std::optional<TargetRequest> target;  // a design to a target of this row alone
 };
 
 struct CasesFile {

@@ -29,6 +29,7 @@
 #include "column/run.hpp"
 #include "column/run_record.hpp"
 #include "column/sweep.hpp"
+#include "column/target_design.hpp"
 #include "platform/plot.hpp"
 #include "thermo/equilibrium.hpp"
 #include "thermo/numerics.hpp"
@@ -105,10 +106,18 @@ struct Run {
   std::optional<ColumnLimits> limits;
   std::string log;
   int run_number = 1;
+  std::optional<TargetResult> target;  // of a design to a target, without its runs
 
   double usable(double v) const { return report.failed ? NAN : v; }
+  // A target no value meets: the run at the case's own settings, which is no run of a session.
+  bool unmet() const { return target && !target->found; }
   nlohmann::json record() const {
-    return run_record(report, run_number, limits ? &*limits : nullptr);
+    nlohmann::json j = run_record(report, run_number, limits ? &*limits : nullptr);
+    if (target) {
+      if (unmet()) j["run"] = nullptr;
+      j["target"] = target_record(*target);
+    }
+    return j;
   }
 };
 
@@ -118,6 +127,7 @@ Run run_of(batch::SolvedRow&& solved) {
   run.report = std::move(solved.report);
   run.limits = std::move(solved.limits);
   run.log = std::move(solved.diagnostics);
+  run.target = std::move(solved.target);
   return run;
 }
 
@@ -183,6 +193,45 @@ Run restored_run(const std::string& system, const std::string& mode, const Numbe
         "the pickled run's results differ from this build's: it was made by another version of "
         "velmora");
   return run;
+}
+
+// The target of a design as the package hands it: "xD"/"xB", the wanted value, "R"/"Na"/"RP".
+struct TargetInput {
+  std::string key;
+  double value = 0;
+  std::string vary;
+};
+
+// The request, or the reason it is none.
+std::optional<TargetRequest> target_request(const TargetInput& t, std::string& problem) {
+  const auto key = target_key_from(t.key);
+  const auto vary = target_vary_from(t.vary);
+  if (!key)
+    problem = "target \"" + echo_text(t.key) + "\": xD or xB";
+  else if (!vary)
+    problem = "vary \"" + echo_text(t.vary) + "\": R, Na or RP";
+  else if (!(t.value > 0 && t.value < 1))
+    problem = "value " + number_text(t.value) + ": a mole fraction between 0 and 1";
+  if (!problem.empty()) return std::nullopt;
+  return TargetRequest{*key, t.value, *vary};
+}
+
+// The search, then the run at the value found (at the settings given when none meets it).
+Run solve_to_target(const SimulationSettings& settings, const TargetRequest& request) {
+  batch::CaseRow row;
+  row.settings = settings;
+  row.target = request;
+  return run_of(batch::solve_row(row, false, true));
+}
+
+Run design_case(const std::string& system, const std::string& mode, const Numbers& numbers,
+                const TargetInput& target) {
+  const CheckedCase c = checked_or_throw(system, mode, numbers);
+  std::string problem;
+  const auto request = target_request(target, problem);
+  if (!request) throw py::value_error(problem);
+  py::gil_scoped_release unlocked;
+  return solve_to_target(c.settings, *request);
 }
 
 py::bytes png_bytes(const plot::Figure& figure, int width, int height);
@@ -305,6 +354,7 @@ py::bytes plot_png(const py::list& series, const std::string& title, const std::
 struct CaseInput {
   std::string system, mode;
   Numbers numbers;
+  std::optional<TargetInput> target;
 };
 
 // Calls progress(done) at most every tenth of a second and at the end; raises what a signal
@@ -342,11 +392,18 @@ py::list run_many(const std::vector<CaseInput>& cases, int jobs, py::object prog
     checked.reserve(cases.size());
     for (const CaseInput& c : cases) {
       checked.push_back(check_case(c.system, c.mode, views(c.numbers)));
+      std::optional<TargetRequest> target;
+      if (c.target) {
+        std::string problem;
+        target = target_request(*c.target, problem);
+        if (!problem.empty()) checked.back().problems.push_back(problem);
+      }
       if (!checked.back().problems.empty()) continue;
       rows.emplace_back();
       rows.back().line = static_cast<int>(checked.size());
       rows.back().settings = checked.back().settings;
       rows.back().stages_as_read = checked.back().stages_as_read;
+      rows.back().target = target;
       case_of_row.push_back(checked.size() - 1);
     }
   }
@@ -395,7 +452,7 @@ py::list run_many(const std::vector<CaseInput>& cases, int jobs, py::object prog
         continue;
       }
       runs[i]->run_number = completed + 1;
-      if (!runs[i]->report.failed) ++completed;
+      if (!runs[i]->report.failed && !runs[i]->unmet()) ++completed;
       records[i] = runs[i]->record();
     }
   }
@@ -627,6 +684,9 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("stage_T", [](const Run& r) { return array_of(r.report.TT); })
       .def_property_readonly("ideal_x", [](const Run& r) { return array_of(r.report.xpe); })
       .def_property_readonly("ideal_y", [](const Run& r) { return array_of(r.report.ype); })
+      .def_property_readonly(
+          "target",
+          [](const Run& r) { return r.target ? to_python(target_record(*r.target)) : py::none(); })
       .def("to_dict", [](const Run& r) { return to_python(r.record()); },
            "The batch tool's JSON object of the run as Python values. Its keys are explained\n"
            "once, in the README's table \"The JSON of a run\": run, system, mode, settings,\n"
@@ -646,13 +706,27 @@ PYBIND11_MODULE(_core, m) {
            "ValueError for a failed run.");
 
   py::class_<CaseInput>(m, "_Case")
-      .def(py::init([](std::string system, std::string mode, Numbers numbers) {
-        return CaseInput{std::move(system), std::move(mode), std::move(numbers)};
-      }));
+      .def(py::init([](std::string system, std::string mode, Numbers numbers,
+                       std::optional<std::tuple<std::string, double, std::string>> target) {
+             CaseInput c{std::move(system), std::move(mode), std::move(numbers), std::nullopt};
+             if (target)
+               c.target =
+                   TargetInput{std::get<0>(*target), std::get<1>(*target), std::get<2>(*target)};
+             return c;
+           }),
+           py::arg("system"), py::arg("mode"), py::arg("numbers"), py::arg("target") = py::none());
 
   m.def("run", &run_case, py::arg("system"), py::arg("mode"), py::arg("numbers"));
   m.def("run_many", &run_many, py::arg("cases"), py::arg("jobs"),
         py::arg("progress") = py::none(), py::arg("stage_tables") = py::none());
+  m.def(
+      "design",
+      [](const std::string& system, const std::string& mode, const Numbers& numbers,
+         const std::string& target, double value, const std::string& vary) {
+        return design_case(system, mode, numbers, TargetInput{target, value, vary});
+      },
+      py::arg("system"), py::arg("mode"), py::arg("numbers"), py::arg("target"), py::arg("value"),
+      py::arg("vary"));
   m.def("systems", &systems);
   m.def("_restore_run", &restored_run);
   m.def("phase_diagram", &phase_diagram_of, py::arg("system"), py::arg("points"));

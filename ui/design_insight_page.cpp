@@ -212,12 +212,18 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
                 "-padx", 5, "-pady", 5});
   wrap_to_panel(interp_, hint_label_);
 
+  // Design to a target, in a strip under the sweep and the limits.
+  target_ = std::make_unique<TargetPanel>(interp_, page, controller_);
+  interp_.call({"grid", target_->path(), "-row", 2, "-column", 0, "-columnspan", 2, "-sticky",
+                "nsew", "-padx", 10, "-pady", tcl::list({0, 10})});
+
   mode_ = controller_.simulation_page().mode_select().get();
   set_system(controller_.simulation_page().system_select().get());
 }
 
 DesignInsightPage::~DesignInsightPage() {
   job_.reset();
+  target_.reset();
   frame_.destroy();
   delete_photo(interp_, photo_);
 }
@@ -238,6 +244,7 @@ void DesignInsightPage::set_system(const std::string& system) {
   system_ = system;
   // A sweep of the former system no longer matches the page.
   if (job_) finish_sweep("Sweep stopped: the system changed.");
+  if (target_ && !first) target_->settings_changed("system changed");
   clear_sweep(first ? "" : "The system changed to the " + system + ": sweep again.");
   data_.mvc = std::string(sys->mvc_symbol);
   data_.measured_azeotrope = sys->measured_azeotrope;
@@ -277,6 +284,7 @@ void DesignInsightPage::set_mode(const std::string& mode) {
   if (mode == mode_) return;
   mode_ = mode;
   if (job_) finish_sweep("Sweep stopped: the mode changed.");
+  target_->settings_changed("mode changed");
   clear_sweep("The mode changed to " + mode + ": sweep again.");
   if (last_run_) {
     clear_limits("The mode changed to " + mode + ": run a simulation to see its column limits.");

@@ -11,6 +11,7 @@
 #include "column/insight_figure.hpp"
 #include "column/run.hpp"
 #include "ui/plot_window.hpp"
+#include "ui/target_panel.hpp"
 #include "ui/tcl.hpp"
 #include "ui/widgets.hpp"
 
@@ -76,6 +77,7 @@ class DesignInsightPage {
   const std::string& sweep_button() const { return sweep_button_; }
   const std::string& save_button() const { return save_button_; }
   const std::string& progress_bar() const { return progress_; }
+  TargetPanel& target_panel() { return *target_; }
   int rendered_width() const { return width_; }
   int rendered_height() const { return height_; }
   int render_count() const { return renders_; }
@@ -128,6 +130,7 @@ class DesignInsightPage {
   std::optional<RunReport> last_run_;
   std::optional<ColumnLimits> limits_;
   std::unique_ptr<SweepJob> job_;
+  std::unique_ptr<TargetPanel> target_;
   unsigned long sweep_generation_ = 0;
   bool dirty_ = true;
   int width_ = 0, height_ = 0, renders_ = 0;

@@ -30,7 +30,7 @@ _MODES = {"lab": "Lab Simulation", "design": "Design Simulation"}
 # The systems' names, ranges and defaults are fixed: read once.
 _SYSTEMS = _core.systems()
 
-__all__ = ["Run", "SETTINGS", "__version__", "run", "run_many", "systems", "phase_diagram",
+__all__ = ["Run", "SETTINGS", "__version__", "run", "design", "run_many", "systems", "phase_diagram",
            "sweep", "plot_png"]
 
 # What each setting is and its unit, in the words of the simulation page.
@@ -175,6 +175,45 @@ def _unknown_keywords(settings):
     raise TypeError(f"unknown setting(s) {', '.join(hints)} (use {', '.join(SETTINGS)})")
 
 
+def design(system, mode="Lab Simulation", target="xD", value=None, vary="R", **settings):
+    """Designs to a target: the cheapest value of `vary` ("R", "Na" or "RP": the least reflux,
+    the fewest stages, the least reboiler power) within the mode's range whose closing run gives
+    xD >= value (target="xD") or xB <= value (target="xB"), the other settings held.
+
+    Returns the Run at the value found, with run.target a dict: key, value, vary, found (None
+    when no value meets the target), reason (None when found; otherwise what is reachable and
+    why) and evaluations (forward runs of the search). When none meets it, the Run is the one at
+    the settings given. Raises ValueError for a target, value or setting that is not one.
+    """
+    unknown = {k: v for k, v in settings.items() if k not in SETTINGS}
+    if unknown:
+        _unknown_keywords(unknown)
+    if not isinstance(target, str) or not isinstance(vary, str):
+        raise TypeError("target and vary must be str")
+    if isinstance(value, bool) or not isinstance(value, _numbers.Real):
+        raise TypeError("value must be a number")
+    system = _system_name(system)
+    mode = _mode_name(mode)
+    return _core.design(system, mode, _settings_numbers(system, mode, settings), target,
+                        float(value), vary)
+
+
+def _missing(value):
+    return value is None or (isinstance(value, float) and value != value)
+
+
+def _target_of(row):
+    """The row's (target, value, vary), or None where it names no target."""
+    target = row.get("target")
+    if _missing(target):
+        return None
+    value = row.get("value")
+    vary = row.get("vary", "R")
+    if _missing(value) or isinstance(value, bool) or not isinstance(value, _numbers.Real):
+        value = float("nan")  # reported in the row
+    return (str(target), float(value), "R" if _missing(vary) else str(vary))
+
+
 def _case(row, number):
     """The row as the core's case, or (system, mode, settings as given, error text)."""
     if not hasattr(row, "get") or not hasattr(row, "__getitem__") or not hasattr(row, "keys"):
@@ -198,7 +237,7 @@ def _case(row, number):
             values.append(_text(key, value))
     if problems:
         return (system, mode, given, "; ".join(problems))
-    return _core._Case(system, mode, values), given
+    return _core._Case(system, mode, values, _target_of(row)), given
 
 
 def _jobs(jobs):
@@ -271,6 +310,8 @@ def run_many(cases, jobs=1, *, progress=False, stages=False):
     its place, its settings as given. Runs are numbered as one session numbers them: each usable
     run takes the next number. Given a DataFrame, returns a DataFrame (see velmora.frame) with
     the input's index. Ctrl-C stops it within a run's time (KeyboardInterrupt).
+    A case with target ("xD" or "xB"), value and vary ("R", "Na", "RP"; default "R") columns is
+    designed to that target as velmora.design does; its record carries "target".
     """
     jobs = _jobs(jobs)
     pandas = _sys.modules.get("pandas")

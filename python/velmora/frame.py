@@ -30,6 +30,7 @@ def _schema():
         else:
             columns.append((key, "object"))
     columns.append(("error", "object"))
+    columns.append(("target", "object"))  # a design to a target's outcome, else missing
     return tuple(columns)
 
 

@@ -249,6 +249,10 @@ TEST(Batch, ArgumentProblems) {
       {{"-", "--jobs", "two"}, 2, "err", "--jobs \"two\": a whole number"},
       {{"-", "--jobs", "-1"}, 2, "err", "a whole number from 0 to 1024"},
       {{"-", "--jobs"}, 2, "err", "--jobs needs a number"},
+      {{"-", "--target", "xD=0.8"}, 2, "err", "--target needs --vary R, Na or RP"},
+      {{"-", "--target", "x=0.8", "--vary", "R"}, 2, "err", "xD=VALUE or xB=VALUE"},
+      {{"-", "--target", "xB=1.5", "--vary", "R"}, 2, "err", "must lie between 0 and 1"},
+      {{"-", "--target", "xB=0.1", "--vary", "TF"}, 2, "err", "--vary \"TF\": R, Na or RP"},
       {{"-", "--figure-format", "jpg"}, 2, "err", "--figure-format \"jpg\": png, svg or pdf"},
       {{"-", "--figure-format"}, 2, "err", "--figure-format needs png, svg or pdf"},
   };
@@ -258,6 +262,48 @@ TEST(Batch, ArgumentProblems) {
     const std::string& text = std::string(c.where) == "out" ? r.out : r.err;
     EXPECT_NE(text.find(c.text), std::string::npos) << text;
   }
+}
+
+// Each row runs at the cheapest reflux that meets the target; a row no reflux serves keeps its
+// own settings, takes no run number and writes no result files, and the batch still passes.
+TEST(Batch, TargetRowsRunAtTheValueFound) {
+  const std::string methanol =
+      "Methanol-Isopropanol System,Lab Simulation,45,0.44,25,1.5,7,23,55\n";
+  const testing::TempDir dir("velmora_batch_target");
+  const Result r = run({"-", "--quiet", "--json", "-", "--jobs", "2", "--target", "xD=0.75",
+                        "--vary", "R", "--out", dir.path().string()},
+                       std::string(kHeader) + methanol + kGoodRow);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::vector<nlohmann::json> runs;
+  for (std::string line; std::getline(lines, line);) runs.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(runs.size(), 2u);
+
+  const CasesFile cases = parse_cases(std::string(kHeader) + methanol + kGoodRow);
+  const TargetResult methanol_target =
+      design_to_target(cases.rows[0].settings, {TargetKey::xD, 0.75, Setting::R});
+  ASSERT_TRUE(methanol_target.found);
+  const nlohmann::json& met = runs[0];
+  EXPECT_EQ(met["run"], 1);
+  EXPECT_EQ(met["settings"]["R"], *methanol_target.found);
+  EXPECT_GE(met["xD"].get<double>(), 0.75 - kTargetTolerance);
+  EXPECT_EQ(met["target"], (nlohmann::json{{"key", "xD"},
+                                           {"value", 0.75},
+                                           {"vary", "R"},
+                                           {"found", *methanol_target.found},
+                                           {"reason", nullptr},
+                                           {"evaluations", methanol_target.evaluations}}));
+
+  const nlohmann::json& unmet = runs[1];  // ethanol-water tops out near 0.73 at the most reflux
+  EXPECT_TRUE(unmet["run"].is_null());
+  EXPECT_TRUE(unmet["target"]["found"].is_null());
+  EXPECT_NE(unmet["target"]["reason"].get<std::string>().find("xD reaches at most"),
+            std::string::npos);
+  EXPECT_EQ(unmet["settings"]["R"], 2.87) << "the row's own settings";
+
+  const auto folder = std::filesystem::path(results_folder(dir.path().string(), "Data"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "Velmora_Data_Graph_Run1.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Velmora_Data_Graph_Run2.png"));
 }
 
 TEST(Batch, ResultFilesAndTheFolderCheck) {
@@ -477,7 +523,8 @@ TEST(Batch, JsonNeverTakesTheNameOfAResultsFile) {
       {"a folder's lock", results_lock_path(other), results_lock_path(other), false},
       {"a link to the workbook", link.string(), book, false},
       {"a relative name with dot segments",
-       (base / "Results" / "." / "Velmora_J" / ".." / "Velmora_J" / "Velmora_J_Results.xlsx").string(),
+       (base / "Results" / "." / "Velmora_J" / ".." / "Velmora_J" / "Velmora_J_Results.xlsx")
+           .string(),
        book, false},
       {"the phase diagram into the workbook", book, book, true},
   };
@@ -486,18 +533,20 @@ TEST(Batch, JsonNeverTakesTheNameOfAResultsFile) {
     fs::remove_all(base / "Results");
     fs::remove(link);
     std::ofstream(base / "cases.csv") << good;
-    ASSERT_EQ(run({(base / "cases.csv").string(), "--quiet", "--out", base.string(), "--name", "J"}, "").status, 0);
+    ASSERT_EQ(
+        run({(base / "cases.csv").string(), "--quiet", "--out", base.string(), "--name", "J"}, "")
+            .status,
+        0);
     fs::create_directories(other);
     for (const std::string& f : {graph_picture_path(other, "Other", 12), results_lock_path(other)})
       std::ofstream(f) << "other session's";
     fs::create_symlink(book, link);
     const std::string before = testing::bytes_of(c.target);
-    const Result r =
-        c.phase_diagram
-            ? run({"--phase-diagram", "Ethanol-Water System", "--json", c.json}, "")
-            : run({(base / "cases.csv").string(), "--quiet", "--out", base.string(), "--name", "J",
-                   "--append", "--json", c.json},
-                  "");
+    const Result r = c.phase_diagram
+                         ? run({"--phase-diagram", "Ethanol-Water System", "--json", c.json}, "")
+                         : run({(base / "cases.csv").string(), "--quiet", "--out", base.string(),
+                                "--name", "J", "--append", "--json", c.json},
+                               "");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("--json " + c.json + " is "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(fs::weakly_canonical(c.target).string()), std::string::npos) << r.err;
@@ -538,7 +587,8 @@ TEST(Batch, ThreadsTheSystemRefusesEndInAMessage) {
   EXPECT_NE(err.find(" of 1024 worker threads could be started"), std::string::npos) << err;
   std::istringstream lines(testing::bytes_of(out_file));
   int runs = 0;
-  for (std::string line; std::getline(lines, line);) runs += nlohmann::json::parse(line)["run"] == runs + 1;
+  for (std::string line; std::getline(lines, line);)
+    runs += nlohmann::json::parse(line)["run"] == runs + 1;
   EXPECT_EQ(runs, 3);
 }
 

@@ -203,7 +203,8 @@ TEST_F(MainApplicationTest, ResultsFolderIsChosenCheckedAndRemembered) {
   folder_answer_ = tmp.path().string();
   tk().call({menu, "invoke", 1});
   EXPECT_EQ(app().app_state().results_base_folder, (tmp.path() / "chosen/").string());
-  EXPECT_EQ(status_text(), "Results Folder " + tmp.path().string() + " Is Used from the Next Start");
+  EXPECT_EQ(status_text(),
+            "Results Folder " + tmp.path().string() + " Is Used from the Next Start");
   EXPECT_EQ(remembered_results_folder(settings_file()), tmp.path());
   app().app_state().run_counter = 0;
 
@@ -273,10 +274,12 @@ TEST_F(MainApplicationTest, TabVisitsOnlyThePageOnScreenInReadingOrder) {
                                                      sim.name_input().entry(),
                                                      sim.start_button()};
   DesignInsightPage& insight = app().design_insight_page();
-  const std::vector<std::string> insight_order = {insight.setting_select(), insight.from_entry(),
-                                                  insight.to_entry(), insight.points_entry(),
-                                                  insight.sweep_button(),
-                                                  insight.save_figure_button()};
+  TargetPanel& target = insight.target_panel();
+  const std::vector<std::string> insight_order = {
+      insight.setting_select(),    insight.from_entry(),   insight.to_entry(),
+      insight.points_entry(),      insight.sweep_button(), target.key_select(),
+      target.value_entry(),        target.vary_select(),   target.find_button(),
+      insight.save_figure_button()};
   struct Case {
     PageKind page, away;  // shown after `away`, so that the switch places the focus
     std::vector<std::string> order;

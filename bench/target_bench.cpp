@@ -1,0 +1,65 @@
+// Target searches on the Lab defaults, beside the plain run they repeat: each search's forward
+// runs are counted.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "bench_cases.hpp"
+#include "column/target_design.hpp"
+
+namespace velmora {
+namespace {
+
+void search(benchmark::State& state, const SimulationSettings& s, const TargetRequest& request) {
+  int evaluations = 0;
+  for (auto _ : state) {
+    const TargetResult r = design_to_target(s, request);
+    evaluations = r.evaluations;
+    benchmark::DoNotOptimize(r.found);
+  }
+  state.counters["evaluations"] = evaluations;
+}
+
+void BM_TargetEthanolWaterXDByR(benchmark::State& state) {
+  search(state, bench::ethanol_defaults(), {TargetKey::xD, 0.80, Setting::R});
+}
+void BM_TargetEthanolWaterXBByRP(benchmark::State& state) {
+  search(state, bench::ethanol_defaults(), {TargetKey::xB, 0.02, Setting::reboiler_power_kW});
+}
+void BM_TargetMethanolIsopropanolXDByNa(benchmark::State& state) {
+  search(state, bench::methanol_defaults(), {TargetKey::xD, 0.90, Setting::stages});
+}
+
+// 40 targets drawn at random (fixed seed) on each system's Lab defaults: every key, setting and
+// wanted value from 0.01 to 0.95; the counters are the median and the largest number of runs.
+void BM_TargetRandomLabSet(benchmark::State& state) {
+  std::mt19937 rng(31);
+  std::vector<std::pair<SimulationSettings, TargetRequest>> set;
+  const Setting varies[] = {Setting::R, Setting::stages,
+                                 Setting::reboiler_power_kW};
+  for (int i = 0; i < 40; ++i) {
+    const SimulationSettings s = i % 2 ? bench::methanol_defaults() : bench::ethanol_defaults();
+    const TargetKey key = rng() % 2 ? TargetKey::xD : TargetKey::xB;
+    const double value = std::uniform_real_distribution<double>(0.01, 0.95)(rng);
+    set.push_back({s, {key, value, varies[rng() % 3]}});
+  }
+  std::vector<int> evaluations;
+  for (auto _ : state) {
+    evaluations.clear();
+    for (const auto& [s, request] : set)
+      evaluations.push_back(design_to_target(s, request).evaluations);
+  }
+  std::sort(evaluations.begin(), evaluations.end());
+  state.counters["median_evaluations"] = evaluations[evaluations.size() / 2];
+  state.counters["max_evaluations"] = evaluations.back();
+}
+
+BENCHMARK(BM_TargetEthanolWaterXDByR)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TargetEthanolWaterXBByRP)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TargetMethanolIsopropanolXDByNa)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TargetRandomLabSet)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace velmora

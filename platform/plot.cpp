@@ -829,8 +829,6 @@ std::string encode_png(const Image& img) {
   return png;
 }
 
-}  // namespace
-
 std::uint32_t Image::pixel(int x, int y) const {
   std::uint32_t v;
   std::memcpy(&v, data.data() + static_cast<std::size_t>(y) * stride + 4 * x, sizeof v);

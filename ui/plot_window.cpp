@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "column/completed_run.hpp"
+#include "column/result_files.hpp"
 #include "ui/photo.hpp"
 
 namespace velmora {
@@ -19,10 +20,17 @@ AskFigurePath tk_ask_figure_path(tcl::Interp& interp, std::string widget) {
     const tcl::Obj types =
         tcl::list({tcl::list({"PNG picture", ".png"}), tcl::list({"SVG drawing", ".svg"}),
                    tcl::list({"PDF document", ".pdf"})});
-    std::vector<tcl::Word> call = {"tk_getSaveFile", "-parent",
+    std::vector<tcl::Word> call = {"tk_getSaveFile",
+                                   "-parent",
                                    interp.call({"winfo", "toplevel", widget}),
-                                   "-title", "Save Figure As", "-initialfile", name,
-                                   "-defaultextension", ".png", "-filetypes", types};
+                                   "-title",
+                                   "Save Figure As",
+                                   "-initialfile",
+                                   name,
+                                   "-defaultextension",
+                                   ".png",
+                                   "-filetypes",
+                                   types};
     if (!folder.empty()) {
       call.emplace_back("-initialdir");
       call.emplace_back(folder);
@@ -34,9 +42,11 @@ AskFigurePath tk_ask_figure_path(tcl::Interp& interp, std::string widget) {
 }
 
 Outcome save_figure_as(const plot::Figure& figure, const std::string& path) {
+  // A results folder's picture, workbook or lock belongs to the run that wrote it.
+  if (const auto problem = results_file_problem(path))
+    return {Severity::error, "Not saved: " + *problem};
   const auto format = plot::figure_format_of(path);
-  if (!format)
-    return {Severity::error, "Not saved: name the figure .png, .svg or .pdf"};
+  if (!format) return {Severity::error, "Not saved: name the figure .png, .svg or .pdf"};
   try {
     plot::save_figure(figure, path, *format, kPictureDpi);
   } catch (const std::system_error& e) {
@@ -167,7 +177,8 @@ void PlotWindow::build_bar() {
   interp_.call({"pack", save_button_, "-side", "left", "-padx", 6, "-pady", 4});
   interp_.call({"bind", save_button_, "<Return>", tcl::list({save_button_, "invoke"})});
   save_label_ = bar_ + ".status";
-  interp_.call({"label", save_label_, "-text", "PNG, SVG or PDF by the name's extension  \u00b7  "
+  interp_.call({"label", save_label_, "-text",
+                "PNG, SVG or PDF by the name's extension  \u00b7  "
                 "Ctrl+S save  \u00b7  Esc close  \u00b7  F1\u2013F4 main window",
                 "-background", "white", "-foreground", "#555555", "-anchor", "w"});
   interp_.call({"pack", save_label_, "-side", "left", "-fill", "x", "-expand", 1, "-padx", 6});
@@ -194,8 +205,8 @@ void PlotWindow::save_figure_as() {
   const auto path = ask_path_(suggested_name_, suggested_folder_);
   if (!path || !exists()) return;
   const Outcome o = velmora::save_figure_as(figure_, *path);
-  interp_.call({save_label_, "configure", "-text", o.text, "-foreground",
-                o.failed() ? "#B3261E" : "black"});
+  interp_.call(
+      {save_label_, "configure", "-text", o.text, "-foreground", o.failed() ? "#B3261E" : "black"});
 }
 
 std::string PlotWindow::save_status() const {

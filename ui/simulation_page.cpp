@@ -263,8 +263,9 @@ void SimulationPage::build_system_and_restore() {
 }
 
 void SimulationPage::build_inputs() {
-  // The inputs in traversal order (the name and the run button follow). The first system's defaults and captions from the settings table, within the bounds the
-  // page starts with until a mode or system is chosen.
+  // The inputs in traversal order (the name and the run button follow). The first system's defaults
+  // and captions from the settings table, within the bounds the page starts with until a mode or
+  // system is chosen.
   const BinarySystem& first = *all_systems().front();
   const InputRanges bounds = startup_ranges();
   for (std::size_t i = 0; i < kPageOrder.size(); ++i) {
@@ -385,8 +386,7 @@ void SimulationPage::apply_bounds(const InputRanges& ranges, const BinarySystem&
 
 InputRanges SimulationPage::ranges_in_force() const {
   InputRanges r{};
-  for (Setting s : kPageOrder)
-    r.*setting_info(s).range = {input(s).minimum(), input(s).maximum()};
+  for (Setting s : kPageOrder) r.*setting_info(s).range = {input(s).minimum(), input(s).maximum()};
   return r;
 }
 
@@ -417,23 +417,25 @@ void SimulationPage::update_picture_caption() {
   interp_.call({canvas_, "delete", "run_caption"});
   // The labels are the last run's; once the form names another system or mode, the picture
   // says which run it shows.
-  if (!shown_run_ || (shown_run_->system == system_select_->get() &&
-                      shown_run_->mode == mode_select_->get()))
+  if (!shown_run_ ||
+      (shown_run_->system == system_select_->get() && shown_run_->mode == mode_select_->get()))
     return;
   const std::string& mode = shown_run_->mode;
   const std::string text = "Run #" + std::to_string(shown_run_->number) + " \u00b7 " +
                            shown_run_->system + " \u00b7 " +
-                           (mode == kLab ? "Lab" : mode == kDesign ? "Design" : mode);
-  const auto region = tcl::split_list(interp_.get(),
-                                      interp_.call_obj({canvas_, "cget", "-scrollregion"}).get());
+                           (mode == kLab      ? "Lab"
+                            : mode == kDesign ? "Design"
+                                              : mode);
+  const auto region =
+      tcl::split_list(interp_.get(), interp_.call_obj({canvas_, "cget", "-scrollregion"}).get());
   const int left = region.size() == 4 ? std::stoi(region[0]) : 0;
   const int bottom = region.size() == 4 ? std::stoi(region[3])
                                         : std::stoi(interp_.call({"winfo", "reqheight", canvas_}));
   interp_.call({canvas_, "create", "text", left + 4, bottom - 3, "-anchor", "sw", "-text", text,
                 "-fill", "#333333", "-font", "TkCaptionFont", "-tags",
                 tcl::list({"run_caption", "run_caption_text"})});
-  const auto b = tcl::split_list(interp_.get(),
-                                 interp_.call_obj({canvas_, "bbox", "run_caption_text"}).get());
+  const auto b =
+      tcl::split_list(interp_.get(), interp_.call_obj({canvas_, "bbox", "run_caption_text"}).get());
   if (b.size() == 4)
     interp_.call({canvas_, "create", "rectangle", std::stoi(b[0]) - 3, std::stoi(b[1]) - 1,
                   std::stoi(b[2]) + 3, std::stoi(b[3]) + 1, "-fill", "#FFF3C4", "-outline",
@@ -706,17 +708,17 @@ void SimulationPage::run_simulation() {
   plot_window_ = std::make_unique<PlotWindow>(interp_, done.figure, "Distillation Plots",
                                               "1200x600", controller_.icon_image());
   plot_window_->set_page_keys([this](int key) { controller_.bring_forward(key); });
+  // Beside the run's picture, under a name of its own: the picture itself is never taken over.
   plot_window_->set_suggested_file(
-      std::filesystem::path(graph_picture_path(folder, name, st.run_counter + 1))
-          .filename()
-          .string(),
+      "Velmora_" + name + "_Figure_Run" + std::to_string(st.run_counter + 1) + ".png",
       std::filesystem::path(folder).lexically_normal().string());
   draw_picture_labels(done.labels);
   shown_run_ = ShownRun{st.run_counter + 1, s.system, s.mode};
   update_picture_caption();
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
                                      done.tables, run.runtime_s, &kept_workbook_);
-  if (!statuses.empty()) show_status(save_status_shown(statuses, folder_as_shown(folder, home_folder())));
+  if (!statuses.empty())
+    show_status(save_status_shown(statuses, folder_as_shown(folder, home_folder())));
   replaced.insert(replaced.end(), run.warnings.begin(), run.warnings.end());
   show_warnings(replaced);
 

@@ -56,7 +56,8 @@ class PlotWindowTest : public ::testing::Test {
   }
   std::string photo_rgb(int x, int y) { return tk().call({w_->photo(), "get", x, y}); }
   int bar_height() {
-    return std::stoi(tk().call({"winfo", "height", tk().call({"winfo", "parent", w_->save_button()})}));
+    return std::stoi(
+        tk().call({"winfo", "height", tk().call({"winfo", "parent", w_->save_button()})}));
   }
 
   std::string icon_;
@@ -216,12 +217,22 @@ TEST_F(PlotWindowTest, ControlSSavesTheFigureInTheFormatOfTheChosenName) {
       EXPECT_EQ(w_->save_status(), "Not saved: name the figure .png, .svg or .pdf");
     }
   }
+  // A file of a results folder is never taken over, whatever its format.
+  const auto results = dir.path() / "Results" / "Velmora_Data";
+  std::filesystem::create_directories(results);
+  answer = (results / "Velmora_Data_Graph_Run1.png").string();
+  tk().call({"event", "generate", w_->figure_widget(), "<Control-KeyPress-s>"});
+  settle();
+  EXPECT_FALSE(std::filesystem::exists(*answer));
+  EXPECT_EQ(
+      w_->save_status().rfind("Not saved: " + *answer + " is a picture of a results folder", 0), 0u)
+      << w_->save_status();
   // The PNG is the run's picture size.
   EXPECT_EQ(load_png(dir.path() / "f.png").width, 3600);
   EXPECT_EQ(load_png(dir.path() / "f.png").height, 1800);
   ASSERT_FALSE(asked.empty());
-  EXPECT_EQ(asked.front(), std::make_pair(std::string("Velmora_Data_Graph_Run1.png"),
-                                          dir.path().string()));
+  EXPECT_EQ(asked.front(),
+            std::make_pair(std::string("Velmora_Data_Graph_Run1.png"), dir.path().string()));
 
   // The button asks too; a cancelled dialog writes nothing and keeps the line as it was.
   const std::string before = w_->save_status();

@@ -430,7 +430,7 @@ TEST(PinnedLabel, NamesThePinnedSettingsThatDiffer) {
 TEST_F(ExplorePageTest, PinOfAnotherSystemIsClearedWithALineThatSaysSo) {
   open_page();
   tk().call({page().pin_button(), "invoke"});
-  page().set_value(S::reboiler_power, 23.4);
+  page().set_value(S::reboiler_power_kW, 23.4);
   wait_for_frames();
   EXPECT_NE(page().pin_label().find("RP "), std::string::npos) << page().pin_label();
   choose(page().system_select(), "Methanol-Isopropanol System");
@@ -442,7 +442,7 @@ TEST_F(ExplorePageTest, PinOfAnotherSystemIsClearedWithALineThatSaysSo) {
       << warnings();
   EXPECT_EQ(photo_pixels(page().photo()), expected_pixels());
   // Said once: the next move shows the column's own lines.
-  page().set_value(S::reflux_ratio, 2);
+  page().set_value(S::R, 2);
   wait_for_frames();
   EXPECT_EQ(warnings().find("Pin cleared"), std::string::npos) << warnings();
 }

@@ -686,7 +686,11 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("ideal_y", [](const Run& r) { return array_of(r.report.ype); })
       .def_property_readonly(
           "target",
-          [](const Run& r) { return r.target ? to_python(target_record(*r.target)) : py::none(); })
+          [](const Run& r) { return r.target ? to_python(target_record(*r.target)) : py::none(); },
+          "A design to a target (velmora.design, or target columns in run_many): a dict of key\n"
+          "(\"xD\" or \"xB\"), value (mole fraction), vary (\"R\", \"Na\" or \"RP\"), found (the\n"
+          "value of the varied setting, None when none meets the target), reason (None when\n"
+          "found) and evaluations (forward runs of the search); None for a plain run.")
       .def("to_dict", [](const Run& r) { return to_python(r.record()); },
            "The batch tool's JSON object of the run as Python values. Its keys are explained\n"
            "once, in the README's table \"The JSON of a run\": run, system, mode, settings,\n"

@@ -23,10 +23,11 @@ NAME = "velmora"
 
 
 def _version():
-    text = (ROOT / "CMakeLists.txt").read_text()
-    found = re.search(r"project\(\s*\w+\s+VERSION\s+([0-9][0-9.]*)", text)
+    # The project's version is the newest entry of debian/changelog, as CMake reads it.
+    with open(ROOT / "debian" / "changelog", encoding="utf-8") as changelog:
+        found = re.match(r"velmora \(([0-9][0-9.]*)\)", changelog.readline())
     if not found:
-        raise RuntimeError("CMakeLists.txt names no project VERSION")
+        raise RuntimeError("debian/changelog does not begin with an entry \"velmora (VERSION)\"")
     return found.group(1)
 
 

@@ -89,9 +89,9 @@ def test_pip_installs_into_a_virtual_environment(tmp_path):
     done = subprocess.run([python, "-c", code], capture_output=True, text=True, env=env,
                           cwd=tmp_path, check=True)
     where, version, metadata, typed, stubs = done.stdout.splitlines()[0].split()
-    cmake = (ROOT / "CMakeLists.txt").read_text()
+    newest = (ROOT / "debian" / "changelog").read_text().splitlines()[0]  # the project's version
     assert Path(where).is_relative_to(env_dir)
-    assert version == metadata and f"VERSION {version}" in cmake
+    assert version == metadata and newest.startswith(f"velmora ({version})")
     assert typed == stubs == "True"
     assert done.stdout.splitlines()[1] == "True"
     # The class notebook runs in the environment's own kernel, from a folder that is not the

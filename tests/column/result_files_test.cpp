@@ -774,10 +774,10 @@ TEST_F(ResultFiles, AReadOnlyDiskIsNamedAsTheCause) {
   FileLock lock;
   const auto refused = lock_results_folder(results_folder(disk.path().string(), "New"), lock);
   ASSERT_NE(refused, std::nullopt);
-  EXPECT_EQ(refused->text,
-            "Folder Velmora_New Cannot Be Locked (Read-Only File System)!\n Please Choose Another "
-            "Results Folder!");
-  EXPECT_NE(refused->reason.find("Read-only file system"), std::string::npos) << refused->reason;
+  EXPECT_EQ(refused->text, "Folder " + (disk.path() / "Results" / "Velmora_New").string() +
+                               " Cannot Be Locked (Read-Only File System)!\n Please Choose "
+                               "Another Results Folder!");
+  EXPECT_NE(refused->reason.find("Read-Only File System"), std::string::npos) << refused->reason;
 }
 
 TEST_F(ResultFiles, BlocksEndAtTheSheetsLastColumn) {

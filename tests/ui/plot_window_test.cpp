@@ -239,7 +239,7 @@ TEST_F(PlotWindowTest, ControlSSavesTheFigureInTheFormatOfTheChosenName) {
   answer.reset();
   tk().call({w_->save_button(), "invoke"});
   settle();
-  EXPECT_EQ(asked.size(), std::size(cases) + 1);
+  EXPECT_EQ(asked.size(), std::size(cases) + 2);  // the cases, the results file, the button
   EXPECT_EQ(w_->save_status(), before);
 }
 

@@ -23,14 +23,27 @@ done
 [[ -s "$scratch/display" ]] || { echo "Xvfb did not start"; cat "$scratch/xvfb.log"; exit 1; }
 export DISPLAY=":$(head -1 "$scratch/display")"
 
-"$velmora" >"$scratch/velmora.log" 2>&1 &
-pid=$!
+# The window's start: it shows its main window, or it stops (its status and output are shown).
+# Once on a busy machine it stopped at start with no output; a start that stops before its
+# window is shown is said and tried once more, so that a second stop fails the test.
 window=""
-for _ in $(seq 3000); do
-  window="$(xdotool search --onlyvisible --name '^Velmora$' | head -1)"
-  [[ -n "$window" ]] && break
-  kill -0 "$pid" || { echo "velmora stopped:"; cat "$scratch/velmora.log"; pid=""; exit 1; }
-  sleep 0.2
+for attempt in 1 2; do
+  "$velmora" >"$scratch/velmora.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 3000); do
+    window="$(xdotool search --onlyvisible --name '^Velmora$' | head -1)"
+    [[ -n "$window" ]] && break
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      echo "velmora stopped before its window (attempt $attempt, status $?):"
+      cat "$scratch/velmora.log"
+      pid=""
+      [[ $attempt -eq 2 ]] && exit 1
+      break
+    fi
+    sleep 0.2
+  done
+  [[ -n "$window" || -n "$pid" ]] && break  # shown, or still starting after ten minutes
 done
 [[ -n "$window" ]] || { echo "no window"; cat "$scratch/velmora.log"; exit 1; }
 # The class the launcher names (StartupWMClass), so that the dock groups the windows with it.

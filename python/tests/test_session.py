@@ -15,8 +15,8 @@ ROOT = Path(__file__).resolve().parents[2]
 LONG_BATCH = """
 import sys, velmora
 cases = [{"system": "ethanol-water", "mode": "design", "Na": 50}] * 50000
-print("ready", flush=True)
 try:
+    print("ready", flush=True)  # inside the try: a Ctrl-C from here on is caught, however early
     velmora.run_many(cases, jobs=2)
 except KeyboardInterrupt:
     print("interrupted", flush=True)
@@ -30,7 +30,7 @@ def test_ctrl_c_stops_run_many_within_a_few_seconds():
                              text=True)
     try:
         assert child.stdout.readline().strip() == "ready"
-        time.sleep(1)  # well into the runs: 50,000 50-stage runs take minutes
+        time.sleep(1)  # aims into the runs (50,000 50-stage runs take minutes); not needed to pass
         sent = time.monotonic()
         child.send_signal(signal.SIGINT)
         out, _ = child.communicate(timeout=60)

@@ -1,6 +1,6 @@
-// The browser edition's speed: a slider key to the drawn frame in headless chromium
-// (performance.now on the page), and the WebAssembly solve beside the native one on the same
-// columns (the run's own "runtime", from its settings read to its derived results).
+// The browser edition's speed: a frame's work (solve, drawing, paint) and a slider key to the
+// painted frame in headless chromium (performance.now on the page), and the WebAssembly solve
+// beside the native one on the same columns (the run's own "runtime", from its settings read to its derived results).
 // Run after scripts/web and a native build: node web/bench/frame_bench.mjs [REPEATS]
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, writeFileSync } from "node:fs";
@@ -27,8 +27,8 @@ const core = await require(join(webBuild, "velmora_core.js"))();
 const explorer = new core.Explorer();
 const browser = await chromium.launch({ executablePath: process.env.VELMORA_CHROMIUM ?? "/usr/bin/chromium", args: ["--no-sandbox"] });
 
-console.log("| column | WebAssembly solve | native solve | ratio | key to drawn frame (chromium) | of which the model's call |");
-console.log("|---|---|---|---|---|---|");
+console.log("| column | WebAssembly solve | native solve | ratio | frame: solve, draw, paint (chromium) | of which the model's call | key to painted frame |");
+console.log("|---|---|---|---|---|---|---|");
 for (const [name, settings] of Object.entries(cases)) {
   // WebAssembly in node
   // Warm-up: the equilibrium curve is built once, as on the page, and the engine has compiled
@@ -58,10 +58,11 @@ for (const [name, settings] of Object.entries(cases)) {
     await page.waitForFunction((k) => window.velmora.stats.keyToFrame.length > k, n);
   }
   const frames = (await page.evaluate(() => window.velmora.stats.keyToFrame)).slice(warmUp);
+  const work = (await page.evaluate(() => window.velmora.stats.frameMs)).slice(-repeats);
   const model = (await page.evaluate(() => window.velmora.stats.solveMs)).slice(-repeats);
   await page.close();
 
   const w = median(wasm), nat = median(native);
-  console.log(`| ${name} | ${w.toFixed(2)} ms | ${nat.toFixed(2)} ms | ${(w / nat).toFixed(2)} | ${median(frames).toFixed(1)} ms | ${median(model).toFixed(1)} ms |`);
+  console.log(`| ${name} | ${w.toFixed(2)} ms | ${nat.toFixed(2)} ms | ${(w / nat).toFixed(2)} | ${median(work).toFixed(1)} ms | ${median(model).toFixed(1)} ms | ${median(frames).toFixed(1)} ms |`);
 }
 await browser.close();

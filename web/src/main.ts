@@ -19,6 +19,32 @@ function $(id: string): HTMLElement {
 
 // The value as its slider shows it: the step's decimals, or every digit of a value given with
 // more (from a link).
+// A slider step changes the curves and a few labels; the rest of the figure stays as drawn. Only
+// the elements that differ are replaced, so the browser keeps the laid-out text of the others
+// (shaping the figure's labels again is most of a frame's drawing time).
+function showFigure(host: HTMLElement, markup: string): void {
+  const parsed = document.createElement("template");
+  parsed.innerHTML = markup;
+  const next = parsed.content.firstElementChild;
+  const shown = host.firstElementChild;
+  const sameFrame =
+    next !== null &&
+    shown !== null &&
+    shown.tagName === next.tagName &&
+    shown.children.length === next.children.length &&
+    shown.attributes.length === next.attributes.length &&
+    [...next.attributes].every((a) => shown.getAttribute(a.name) === a.value);
+  if (!sameFrame) {
+    host.replaceChildren(parsed.content);
+    return;
+  }
+  const before = [...shown.children];
+  const after = [...next.children];
+  after.forEach((element, i) => {
+    if (!before[i].isEqualNode(element)) before[i].replaceWith(element);
+  });
+}
+
 function shownText(row: SliderRow, v: number): string {
   const fixed = v.toFixed(row.decimals);
   return Number(fixed) === v ? fixed : String(v);
@@ -44,7 +70,7 @@ class Page {
   private commitWanted = false;
   private insightShown = false;
   // What tests and the benchmark read: frames drawn, the last key-to-frame times in ms.
-  readonly stats = { frames: 0, keyToFrame: [] as number[], solveMs: [] as number[] };
+  readonly stats = { frames: 0, keyToFrame: [] as number[], frameMs: [] as number[], solveMs: [] as number[] };
 
   constructor(private core: Core) {
     this.system = core.systems[0].name;
@@ -205,13 +231,14 @@ class Page {
   }
 
   private drawFrame(): void {
+    const frameStart = performance.now();
     const settings = this.settings();
     const t0 = performance.now();
     const result = this.core.run(settings, this.usableRuns + 1);
     this.stats.solveMs.push(performance.now() - t0);
     this.last = result;
     this.lastSettings = settings;
-    $("figure").innerHTML = figureSvg(this.core, result.figure!);
+    showFigure($("figure"), figureSvg(this.core, result.figure!));
     const status = $("status");
     status.textContent = result.status ?? result.problems.join("; ");
     status.style.color = result.record?.failed ? kWarningColour : "";
@@ -231,18 +258,24 @@ class Page {
       this.commitWanted = false;
       this.keep(settings, result);
     }
-    this.writeLink();
     ($("pin") as HTMLButtonElement).disabled = !!result.record?.failed;
     ($("clear-pin") as HTMLButtonElement).disabled = !this.core.pinned();
     // The sweep solves the column many times: the insight follows settled settings only.
     if (this.insightShown && settled) this.drawInsight();
-    this.stats.frames++;
-    document.body.dataset.frames = String(this.stats.frames);
-    // The frame is on screen after the next paint.
+    // This runs inside the display frame's callback, so the browser styles, lays out and paints
+    // the new figure before any task queued now: the timeout sees the frame painted. The frame's
+    // work is solve, drawing and paint; from a key, the wait for the display frame comes first.
+    // The address follows after the paint (it is not on screen), then the frame counts as done.
     const key = this.keyTime;
     this.keyTime = null;
-    if (key !== null)
-      requestAnimationFrame(() => setTimeout(() => this.stats.keyToFrame.push(performance.now() - key), 0));
+    setTimeout(() => {
+      const painted = performance.now();
+      this.stats.frameMs.push(painted - frameStart);
+      if (key !== null) this.stats.keyToFrame.push(painted - key);
+      this.writeLink();
+      this.stats.frames++;
+      document.body.dataset.frames = String(this.stats.frames);
+    }, 0);
   }
 
   // A run the user settled on joins the session's runs (for the CSV and the workbook).
@@ -304,7 +337,7 @@ class Page {
     const key = ($("sweep-setting") as HTMLSelectElement).value;
     const r = this.core.insight(this.settings(), key, 21);
     if (!r.figure) return;
-    $("insight-figure").innerHTML = figureSvg(this.core, r.figure);
+    showFigure($("insight-figure"), figureSvg(this.core, r.figure));
     const l = r.limits as Record<string, number | string | null | boolean> | null;
     const fixed = (v: unknown, d: number) => (typeof v === "number" ? v.toFixed(d) : "none");
     const rows: [string, string][] = [

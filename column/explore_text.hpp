@@ -21,7 +21,9 @@ std::string results_line(const RunReport& run, const ColumnLimits& limits);
 // R/R_min as every page shows it: the value, "∞" where R_min is 0, "–" where there is none.
 std::string ratio_text(double ratio, int decimals);
 
-// The legend entry of a pinned column: "pinned: R = 2.87, N = 7".
-std::string pinned_label(const SimulationSettings& settings);
+// The legend entry of a pinned column: each setting in which it differs from the current one,
+// as the column picture names it, with the pinned value ("pinned: R 2.87, N 7"), or "pinned:
+// same settings".
+std::string pinned_label(const SimulationSettings& pinned, const SimulationSettings& current);
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -340,8 +341,8 @@ py::bytes plot_png(const py::list& series, const std::string& title, const std::
   };
   for (const auto& [name, r] : {std::pair{"x", panel.xlim}, std::pair{"y", panel.ylim}})
     if (const auto problem = plot::range_problem(r.lo, r.hi))
-      throw py::value_error(std::string(name) + " axis from " + shown(r.lo) + " to " +
-                            shown(r.hi) + ": " + *problem);
+      throw py::value_error(std::string(name) + " axis from " + shown(r.lo) + " to " + shown(r.hi) +
+                            ": " + *problem);
   plot::Figure figure;
   figure.width_in = width / 100.0;
   figure.height_in = height / 100.0;
@@ -486,7 +487,8 @@ py::list systems() {
             py::make_tuple(number_object(x.minimum), number_object(x.maximum));
         const double d = setting_default(*sys, info.setting).value;
         defaults[py::str(std::string(info.key))] =
-            info.whole ? py::object(py::int_(static_cast<long long>(d))) : py::object(py::float_(d));
+            info.whole ? py::object(py::int_(static_cast<long long>(d)))
+                       : py::object(py::float_(d));
       }
       py::dict m;
       m["ranges"] = ranges;
@@ -578,12 +580,12 @@ py::dict sweep(const std::string& system, const std::string& mode, const Numbers
   std::vector<double> columns[8];
   for (const SweepPoint& p : swept) {
     value.append(setting_info(*chosen).whole ? py::object(py::int_(static_cast<int>(p.value)))
-                                                 : py::object(py::float_(p.value)));
+                                             : py::object(py::float_(p.value)));
     failed.append(p.failed);
     closed.append(p.failed ? py::object(py::none()) : py::object(py::bool_(p.closed)));
     ideal.append(optional_int(p.ideal_stages));
-    const double row[8] = {p.xD, p.xB, p.D, p.B, p.Qc, p.Qr, p.R_min,
-                           p.failed ? NAN : p.R_over_R_min};
+    const double row[8] = {p.xD, p.xB, p.D,     p.B,
+                           p.Qc, p.Qr, p.R_min, p.failed ? NAN : p.R_over_R_min};
     for (int i = 0; i < 8; ++i) columns[i].push_back(row[i]);
   }
   py::dict out;
@@ -691,20 +693,19 @@ PYBIND11_MODULE(_core, m) {
           "(\"xD\" or \"xB\"), value (mole fraction), vary (\"R\", \"Na\" or \"RP\"), found (the\n"
           "value of the varied setting, None when none meets the target), reason (None when\n"
           "found) and evaluations (forward runs of the search); None for a plain run.")
-      .def("to_dict", [](const Run& r) { return to_python(r.record()); },
-           "The batch tool's JSON object of the run as Python values. Its keys are explained\n"
-           "once, in the README's table \"The JSON of a run\": run, system, mode, settings,\n"
-           "failed, failure_reason, xB_check, closed, closure, warnings and, for a usable run,\n"
-           "xB, xD, D, L, V, B, Lb, Vb, F, q, xint, Qc, Qr, NRatio, FTray, xT, yT, TT, xp, yp,\n"
-           "xpe, ype,\n"
-           "ideal_complete, runtime and the column limits.")
+      .def(
+          "to_dict", [](const Run& r) { return to_python(r.record()); },
+          "The batch tool's JSON object of the run as Python values. Its keys are explained\n"
+          "once, in the README's table \"The JSON of a run\": run, system, mode, settings,\n"
+          "failed, failure_reason, xB_check, closed, closure, warnings and, for a usable run,\n"
+          "xB, xD, D, L, V, B, Lb, Vb, F, q, xint, Qc, Qr, NRatio, FTray, xT, yT, TT, xp, yp,\n"
+          "xpe, ype,\n"
+          "ideal_complete, runtime and the column limits.")
       .def("_record_text", [](const Run& r) { return r.record().dump(); })
       .def_property_readonly("_run_number", [](const Run& r) { return r.run_number; })
       .def("_stage_table", &stage_table)
       .def("__eq__",
-           [](const Run& a, const Run& b) {
-             return a.record() == b.record() && a.log == b.log;
-           })
+           [](const Run& a, const Run& b) { return a.record() == b.record() && a.log == b.log; })
       .def("figure_png", &figure_png, py::arg("width") = 1200, py::arg("height") = 600,
            "The run's three-panel figure as PNG bytes of width x height pixels, made in memory;\n"
            "ValueError for a failed run.");
@@ -721,8 +722,8 @@ PYBIND11_MODULE(_core, m) {
            py::arg("system"), py::arg("mode"), py::arg("numbers"), py::arg("target") = py::none());
 
   m.def("run", &run_case, py::arg("system"), py::arg("mode"), py::arg("numbers"));
-  m.def("run_many", &run_many, py::arg("cases"), py::arg("jobs"),
-        py::arg("progress") = py::none(), py::arg("stage_tables") = py::none());
+  m.def("run_many", &run_many, py::arg("cases"), py::arg("jobs"), py::arg("progress") = py::none(),
+        py::arg("stage_tables") = py::none());
   m.def(
       "design",
       [](const std::string& system, const std::string& mode, const Numbers& numbers,
@@ -739,6 +740,21 @@ PYBIND11_MODULE(_core, m) {
   m.def("time_cpp_run", &time_cpp_run);
   m.def("plot_png", &plot_png, py::arg("series"), py::arg("title"), py::arg("xlabel"),
         py::arg("ylabel"), py::arg("xlim"), py::arg("ylim"), py::arg("width"), py::arg("height"));
+  // The settings table as the pages read it: key, caption, unit, step, decimals, whole.
+  m.attr("setting_table") = [] {
+    py::list table;
+    for (const SettingInfo& info : kSettingTable) {
+      py::dict row;
+      row["key"] = std::string(info.key);
+      row["caption"] = setting_caption(info.setting);
+      row["unit"] = std::string(info.unit);
+      row["step"] = info.step;
+      row["decimals"] = info.decimals;
+      row["whole"] = info.whole;
+      table.append(row);
+    }
+    return table;
+  }();
   m.attr("setting_columns") = [] {
     py::list names;
     for (const SettingInfo& info : kSettingTable) names.append(std::string(info.key));

@@ -43,8 +43,9 @@ std::optional<double> read_finite(const std::string& text) {
 void wrap_to_panel(tcl::Interp& interp, const std::string& label) {
   interp.call({label, "configure", "-width", 1});
   interp.call({"grid", "configure", label, "-sticky", "we"});
-  interp.call({"bind", label, "<Configure>",
-               tcl::list({label, "configure", "-wraplength"}).str() + " [expr {max(%w - 4, 100)}]"});
+  interp.call(
+      {"bind", label, "<Configure>",
+       tcl::list({label, "configure", "-wraplength"}).str() + " [expr {max(%w - 4, 100)}]"});
 }
 
 const char* kRows[] = {"System",
@@ -131,8 +132,7 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   };
   std::vector<tcl::Word> labels;
   for (Setting s : kSettings) labels.emplace_back(setting_label(s));
-  setting_var_ =
-      std::make_unique<TclVar>(interp_, "insight_setting", setting_label(Setting::R));
+  setting_var_ = std::make_unique<TclVar>(interp_, "insight_setting", setting_label(Setting::R));
   caption("Setting", 0, 0);
   setting_box_ = interp_.child_path(sweep_frame_, "setting");
   interp_.call({"ttk::combobox", setting_box_, "-state", "readonly", "-width", 24, "-textvariable",
@@ -305,7 +305,7 @@ void DesignInsightPage::clear_sweep(const std::string& status) {
   sweep_summary_.clear();
   interp_.call({save_button_, "state", "disabled"});
   interp_.call({progress_, "configure", "-value", 0});
-  set_status(status);
+  set_status({Severity::ok, status});
 }
 
 void DesignInsightPage::shown() {
@@ -421,9 +421,8 @@ void DesignInsightPage::setting_chosen() {
   }
 }
 
-void DesignInsightPage::set_status(const std::string& text, bool error) {
-  interp_.call(
-      {status_label_, "configure", "-text", text, "-foreground", error ? "#B22222" : "#000000"});
+void DesignInsightPage::set_status(const Outcome& status) {
+  show_status_line(interp_, status_label_, status);
 }
 
 void DesignInsightPage::sweep_button_pressed() {
@@ -439,7 +438,7 @@ void DesignInsightPage::sweep_button_pressed() {
   for (Setting s : kSettings)
     if (setting_label(s) == setting_var_->get()) setting = s;
   if (!ranges || !setting) {
-    set_status("Choose a setting to sweep.", true);
+    set_status({Severity::error, "Choose a setting to sweep."});
     return;
   }
   const Range range = setting_range(*ranges, *setting);
@@ -447,17 +446,17 @@ void DesignInsightPage::sweep_button_pressed() {
   const auto from = read_finite(from_var_->get());
   const auto to = read_finite(to_var_->get());
   if (!from || !range.contains(*from)) {
-    set_status("From must be a number from " + allowed + " (" + mode + ").", true);
+    set_status({Severity::error, "From must be a number from " + allowed + " (" + mode + ")."});
     return;
   }
   if (!to || !range.contains(*to)) {
-    set_status("To must be a number from " + allowed + " (" + mode + ").", true);
+    set_status({Severity::error, "To must be a number from " + allowed + " (" + mode + ")."});
     return;
   }
   const auto points = read_finite(points_var_->get());
   if (!points || *points != std::floor(*points) || *points < 1 || *points > kMaxSweepPoints) {
-    set_status("Points must be a whole number from 1 to " + std::to_string(kMaxSweepPoints) + ".",
-               true);
+    set_status({Severity::error, "Points must be a whole number from 1 to " +
+                                     std::to_string(kMaxSweepPoints) + "."});
     return;
   }
 
@@ -482,8 +481,8 @@ void DesignInsightPage::sweep_button_pressed() {
       {progress_, "configure", "-maximum", static_cast<int>(job->values.size()), "-value", 0});
   interp_.call({sweep_button_, "configure", "-text", "Stop"});
   interp_.call({save_button_, "state", "disabled"});
-  set_status("Sweeping " + std::string(setting_label(*setting)) + ": 0 of " +
-             std::to_string(job->values.size()) + " points");
+  set_status({Severity::ok, "Sweeping " + std::string(setting_label(*setting)) + ": 0 of " +
+                                std::to_string(job->values.size()) + " points"});
   const unsigned long generation = job->generation;
   job_ = std::move(job);
   redraw();  // the previous sweep's curves go at once
@@ -516,8 +515,8 @@ void DesignInsightPage::sweep_slice(unsigned long generation) {
                  fixed_settings_text(sweep_base_, view.setting) + ".");
     return;
   }
-  set_status("Sweeping " + std::string(setting_label(view.setting)) + ": " +
-             std::to_string(done) + " of " + std::to_string(total) + " points");
+  set_status({Severity::ok, "Sweeping " + std::string(setting_label(view.setting)) + ": " +
+                                std::to_string(done) + " of " + std::to_string(total) + " points"});
   // The figure follows a long sweep twice a second.
   const auto now = std::chrono::steady_clock::now();
   if (now - job.last_draw > std::chrono::milliseconds(500)) {
@@ -532,7 +531,7 @@ void DesignInsightPage::finish_sweep(const std::string& status) {
   sweep_summary_ = status;
   interp_.call({sweep_button_, "configure", "-text", "Sweep"});
   if (!sweep_points().empty()) interp_.call({save_button_, "state", "!disabled"});
-  set_status(status);
+  set_status({Severity::ok, status});
   redraw();
 }
 
@@ -551,43 +550,47 @@ void DesignInsightPage::save_csv() {
   const auto file = ask_save_path_(name, std::filesystem::path(folder).lexically_normal().string());
   if (!file) return;
   if (const auto problem = results_file_problem(*file)) {
-    set_status("Not saved: " + *problem, true);
+    set_status({Severity::error, "Not saved: " + *problem});
     return;
   }
   try {
     save_sweep_csv(*file, sweep_base_, view.setting, view.points);
   } catch (const std::system_error& e) {
-    set_status("Could not write " + *file + ": " + e.code().message(), true);
+    set_status({Severity::error, "Could not write " + *file + ": " + e.code().message()});
     return;
   }
   // The summary of the sweep stays beside where it went.
-  set_status((sweep_summary_.empty() ? "" : sweep_summary_ + "\n") + "Saved " + *file);
+  set_status(
+      {Severity::ok, (sweep_summary_.empty() ? "" : sweep_summary_ + "\n") + "Saved " + *file});
 }
 
 // ---- Figure ----
 
 void DesignInsightPage::build_figure_save() {
   // Save Figure As… in the figure's top right corner, in the white margin above the panels.
-  save_figure_cmd_ = std::make_unique<tcl::Command>(interp_, "insight_save_figure", [this](tcl::Args) {
-    save_figure();
-    return std::string();
-  });
+  save_figure_cmd_ =
+      std::make_unique<tcl::Command>(interp_, "insight_save_figure", [this](tcl::Args) {
+        save_figure();
+        return std::string();
+      });
   ask_figure_path_ = tk_ask_figure_path(interp_, path());
   save_figure_button_ = figure_frame_ + ".save";
   interp_.call({"ttk::button", save_figure_button_, "-text", "Save Figure As\u2026", "-command",
                 save_figure_cmd_->name()});
   interp_.call({"place", save_figure_button_, "-relx", 1, "-x", -2, "-y", 2, "-anchor", "ne"});
-  interp_.call({"bind", save_figure_button_, "<Return>", tcl::list({save_figure_button_, "invoke"})});
+  interp_.call(
+      {"bind", save_figure_button_, "<Return>", tcl::list({save_figure_button_, "invoke"})});
 }
 
 void DesignInsightPage::save_figure() {
   if (!ask_figure_path_) return;
   const std::string& base = controller_.app_state().results_base_folder;
-  const auto file = ask_figure_path_("Velmora_Design_Insight.png",
-                                     base.empty() ? results_base_folder() : base);
+  const auto file =
+      ask_figure_path_("Velmora_Design_Insight.png", base.empty() ? results_base_folder() : base);
   if (!file) return;
   const Outcome o = save_figure_as(build_insight_figure(data_), *file);
-  set_status((sweep_summary_.empty() ? "" : sweep_summary_ + "\n") + o.text, o.failed());
+  set_status(
+      {o.severity, (sweep_summary_.empty() ? "" : sweep_summary_ + "\n") + o.text, o.reason});
 }
 
 void DesignInsightPage::on_configure(int width, int height) {

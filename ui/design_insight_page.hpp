@@ -95,7 +95,7 @@ class DesignInsightPage {
   void setting_chosen();
   void sweep_slice(unsigned long generation);
   void finish_sweep(const std::string& status);
-  void set_status(const std::string& text, bool error = false);
+  void set_status(const Outcome& status);
   void clear_sweep(const std::string& status);
   void clear_limits(const std::string& why);
   void on_configure(int width, int height);
@@ -123,8 +123,8 @@ class DesignInsightPage {
   std::string mode_;          // the mode of the simulation page as last told
   std::string empty_reason_;  // why the table shows no run; empty while it shows one
   int run_number_ = 0;
-  SimulationSettings sweep_base_;  // the settings the last sweep held fixed
-  std::string sweep_summary_;      // what the last sweep ended with ("… Held: …")
+  SimulationSettings sweep_base_;            // the settings the last sweep held fixed
+  std::string sweep_summary_;                // what the last sweep ended with ("… Held: …")
   const EquilibriumCurve* curve_ = nullptr;  // the shared curve of the system
   InsightFigureData data_;
   std::optional<RunReport> last_run_;

@@ -50,38 +50,11 @@ bool same_ranges(const InputRanges& a, const InputRanges& b) {
 
 }  // namespace
 
-std::string pinned_label(const SimulationSettings& pinned, const SimulationSettings& current) {
-  // Each setting as the column picture names it, with the pinned value, where it differs.
-  struct Part {
-    bool differs;
-    std::string text;
-  };
-  const Part parts[] = {
-      {pinned.mode != current.mode,
-       pinned.mode == kLabMode ? "Lab" : pinned.mode == kDesignMode ? "Design" : pinned.mode},
-      {pinned.F_Lh != current.F_Lh, "F " + setting_text(Setting::F_Lh, pinned.F_Lh) + " L/h"},
-      {pinned.zF != current.zF, "zF " + setting_text(Setting::zF, pinned.zF)},
-      {pinned.TF_C != current.TF_C,
-       "TF " + setting_text(Setting::TF_C, pinned.TF_C) + " \u00b0C"},
-      {pinned.reboiler_power_kW != current.reboiler_power_kW,
-       "RP " + setting_text(Setting::reboiler_power_kW, pinned.reboiler_power_kW) + " kW"},
-      {pinned.R != current.R, "R " + setting_text(Setting::R, pinned.R)},
-      {pinned.reboiler_efficiency_pct != current.reboiler_efficiency_pct,
-       "RP_eff " + setting_text(Setting::reboiler_efficiency_pct, pinned.reboiler_efficiency_pct) + "%"},
-      {pinned.stages != current.stages, "N " + std::to_string(pinned.stages)},
-  };
-  std::string text;
-  for (const Part& p : parts)
-    if (p.differs) text += (text.empty() ? "" : ", ") + p.text;
-  return "pinned: " + (text.empty() ? std::string("same settings") : text);
-}
-
 plot::Figure readable_figure(plot::Figure figure, int width_px, int height_px) {
   // Below this many pixels an inch the 10 pt text of the full sheet would shrink under 11 px:
   // the figure is drawn as a smaller sheet instead, its text keeping that size.
   constexpr double kMinPixelsPerInch = 80;
-  const double px_per_in =
-      std::min(width_px / figure.width_in, height_px / figure.height_in);
+  const double px_per_in = std::min(width_px / figure.width_in, height_px / figure.height_in);
   if (px_per_in > 0 && px_per_in < kMinPixelsPerInch) {
     const double k = px_per_in / kMinPixelsPerInch;
     figure.width_in *= k;
@@ -111,13 +84,13 @@ ExploreFrame make_explore_frame(const SimulationSettings& settings, const Pinned
   const std::string mvc = run.sys ? std::string(run.sys->mvc_symbol) : "EtOH";
   f.failed = run.failed;
   if (run.failed) {
-    f.status = kExploreFailedText;
+    f.status = {Severity::error, kExploreFailedText};
     f.reason = std::string(failure_reason(run.failure));
     f.plot = failed_figure(mvc, f.reason);
     f.image = plot::render(readable_figure(f.plot, width_px, height_px), width_px, height_px);
   } else {
     const ColumnLimits limits = column_limits(run, curve);
-    f.status = results_line(run, limits);
+    f.status = {Severity::ok, results_line(run, limits)};
     f.warnings = run.warnings;
     f.figure = figure_data(run);
     f.plot = build_figure(*f.figure, pinned);
@@ -138,7 +111,8 @@ ExplorePage::ExplorePage(tcl::Interp& interp, const std::string& container,
                     const int i = tcl::int_arg(args, 0);
                     if (i < 0 || i >= static_cast<int>(sliders_.size()))
                       throw tcl::Error("no such slider");
-                    set_value(sliders_[static_cast<std::size_t>(i)].setting, tcl::real_arg(args, 1));
+                    set_value(sliders_[static_cast<std::size_t>(i)].setting,
+                              tcl::real_arg(args, 1));
                     return std::string();
                   }),
       key_cmd_(interp, "explore_key",
@@ -269,8 +243,8 @@ void ExplorePage::build_sliders() {
     interp_.call({"frame", ring, "-background", kFocusColour});
     interp_.call({"bind", sl.scale, "<FocusIn>",
                   tcl::list({sl.caption, "configure", "-foreground", kFocusColour}).str() + "\n" +
-                      tcl::list({"place", ring, "-in", sl.scale, "-x", -2, "-y", -2, "-relwidth",
-                                 1, "-relheight", 1, "-width", 4, "-height", 4})
+                      tcl::list({"place", ring, "-in", sl.scale, "-x", -2, "-y", -2, "-relwidth", 1,
+                                 "-relheight", 1, "-width", 4, "-height", 4})
                           .str() +
                       "\n" + tcl::list({"lower", ring, sl.scale}).str()});
     interp_.call({"bind", sl.scale, "<FocusOut>",
@@ -318,16 +292,18 @@ void ExplorePage::build_figure_and_status() {
   interp_.call(
       {"bind", figure_frame_, "<Configure>", tcl::list({configure_cmd_.name(), "%w", "%h"})});
   // Save Figure As… in the figure's top right corner, in the white margin above the panels.
-  save_figure_cmd_ = std::make_unique<tcl::Command>(interp_, "explore_save_figure", [this](tcl::Args) {
-    save_figure();
-    return std::string();
-  });
+  save_figure_cmd_ =
+      std::make_unique<tcl::Command>(interp_, "explore_save_figure", [this](tcl::Args) {
+        save_figure();
+        return std::string();
+      });
   ask_figure_path_ = tk_ask_figure_path(interp_, page);
   save_figure_button_ = figure_frame_ + ".save";
   interp_.call({"ttk::button", save_figure_button_, "-text", "Save Figure As\u2026", "-command",
                 save_figure_cmd_->name()});
   interp_.call({"place", save_figure_button_, "-relx", 1, "-x", -2, "-y", 2, "-anchor", "ne"});
-  interp_.call({"bind", save_figure_button_, "<Return>", tcl::list({save_figure_button_, "invoke"})});
+  interp_.call(
+      {"bind", save_figure_button_, "<Return>", tcl::list({save_figure_button_, "invoke"})});
 
   status_label_ = interp_.child_path(page, "status");
   interp_.call({"label", status_label_, "-text", "", "-background", "white", "-anchor", "w",
@@ -381,8 +357,7 @@ void ExplorePage::show_value(Setting s) {
 }
 
 void ExplorePage::apply_ranges() {
-  if (const auto ranges = input_ranges(settings_.mode, settings_.system))
-    apply_ranges(*ranges);
+  if (const auto ranges = input_ranges(settings_.mode, settings_.system)) apply_ranges(*ranges);
 }
 
 void ExplorePage::apply_ranges(const InputRanges& ranges) {
@@ -515,8 +490,8 @@ void ExplorePage::frame_done() {
 void ExplorePage::show_frame(ExploreFrame f) {
   last_frame_seconds_ = f.seconds;
   put_argb32(interp_, photo_, f.image);
-  interp_.call({status_label_, "configure", "-text", f.status, "-foreground",
-                f.failed ? SimulationPage::kWarningColour : "black"});
+  interp_.call({status_label_, "configure", "-text", f.status.text, "-foreground",
+                f.status.failed() ? SimulationPage::kWarningColour : "black"});
   std::string warnings;
   for (const std::string& w : f.warnings) warnings += (warnings.empty() ? "" : "  ") + w + ".";
   if (f.failed) {
@@ -608,8 +583,8 @@ void ExplorePage::left() {
   // The window goes back to the size the page found, unless the user has sized it since.
   if (!grown_from_ || !grown_to_) return;
   interp_.call({"update", "idletasks"});
-  const std::string now = interp_.call({"winfo", "width", "."}) + "x" +
-                          interp_.call({"winfo", "height", "."});
+  const std::string now =
+      interp_.call({"winfo", "width", "."}) + "x" + interp_.call({"winfo", "height", "."});
   if (now == *grown_to_) interp_.call({"wm", "geometry", ".", *grown_from_});
   grown_from_.reset();
   grown_to_.reset();

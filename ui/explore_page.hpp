@@ -29,7 +29,7 @@ class MainApplication;
 struct ExploreFrame {
   SimulationSettings settings;
   bool failed = true;
-  std::string status;                 // the results line, or what went wrong
+  Outcome status;                     // the results line, or an error: what went wrong
   std::string reason;                 // of a failed run: why, and which setting to move
   std::vector<std::string> warnings;  // of a usable run
   std::optional<FigureData> figure;   // of a usable run, to pin
@@ -48,10 +48,6 @@ ExploreFrame make_explore_frame(const SimulationSettings& settings, const Pinned
 plot::Figure readable_figure(plot::Figure figure, int width_px, int height_px);
 // The empty axes of settings with no usable column, the reason in the middle panel.
 plot::Figure failed_figure(const std::string& mvc, const std::string& reason);
-
-// The legend entry of a pinned column: the pinned settings that differ from the current ones,
-// as the column picture names them ("pinned: RP 21.1 kW, N 9"); "pinned: same settings".
-std::string pinned_label(const SimulationSettings& pinned, const SimulationSettings& current);
 
 class ExplorePage {
  public:

@@ -612,8 +612,9 @@ void SimulationPage::draw_picture_labels(const LabelValues& v) {
 
 Outcome save_status_shown(const std::vector<Outcome>& statuses, const std::string& folder_shown) {
   // The last text, after the first line of each failure before it, so that no failed save
-  // goes unseen; yellow when any of the steps needs a look, plain otherwise. The run's saved
-  // text names the folder its files went to, on its second line.
+  // goes unseen; yellow when any of the steps needs a look, plain otherwise. A last step that
+  // did not fail is the run's saved text: it names the folder its files went to, on its second
+  // line.
   Outcome shown;
   for (std::size_t k = 0; k < statuses.size(); ++k) {
     const Outcome& status = statuses[k];
@@ -623,7 +624,7 @@ Outcome save_status_shown(const std::vector<Outcome>& statuses, const std::strin
       continue;
     }
     std::string last = status.text;
-    if (last.rfind("Run #", 0) == 0)
+    if (!status.failed())
       last.insert(std::min(last.find('\n'), last.size()), "\nSaved in " + folder_shown);
     shown.text += last;
   }

@@ -140,9 +140,8 @@ std::string TargetPanel::outcome() const {
   return interp_.call({outcome_label_, "cget", "-text"});
 }
 
-void TargetPanel::set_status(const std::string& text, bool error) {
-  interp_.call(
-      {status_label_, "configure", "-text", text, "-foreground", error ? "#B22222" : "#000000"});
+void TargetPanel::set_status(const Outcome& status) {
+  show_status_line(interp_, status_label_, status);
 }
 
 void TargetPanel::find_pressed() {
@@ -155,19 +154,19 @@ void TargetPanel::find_pressed() {
   const auto vary = target_vary_from(vary_var_->get());
   const auto value = read_entry_number(value_var_->get());
   if (!key || !vary) {
-    set_status("Choose xD or xB and the setting to vary.", true);
+    set_status({Severity::error, "Choose xD or xB and the setting to vary."});
     return;
   }
   request.key = *key;
   request.vary = *vary;
   if (!value || !(*value > 0 && *value < 1)) {
-    set_status("Value must be a mole fraction between 0 and 1.", true);
+    set_status({Severity::error, "Value must be a mole fraction between 0 and 1."});
     return;
   }
   request.value = *value;
   base_ = controller_.simulation_page().read_settings();
   if (const std::string problem = target_request_problem(base_, request); !problem.empty()) {
-    set_status(problem + ".", true);
+    set_status({Severity::error, problem + "."});
     return;
   }
   search_ = std::make_unique<TargetSearch>(base_, request);
@@ -177,8 +176,8 @@ void TargetPanel::find_pressed() {
   interp_.call({find_button_, "configure", "-text", "Stop"});
   interp_.call({use_button_, "state", "disabled"});
   interp_.call({outcome_label_, "configure", "-text", ""});
-  set_status("Searching " + std::string(target_vary_name(request.vary)) + " (" + base_.mode +
-             ")\u2026");
+  set_status({Severity::ok, "Searching " + std::string(target_vary_name(request.vary)) + " (" +
+                                base_.mode + ")\u2026"});
   timers_.after(0, [this, generation] { slice(generation); });
 }
 
@@ -195,8 +194,9 @@ void TargetPanel::slice(unsigned long generation) {
            " runs. Held: " + base_.mode + ", " + fixed_settings_text(base_, r.request.vary) + ".");
     return;
   }
-  set_status("Searching " + std::string(target_vary_name(search_->result().request.vary)) + ": " +
-             std::to_string(search_->result().evaluations) + " runs\u2026");
+  set_status(
+      {Severity::ok, "Searching " + std::string(target_vary_name(search_->result().request.vary)) +
+                         ": " + std::to_string(search_->result().evaluations) + " runs\u2026"});
   const auto now = std::chrono::steady_clock::now();
   if (now - last_draw_ > std::chrono::milliseconds(300)) {
     last_draw_ = now;
@@ -214,7 +214,7 @@ void TargetPanel::finish(const std::string& status) {
   if (completed) show_outcome();
   if (result_) draw_curve();
   if (!completed) result_.reset();
-  set_status(status);
+  set_status({Severity::ok, status});
 }
 
 void TargetPanel::show_outcome() {
@@ -253,7 +253,7 @@ void TargetPanel::settings_changed(const std::string& why) {
   result_.reset();
   interp_.call({use_button_, "state", "disabled"});
   interp_.call({outcome_label_, "configure", "-text", ""});
-  set_status("The " + why + ": find again.");
+  set_status({Severity::ok, "The " + why + ": find again."});
 }
 
 void TargetPanel::use_on_simulation_page() {
@@ -261,13 +261,14 @@ void TargetPanel::use_on_simulation_page() {
   const TargetResult& r = *result_;
   SimulationPage& page = controller_.simulation_page();
   if (page.mode_select().get() != base_.mode || page.system_select().get() != base_.system) {
-    set_status("The simulation page's mode or system is no longer the search's: find again.", true);
+    set_status({Severity::error,
+                "The simulation page's mode or system is no longer the search's: find again."});
     return;
   }
   const double typed = entry_value_for(r.request.vary, *r.found, r.range);
   NumberInput& input = input_for(page, r.request.vary);
   input.set(r.request.vary == Setting::stages ? Number::integer(std::llround(typed))
-                                                   : Number::real(typed));
+                                              : Number::real(typed));
   // The run of what the page now holds: the typed value, in the entry's precision.
   const SimulationSettings settings = page.read_settings();
   std::ostringstream quiet;
@@ -275,23 +276,21 @@ void TargetPanel::use_on_simulation_page() {
   const std::string what = target_setting_text(r.request.vary, typed);
   const std::string key(target_key_name(r.request.key));
   if (run.failed || !run.closed || run.closure == Closure::jump) {
-    set_status("Typed " + what + " on the Simulation page, but its run " +
-                   (run.failed ? "fails" : "does not close") + ".",
-               true);
+    set_status({Severity::error, "Typed " + what + " on the Simulation page, but its run " +
+                                     (run.failed ? "fails" : "does not close") + "."});
     return;
   }
   const double got = r.request.key == TargetKey::xD ? run.state.xD : run.xB;
   const double miss =
       r.request.key == TargetKey::xD ? r.request.value - got : got - r.request.value;
   if (miss <= kTargetTolerance) {
-    set_status("Typed " + what + " on the Simulation page; its run meets the target (" + key +
-               " = " + fixed_text(got, 4) + ").");
+    set_status({Severity::ok, "Typed " + what +
+                                  " on the Simulation page; its run meets the target (" + key +
+                                  " = " + fixed_text(got, 4) + ")."});
   } else {
-    char by[32];
-    std::snprintf(by, sizeof by, "%.2g", miss);
-    set_status("Typed " + what + " on the Simulation page; its run misses the target by " + by +
-                   " (" + key + " = " + fixed_text(got, 6) + ").",
-               true);
+    set_status({Severity::error,
+                "Typed " + what + " on the Simulation page; its run misses the target by " +
+                    format_text("%.2g", miss) + " (" + key + " = " + fixed_text(got, 6) + ")."});
   }
 }
 

@@ -54,7 +54,7 @@ class TargetPanel {
   void finish(const std::string& status);
   void show_outcome();
   void draw_curve();
-  void set_status(const std::string& text, bool error = false);
+  void set_status(const Outcome& status);
 
   tcl::Interp& interp_;
   MainApplication& controller_;

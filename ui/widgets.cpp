@@ -43,6 +43,11 @@ std::optional<double> read_entry_number(const std::string& text) {
   return read_real(with_decimal_point(text));
 }
 
+void show_status_line(tcl::Interp& interp, const std::string& label, const Outcome& outcome) {
+  interp.call({label, "configure", "-text", outcome.text, "-foreground",
+               outcome.failed() ? "#B22222" : "#000000"});
+}
+
 void bind_select_all(tcl::Interp& interp, const std::string& entry) {
   // Tk's entries take Ctrl+A to the start of the line; here it selects the whole text, so that
   // what is typed next replaces it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "column/number_text.hpp"
+#include "platform/outcome.hpp"
 #include "ui/tcl.hpp"
 
 namespace velmora {
@@ -24,6 +25,9 @@ class BoundsError : public std::runtime_error {
 // An entry's text read as a real: read_real, with a decimal comma as the only separator read
 // as a decimal point ("0,25" is 0.25).
 std::optional<double> read_entry_number(const std::string& text);
+
+// Shows what came of a step on a page's status line: the text, in red when it was not done.
+void show_status_line(tcl::Interp& interp, const std::string& label, const Outcome& outcome);
 
 // Ctrl+A in the entry selects its whole text.
 void bind_select_all(tcl::Interp& interp, const std::string& entry);

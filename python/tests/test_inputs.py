@@ -78,7 +78,11 @@ def test_help_names_every_setting_with_unit_range_and_default():
                     f"{lab['ranges'][key][1]}, Design {design['ranges'][key][0]} to "
                     f"{design['ranges'][key][1]}; default {lab['defaults'][key]}")
             assert line in text, line
-    assert "[L/h]" in text and "[degC]" in text and "[kW]" in text and "[%]" in text
+    # Each setting in the words and unit of the window's inputs.
+    for words in ("F_Lh: Feed Rate [L/h]", "zF: Feed mole fraction [dimensionless]",
+                  "TF: Feed Temperature [\u00b0C]", "Na: Number of Stages [whole number]",
+                  "RP: Reboiler Power [kW]", "Qreb_eff_set: Reboiler Efficiency [%]"):
+        assert words in text, words
     import inspect
     assert list(inspect.signature(velmora.run).parameters)[2:9] == list(velmora.SETTINGS)
     for name in dir(velmora.Run):

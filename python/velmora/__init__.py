@@ -33,17 +33,6 @@ _SYSTEMS = _core.systems()
 __all__ = ["Run", "SETTINGS", "__version__", "run", "design", "run_many", "systems", "phase_diagram",
            "sweep", "plot_png"]
 
-# What each setting is and its unit, in the words of the simulation page.
-_SETTING_WORDS = {
-    "F_Lh": ("feed rate", "L/h"),
-    "zF": ("feed composition: mole fraction of the more volatile component", "mol/mol"),
-    "TF": ("feed temperature", "degC"),
-    "R": ("reflux ratio L/D", "dimensionless"),
-    "Na": ("number of stages, the reboiler included", "a whole number"),
-    "RP": ("reboiler power", "kW"),
-    "Qreb_eff_set": ("reboiler efficiency: the share of the power that boils", "%"),
-}
-
 # Names a user may reach for, and the setting each means. A column or keyword with one of these
 # names (or a setting's name in other letter case) is an error naming the setting, never a
 # silent default.
@@ -137,9 +126,10 @@ def _run(system, mode, settings):
 def _settings_doc():
     """The settings with their units, and per system and mode the range and default."""
     lines = []
-    for key in SETTINGS:
-        words, unit = _SETTING_WORDS[key]
-        lines.append(f"    {key}: {words} [{unit}]")
+    for row in _core.setting_table:  # the captions and units the pages show
+        key = row["key"]
+        unit = row["unit"] or ("whole number" if row["whole"] else "dimensionless")
+        lines.append(f"    {key}: {row['caption']} [{unit}], in steps of {row['step']:g}")
         for s in _SYSTEMS:
             parts = []
             for mode, table in s["modes"].items():

@@ -87,7 +87,8 @@ class Explorer {
   // settings: {"system", "mode", "F_Lh", "zF", "TF", "R", "Na", "RP", "Qreb_eff_set"} as numbers
   // or texts. Gives {"problems": [...]} for settings out of range, else the run: "record" (the
   // batch tool's object, with the column limits of a usable run), "failure_reason", "status"
-  // (the results line), "warnings", "figure", "tables" and "pinned_label".
+  // (the results line), "warnings", "figure", "tables" and "pinned_label" (the pinned
+  // column's legend entry, "" with no pin).
   std::string run(const std::string& settings_text, int run_number) {
     const json settings = json::parse(settings_text, nullptr, false);
     if (settings.is_discarded() || !settings.is_object())
@@ -105,13 +106,16 @@ class Explorer {
     out["failure_reason"] = std::string(failure_reason(run.failure));
     out["status"] = run.failed ? std::string(kExploreFailedText) : results_line(run, *limits);
     out["warnings"] = run.warnings;
-    out["pinned_label"] = pinned_label(run.settings);
+    // The pinned column's legend names the settings in which it differs from this run, as
+    // the window's does.
+    if (pinned_) pinned_->label = pinned_label(pin_settings_, run.settings);
+    out["pinned_label"] = pinned_ ? pinned_->label : std::string();
     if (run.failed) {
       out["figure"] = figure_json(build_empty_figure(std::string(run.sys->mvc_symbol)));
       last_figure_.reset();
     } else {
       last_figure_ = figure_data(run);
-      last_label_ = pinned_label(run.settings);
+      last_settings_ = run.settings;
       out["figure"] = figure_json(build_figure(*last_figure_, pinned_ ? &*pinned_ : nullptr));
       out["tables"] = tables_json(build_tables(run, run_number));
     }
@@ -121,7 +125,8 @@ class Explorer {
   // Keeps the last usable run's column to draw faintly under the next ones.
   bool pin() {
     if (!last_figure_) return false;
-    pinned_ = PinnedOverlay{*last_figure_, last_label_};
+    pin_settings_ = last_settings_;
+    pinned_ = PinnedOverlay{*last_figure_, pinned_label(pin_settings_, last_settings_)};
     return true;
   }
   void clear_pin() { pinned_.reset(); }
@@ -199,7 +204,7 @@ class Explorer {
 
   std::map<const BinarySystem*, std::unique_ptr<PhaseDiagram>> phases_;
   std::optional<FigureData> last_figure_;
-  std::string last_label_;
+  SimulationSettings last_settings_, pin_settings_;
   std::optional<PinnedOverlay> pinned_;
 };
 

@@ -180,8 +180,14 @@ test("Pin draws the pinned column faintly until Clear Pin", async () => {
   let n = await frames(page);
   await page.click("#pin");
   await nextFrame(page, n);
-  assert.match(await page.innerHTML("#figure"), /pinned: R = 2\.87, N = 7/);
+  assert.match(await page.innerHTML("#figure"), /pinned: same settings/);
   assert.equal(await page.isEnabled("#clear-pin"), true);
+  // The legend names what differs from the pinned column, as the window's does.
+  n = await frames(page);
+  await page.locator("#slider-R").focus();
+  await page.keyboard.press("PageUp");
+  await nextFrame(page, n);
+  assert.match(await page.innerHTML("#figure"), /pinned: R 2\.87</);
   n = await frames(page);
   await page.click("#clear-pin");
   await nextFrame(page, n);

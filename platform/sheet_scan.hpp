@@ -1,6 +1,6 @@
 // Where the rows of a worksheet's XML lie, found in one pass over its bytes without building a
-// tree: a sheet of a million rows is then held as its own text, and only the rows written to
-// are parsed.
+// tree: a sheet of a million rows is then held as its own text, read in stretches, and only
+// the rows written to are kept as trees.
 #pragma once
 
 #include <cstddef>

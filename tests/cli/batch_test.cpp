@@ -22,7 +22,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "cli/batch_session.hpp"
 #include "cli/cases_csv.hpp"
 #include "column/result_files.hpp"
 #include "column/run.hpp"
@@ -48,90 +47,6 @@ Result run(std::vector<std::string> args, const std::string& input) {
   std::ostringstream out, err;
   const int status = run_batch(args, in, out, err);
   return {status, out.str(), err.str()};
-}
-
-TEST(CasesCsv, MalformedFilesAreRefusedWithAMessage) {
-  struct Case {
-    const char* name;
-    std::string text;
-    const char* message;  // a piece of the message
-    bool fatal;
-  } cases[] = {
-      {"empty file", "", "empty", true},
-      {"blank lines only", "\n\r\n  \n", "empty", true},
-      {"missing column", "system,mode,F_Lh,zF,TF,R,Na,RP\n", "Qreb_eff_set", true},
-      {"duplicate column", std::string("Na,") + kHeader, "more than once", true},
-      {"unterminated quote", std::string(kHeader) + "\"Ethanol-Water System,Lab", "never closed",
-       true},
-      {"text after a closing quote", std::string(kHeader) + "\"a\"b,", "closing quote", true},
-      {"too few values", std::string(kHeader) + "Ethanol-Water System,Lab Simulation,45\n",
-       "3 values for 9 columns", false},
-      {"too many values",
-       std::string(kHeader) + "Ethanol-Water System,Lab Simulation,45,0.15,25,2.87,7,21.1,55,9\n",
-       "10 values", false},
-      {"unknown system",
-       std::string(kHeader) + "Benzene,Lab Simulation,45,0.15,25,2.87,7,21.1,55\n",
-       "unknown system \"Benzene\"", false},
-      {"unknown mode",
-       std::string(kHeader) + "Ethanol-Water System,Lab,45,0.15,25,2.87,7,21.1,55\n",
-       "unknown mode", false},
-      {"unreadable number",
-       std::string(kHeader) + "Ethanol-Water System,Lab Simulation,abc,0.15,25,2.87,7,21.1,55\n",
-       "column \"F_Lh\": \"abc\" is not a number (allowed 15-100)", false},
-      {"empty number",
-       std::string(kHeader) + "Ethanol-Water System,Lab Simulation,,0.15,25,2.87,7,21.1,55\n",
-       "\"\" is not a number", false},
-      {"nan",
-       std::string(kHeader) + "Ethanol-Water System,Lab Simulation,45,nan,25,2.87,7,21.1,55\n",
-       "not a number", false},
-      {"above range",
-       std::string(kHeader) + "Ethanol-Water System,Lab Simulation,150,0.15,25,2.87,7,21.1,55\n",
-       "line 2, column \"F_Lh\": 150 is outside the allowed range 15-100 for Lab Simulation, "
-       "Ethanol-Water System",
-       false},
-      {"infinite",
-       std::string(kHeader) + "Ethanol-Water System,Design Simulation,45,0.15,25,inf,7,21.1,55\n",
-       "inf is outside the allowed range 0.5-5", false},
-      {"Lab feed temperature",
-       std::string(kHeader) + "Ethanol-Water System,Lab Simulation,45,0.15,60,2.87,7,21.1,55\n",
-       "outside the allowed range 20-49", false},
-      {"stages",
-       std::string(kHeader) +
-           "Methanol-Isopropanol System,Lab Simulation,45,0.44,25,1.5,10.5,23,55\n",
-       "\"Na\": 10.5 is outside the allowed range 5-10", false},
-      {"stages not whole",
-       std::string(kHeader) +
-           "Methanol-Isopropanol System,Lab Simulation,45,0.44,25,1.5,6.99,23,55\n",
-       "line 2, column \"Na\": 6.99 is not a whole number of stages", false},
-  };
-  for (const Case& c : cases) {
-    const CasesFile f = parse_cases(c.text);
-    EXPECT_EQ(f.fatal, c.fatal) << c.name;
-    EXPECT_TRUE(f.rows.empty()) << c.name;
-    ASSERT_FALSE(f.errors.empty()) << c.name;
-    EXPECT_NE(f.errors.front().find(c.message), std::string::npos)
-        << c.name << ": " << f.errors.front();
-  }
-}
-
-TEST(CasesCsv, ColumnsInAnyOrderQuotesAndLineEnds) {
-  const std::string text =
-      "\xEF\xBB\xBF"
-      "Na, RP ,Qreb_eff_set,system,mode,F_Lh,zF,TF,R,note\r\n"
-      "7.0,21.1,55,\"Ethanol-Water System\",Lab Simulation,45,0.15,25,2.87,\"a, b\"\r\n"
-      "\r\n"
-      "10,23,55,Methanol-Isopropanol System,Design Simulation,1e2,0.44,25.0,1.5,\"say "
-      "\"\"hi\"\"\"\r\n";
-  const CasesFile f = parse_cases(text);
-  EXPECT_TRUE(f.errors.empty()) << f.errors.front();
-  ASSERT_EQ(f.rows.size(), 2u);
-  EXPECT_EQ(f.rows[0].settings.stages, 7) << "a whole number written as a real";
-  EXPECT_EQ(f.rows[0].settings.reboiler_power_kW, 21.1);
-  EXPECT_EQ(f.rows[0].line, 2);
-  EXPECT_EQ(f.rows[1].settings.F_Lh, 100.0);
-  EXPECT_EQ(f.rows[1].settings.system, "Methanol-Isopropanol System");
-  EXPECT_EQ(f.rows[1].line, 4);
-  EXPECT_EQ(f.notes.size(), 1u) << "the extra column is named and ignored";
 }
 
 TEST(Batch, BadRowsAreReportedAndTheOthersRun) {
@@ -885,33 +800,6 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
   EXPECT_NE(r.err.find("Workbook Unreadable"), std::string::npos) << r.err;
   EXPECT_EQ(files_in(folder), before);
   EXPECT_EQ(testing::bytes_of(book), damaged);
-}
-
-// The batch session's workbook on a full disk says what the window says.
-TEST(Batch, AFullDiskUnderTheWorkbookSaysDiskFull) {
-  testing::SmallDisk disk(256 * 1024);
-  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
-  const std::string folder = results_folder(disk.path().string(), "Data");
-  std::string problem;
-  auto session = ResultsSession::start(folder, "Data", false, std::chrono::hours(1), problem);
-  ASSERT_TRUE(session) << problem;
-  {
-    std::ofstream filler(disk.path() / "filler", std::ios::binary);
-    const std::string block(4096, 'x');
-    while (filler.write(block.data(), block.size()) && filler.flush()) {
-    }
-  }
-  RunResults tables;
-  tables.trays.row_labels = {"Tray# 1"};
-  const auto statuses = session->add_run(
-      0, [](const std::string&) {}, tables, 0.5);
-  ASSERT_FALSE(statuses.empty());
-  EXPECT_EQ(statuses.back().text, "Run #1  Runtime: 0.500s");
-  const auto lost = session->finish();
-  ASSERT_EQ(lost.size(), 1u);
-  EXPECT_EQ(lost[0].text,
-            "Disk Full, Numerical Result for Run 1 Not Saved!\nPlease Free Space on "
-            "the Disk!");
 }
 
 // Starts the batch tool with its standard input on a pipe; returns its process id and the

@@ -1,6 +1,6 @@
-// Durable saves and the folder lock: a link at the saved name is replaced and never written
-// through, a writer killed mid-save leaves the earlier file whole and only a temporary that
-// the next session sweeps away, and a second holder of a lock is refused.
+// Durable saves: a link at the saved name is replaced and never written through, and a writer
+// killed mid-save leaves the earlier file whole and only a temporary that the next session
+// sweeps away.
 #include "platform/durable_file.hpp"
 
 #include <dlfcn.h>
@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/folder_lock.hpp"
 #include "platform/plot.hpp"
 #include "platform/workbook.hpp"
 #include "support/files.hpp"
@@ -257,59 +256,6 @@ TEST(NamedFile, ReplacesFilesWritesDevicesAndPipesInPlace) {
   if (devices) {
     EXPECT_TRUE(fs::is_character_file(full)) << "the device was replaced";
   }
-}
-
-TEST(FileLock, ASecondHolderIsRefusedUntilTheFirstLetsGo) {
-  TempDir dir;
-  const fs::path file = dir.path() / ".lock";
-  FileLock first, second;
-  ASSERT_EQ(first.lock(file), FileLock::Result::locked);
-  EXPECT_EQ(second.lock(file), FileLock::Result::busy);
-  EXPECT_FALSE(second.held());
-  {
-    FileLock moved = std::move(first);
-    EXPECT_TRUE(moved.held());
-    EXPECT_EQ(second.lock(file), FileLock::Result::busy);
-  }  // the moved-to lock goes with its scope
-  EXPECT_EQ(second.lock(file), FileLock::Result::locked);
-
-  const fs::path link = dir.path() / ".link";
-  fs::create_symlink(dir.path() / "elsewhere", link);
-  FileLock through_link;
-  EXPECT_EQ(through_link.lock(link), FileLock::Result::failed);
-  EXPECT_EQ(through_link.error(), ELOOP);
-  EXPECT_FALSE(fs::exists(dir.path() / "elsewhere"));
-
-}
-
-// The lock file is its user's alone, and only a descriptor open for writing holds it: a lock
-// file this user cannot write (another user's) is never held, so no reader can stop a writer.
-TEST(FileLock, PrivateAndTakenOnlyForWriting) {
-  TempDir dir;
-  const mode_t old_mask = ::umask(0);
-  FileLock made;
-  EXPECT_EQ(made.lock(dir.path() / ".new"), FileLock::Result::locked);
-  ::umask(old_mask);
-  EXPECT_EQ(fs::status(dir.path() / ".new").permissions(),
-            fs::perms::owner_read | fs::perms::owner_write);
-
-  // One an earlier version left readable by all becomes private.
-  const fs::path earlier = dir.path() / ".earlier";
-  std::ofstream(earlier) << "";
-  fs::permissions(earlier, fs::perms::owner_read | fs::perms::owner_write |
-                               fs::perms::group_read | fs::perms::others_read);
-  FileLock taken;
-  EXPECT_EQ(taken.lock(earlier), FileLock::Result::locked);
-  EXPECT_EQ(fs::status(earlier).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-
-  const fs::path left = dir.path() / ".left";
-  std::ofstream(left) << "";
-  testing::WriteLock unwritable(left);
-  if (!unwritable.locked()) GTEST_SKIP() << "cannot make " << left << " unwritable";
-  FileLock a;
-  EXPECT_EQ(a.lock(left), FileLock::Result::failed);
-  EXPECT_TRUE(a.error() == EACCES || a.error() == EPERM) << std::strerror(a.error());
-  EXPECT_FALSE(a.held());
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "platform/paths.hpp"
 #include "thermo/systems.hpp"
 #include "ui/app.hpp"
-#include "ui/photo.hpp"
 
 namespace velmora {
 
@@ -77,13 +76,8 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
                   save_csv();
                   return std::string();
                 }),
-      setting_cmd_(interp, "insight_setting",
-                   [this](tcl::Args) {
-                     setting_chosen();
-                     return std::string();
-                   }),
-      configure_cmd_(interp, "insight_configure", [this](tcl::Args args) {
-        on_configure(tcl::int_arg(args, 0), tcl::int_arg(args, 1));
+      setting_cmd_(interp, "insight_setting", [this](tcl::Args) {
+        setting_chosen();
         return std::string();
       }) {
   ask_save_path_ = [this](const std::string& name,
@@ -106,17 +100,19 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
 
   // The figure fills what the controls leave; it asks for little so the window keeps the
   // simulation page's size, and is rendered anew at the size it gets.
-  figure_frame_ = interp_.child_path(page, "figure");
-  interp_.call({"frame", figure_frame_, "-width", 600, "-height", 240, "-background", "white"});
-  interp_.call({"grid", figure_frame_, "-row", 0, "-column", 0, "-columnspan", 2, "-sticky", "nsew",
-                "-padx", 5, "-pady", 5});
-  photo_ = create_photo(interp_, "insight");
-  figure_label_ = figure_frame_ + ".image";
-  interp_.call({"label", figure_label_, "-image", photo_, "-borderwidth", 0, "-highlightthickness",
-                0, "-background", "white"});
-  interp_.call({"place", figure_label_, "-x", 0, "-y", 0, "-relwidth", 1, "-relheight", 1});
-  interp_.call(
-      {"bind", figure_frame_, "<Configure>", tcl::list({configure_cmd_.name(), "%w", "%h"})});
+  FigureViewOptions figure_options;
+  figure_options.photo_stem = "insight";
+  figure_options.frame_width = 600;
+  figure_options.frame_height = 240;
+  figure_options.smallest_px = 50;  // not laid out yet
+  figure_options.may_draw = [this] { return visible(); };
+  figure_options.render = [this](int width, int height) {
+    return plot::render(build_insight_figure(data_), width, height);
+  };
+  figure_ = std::make_unique<FigureView>(interp_, interp_.child_path(page, "figure"),
+                                         std::move(figure_options));
+  interp_.call({"grid", figure_->path(), "-row", 0, "-column", 0, "-columnspan", 2, "-sticky",
+                "nsew", "-padx", 5, "-pady", 5});
   build_figure_save();
 
   // The sweep controls.
@@ -225,7 +221,6 @@ DesignInsightPage::~DesignInsightPage() {
   job_.reset();
   target_.reset();
   frame_.destroy();
-  delete_photo(interp_, photo_);
 }
 
 bool DesignInsightPage::visible() const {
@@ -313,7 +308,7 @@ void DesignInsightPage::shown() {
   interp_.call({"update", "idletasks"});
   set_system(controller_.simulation_page().system_select().get());
   refresh_range(false);
-  if (dirty_) redraw();
+  if (figure_->stale()) redraw();
 }
 
 std::string DesignInsightPage::table_value(const std::string& row) const {
@@ -574,12 +569,7 @@ void DesignInsightPage::build_figure_save() {
         return std::string();
       });
   ask_figure_path_ = tk_ask_figure_path(interp_, path());
-  save_figure_button_ = figure_frame_ + ".save";
-  interp_.call({"ttk::button", save_figure_button_, "-text", "Save Figure As\u2026", "-command",
-                save_figure_cmd_->name()});
-  interp_.call({"place", save_figure_button_, "-relx", 1, "-x", -2, "-y", 2, "-anchor", "ne"});
-  interp_.call(
-      {"bind", save_figure_button_, "<Return>", tcl::list({save_figure_button_, "invoke"})});
+  save_figure_button_ = figure_->add_save_button(save_figure_cmd_->name());
 }
 
 void DesignInsightPage::save_figure() {
@@ -593,33 +583,8 @@ void DesignInsightPage::save_figure() {
       {o.severity, (sweep_summary_.empty() ? "" : sweep_summary_ + "\n") + o.text, o.reason});
 }
 
-void DesignInsightPage::on_configure(int width, int height) {
-  // Dragging a window edge sends a stream of sizes: render once the last one has settled.
-  pending_width_ = width;
-  pending_height_ = height;
-  const unsigned long generation = ++resize_generation_;
-  timers_.after(kResizeSettleMs, [this, generation] {
-    if (generation != resize_generation_) return;
-    if (pending_width_ == width_ && pending_height_ == height_ && !dirty_) return;
-    if (visible()) render(pending_width_, pending_height_);
-  });
-}
-
 void DesignInsightPage::redraw() {
-  dirty_ = true;
-  if (!visible()) return;
-  const int w = std::stoi(interp_.call({"winfo", "width", figure_frame_}));
-  const int h = std::stoi(interp_.call({"winfo", "height", figure_frame_}));
-  render(w, h);
-}
-
-void DesignInsightPage::render(int width, int height) {
-  if (width < 50 || height < 50) return;  // not laid out yet
-  put_argb32(interp_, photo_, plot::render(build_insight_figure(data_), width, height));
-  width_ = width;
-  height_ = height;
-  dirty_ = false;
-  ++renders_;
+  figure_->redraw();
 }
 
 }  // namespace velmora

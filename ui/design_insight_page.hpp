@@ -10,6 +10,7 @@
 
 #include "column/insight_figure.hpp"
 #include "column/run.hpp"
+#include "ui/figure_view.hpp"
 #include "ui/plot_window.hpp"
 #include "ui/target_panel.hpp"
 #include "ui/tcl.hpp"
@@ -68,8 +69,8 @@ class DesignInsightPage {
   std::string run_caption() const;
   std::string sweep_status() const;
 
-  const std::string& figure_label() const { return figure_label_; }
-  const std::string& photo() const { return photo_; }
+  const std::string& figure_label() const { return figure_->label(); }
+  const std::string& photo() const { return figure_->photo(); }
   const std::string& setting_select() const { return setting_box_; }
   const std::string& from_entry() const { return from_entry_; }
   const std::string& to_entry() const { return to_entry_; }
@@ -78,13 +79,13 @@ class DesignInsightPage {
   const std::string& save_button() const { return save_button_; }
   const std::string& progress_bar() const { return progress_; }
   TargetPanel& target_panel() { return *target_; }
-  int rendered_width() const { return width_; }
-  int rendered_height() const { return height_; }
-  int render_count() const { return renders_; }
+  int rendered_width() const { return figure_->rendered_width(); }
+  int rendered_height() const { return figure_->rendered_height(); }
+  int render_count() const { return figure_->render_count(); }
 
   // Longest stretch of solving between two turns of the event loop.
   static constexpr int kSliceMs = 30;
-  static constexpr int kResizeSettleMs = 100;
+  static constexpr int kResizeSettleMs = FigureView::kResizeSettleMs;
 
  private:
   struct SweepJob;
@@ -98,9 +99,7 @@ class DesignInsightPage {
   void set_status(const Outcome& status);
   void clear_sweep(const std::string& status);
   void clear_limits(const std::string& why);
-  void on_configure(int width, int height);
   void redraw();
-  void render(int width, int height);
   void build_figure_save();
 
   tcl::Interp& interp_;
@@ -111,7 +110,7 @@ class DesignInsightPage {
   std::string save_figure_button_;
   std::unique_ptr<tcl::Command> save_figure_cmd_;
 
-  std::string figure_frame_, figure_label_, photo_;
+  std::unique_ptr<FigureView> figure_;
   std::string table_frame_, hint_label_, run_label_;
   std::vector<std::pair<std::string, std::string>> table_rows_;  // row name, value label
   std::string sweep_frame_, setting_box_, from_entry_, to_entry_, points_entry_;
@@ -132,13 +131,9 @@ class DesignInsightPage {
   std::unique_ptr<SweepJob> job_;
   std::unique_ptr<TargetPanel> target_;
   unsigned long sweep_generation_ = 0;
-  bool dirty_ = true;
-  int width_ = 0, height_ = 0, renders_ = 0;
-  int pending_width_ = 0, pending_height_ = 0;
-  unsigned long resize_generation_ = 0;
 
   tcl::TimerQueue timers_;
-  tcl::Command sweep_cmd_, save_cmd_, setting_cmd_, configure_cmd_;
+  tcl::Command sweep_cmd_, save_cmd_, setting_cmd_;
 };
 
 }  // namespace velmora

@@ -13,7 +13,6 @@
 #include "platform/paths.hpp"
 #include "thermo/systems.hpp"
 #include "ui/app.hpp"
-#include "ui/photo.hpp"
 
 namespace velmora {
 namespace {
@@ -128,15 +127,6 @@ ExplorePage::ExplorePage(tcl::Interp& interp, const std::string& container,
                    step(s, tcl::int_arg(args, 1));
                  return std::string();
                }),
-      configure_cmd_(interp, "explore_configure",
-                     [this](tcl::Args args) {
-                       const int w = tcl::int_arg(args, 0), h = tcl::int_arg(args, 1);
-                       if (w == figure_width_ && h == figure_height_) return std::string();
-                       figure_width_ = w;
-                       figure_height_ = h;
-                       if (drawn_) request_frame();
-                       return std::string();
-                     }),
       pin_cmd_(interp, "explore_pin",
                [this](tcl::Args) {
                  pin();
@@ -169,7 +159,6 @@ ExplorePage::~ExplorePage() {
   // A frame on the worker thread reads the page's curves and pin: wait for it.
   if (worker_.valid()) worker_.wait();
   frame_.destroy();
-  delete_photo(interp_, photo_);
 }
 
 void ExplorePage::build_controls() {
@@ -278,32 +267,29 @@ void ExplorePage::build_sliders() {
 
 void ExplorePage::build_figure_and_status() {
   const std::string& page = path();
-  // The figure asks for little, so that the page never raises the window's minimum size, and
-  // is rendered at the size it gets.
-  figure_frame_ = interp_.child_path(page, "figure");
-  interp_.call({"frame", figure_frame_, "-width", 480, "-height", 240, "-background", "white"});
-  interp_.call({"grid", figure_frame_, "-row", 0, "-column", 1, "-sticky", "nsew", "-padx",
+  // The figure asks for little, so that the page never raises the window's minimum size; a
+  // frame is made (on a worker thread when slow) at each new size it gets.
+  FigureViewOptions figure_options;
+  figure_options.photo_stem = "explore";
+  figure_options.frame_width = 480;
+  figure_options.frame_height = 240;
+  figure_options.settle_ms = 0;  // frames coalesce on their own: one in the making at a time
+  figure_options.label_options = {"-anchor", "n"};
+  figure_options.resized = [this](int, int) {
+    if (drawn_) request_frame();
+  };
+  figure_ = std::make_unique<FigureView>(interp_, interp_.child_path(page, "figure"),
+                                         std::move(figure_options));
+  interp_.call({"grid", figure_->path(), "-row", 0, "-column", 1, "-sticky", "nsew", "-padx",
                 tcl::list({0, 5}), "-pady", 5});
-  photo_ = create_photo(interp_, "explore");
-  figure_label_ = figure_frame_ + ".image";
-  interp_.call({"label", figure_label_, "-image", photo_, "-borderwidth", 0, "-highlightthickness",
-                0, "-background", "white", "-anchor", "n"});
-  interp_.call({"place", figure_label_, "-x", 0, "-y", 0, "-relwidth", 1, "-relheight", 1});
-  interp_.call(
-      {"bind", figure_frame_, "<Configure>", tcl::list({configure_cmd_.name(), "%w", "%h"})});
-  // Save Figure As… in the figure's top right corner, in the white margin above the panels.
+  // Save Figure As… in the figure's top right corner.
   save_figure_cmd_ =
       std::make_unique<tcl::Command>(interp_, "explore_save_figure", [this](tcl::Args) {
         save_figure();
         return std::string();
       });
   ask_figure_path_ = tk_ask_figure_path(interp_, page);
-  save_figure_button_ = figure_frame_ + ".save";
-  interp_.call({"ttk::button", save_figure_button_, "-text", "Save Figure As\u2026", "-command",
-                save_figure_cmd_->name()});
-  interp_.call({"place", save_figure_button_, "-relx", 1, "-x", -2, "-y", 2, "-anchor", "ne"});
-  interp_.call(
-      {"bind", save_figure_button_, "<Return>", tcl::list({save_figure_button_, "invoke"})});
+  save_figure_button_ = figure_->add_save_button(save_figure_cmd_->name());
 
   status_label_ = interp_.child_path(page, "status");
   interp_.call({"label", status_label_, "-text", "", "-background", "white", "-anchor", "w",
@@ -448,9 +434,10 @@ void ExplorePage::make_frame() {
   const EquilibriumCurve& curve = equilibrium_curve(*find_system(s.system));
   // The figure keeps its 2:1 shape inside the room it has.
   int w = kFallbackWidth, h = kFallbackHeight;
-  if (figure_width_ >= 50 && figure_height_ >= 50) {
-    w = std::min(figure_width_, 2 * figure_height_);
-    h = std::min(figure_height_, figure_width_ / 2);
+  const int room_w = figure_->width(), room_h = figure_->height();
+  if (room_w >= 50 && room_h >= 50) {
+    w = std::min(room_w, 2 * room_h);
+    h = std::min(room_h, room_w / 2);
   }
   // The pin's legend names what differs from the settings of this frame.
   if (pinned_ && pinned_->label != pinned_label(pin_settings_, s))
@@ -489,7 +476,7 @@ void ExplorePage::frame_done() {
 
 void ExplorePage::show_frame(ExploreFrame f) {
   last_frame_seconds_ = f.seconds;
-  put_argb32(interp_, photo_, f.image);
+  figure_->show(f.image);
   interp_.call({status_label_, "configure", "-text", f.status.text, "-foreground",
                 f.status.failed() ? SimulationPage::kWarningColour : "black"});
   std::string warnings;

@@ -16,6 +16,7 @@
 #include "column/figure.hpp"
 #include "column/settings.hpp"
 #include "platform/plot.hpp"
+#include "ui/figure_view.hpp"
 #include "ui/plot_window.hpp"
 #include "ui/tcl.hpp"
 #include "ui/widgets.hpp"
@@ -101,8 +102,8 @@ class ExplorePage {
   const std::string& use_button() const { return use_button_; }
   const std::string& status_label() const { return status_label_; }
   const std::string& warning_label() const { return warning_label_; }
-  const std::string& photo() const { return photo_; }
-  const std::string& figure_frame() const { return figure_frame_; }
+  const std::string& photo() const { return figure_->photo(); }
+  const std::string& figure_frame() const { return figure_->path(); }
   bool pinned() const { return pinned_ != nullptr; }
   // The pinned column's legend entry as the figure shows it ("" without a pin).
   std::string pin_label() const { return pinned_ ? pinned_->label : std::string(); }
@@ -148,11 +149,11 @@ class ExplorePage {
   std::optional<SimulationSettings> taken_;  // last taken from or given to the simulation page
   InputRanges taken_ranges_{};               // the ranges in force then
 
-  std::string controls_, sliders_frame_, figure_frame_, figure_label_, photo_;
+  std::string controls_, sliders_frame_;
+  std::unique_ptr<FigureView> figure_;
   std::string status_label_, warning_label_, pin_button_, clear_pin_button_, use_button_;
   std::unique_ptr<Dropdown> mode_select_, system_select_;
   std::vector<Slider> sliders_;
-  int figure_width_ = 0, figure_height_ = 0;
   // The window's size before the page widened it and the size it widened it to ("WxH").
   std::optional<std::string> grown_from_, grown_to_;
 
@@ -176,7 +177,7 @@ class ExplorePage {
   std::future<ExploreFrame> worker_;
 
   tcl::TimerQueue timers_;
-  tcl::Command slider_cmd_, key_cmd_, configure_cmd_, pin_cmd_, clear_pin_cmd_, use_cmd_;
+  tcl::Command slider_cmd_, key_cmd_, pin_cmd_, clear_pin_cmd_, use_cmd_;
 };
 
 }  // namespace velmora

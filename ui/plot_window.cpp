@@ -1,5 +1,5 @@
-// The plot window: toplevel, icon, the figure as a photo in a label that fills the grid, and
-// the debounced re-render when the user resizes the window.
+// The plot window: toplevel, icon, the figure view that fills the grid (re-rendered once a resize
+// has settled), the save bar and the window's keys.
 #include "ui/plot_window.hpp"
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 
 #include "column/completed_run.hpp"
 #include "column/result_files.hpp"
-#include "ui/photo.hpp"
 
 namespace velmora {
 
@@ -77,18 +76,6 @@ PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::stri
     : interp_(interp),
       figure_(std::move(figure)),
       path_(interp.child_path(".", "plots")),
-      timers_(interp),
-      configure_cmd_(interp, "plot_configure",
-                     [this](tcl::Args args) {
-                       on_configure(tcl::int_arg(args, 0), tcl::int_arg(args, 1));
-                       return std::string();
-                     }),
-      destroyed_cmd_(interp, "plot_destroyed",
-                     [this](tcl::Args) {
-                       // The user closed the window: its picture goes with it.
-                       delete_photo(interp_, photo_);
-                       return std::string();
-                     }),
       key_cmd_(interp, "plot_key", [this](tcl::Args args) {
         const std::string key = args.empty() ? "" : Tcl_GetString(args[0]);
         if (key == "close") {
@@ -125,12 +112,17 @@ PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::stri
                     std::to_string(place.y)});
   if (!icon_image.empty()) interp_.call({"wm", "iconphoto", path_, icon_image});
 
-  photo_ = create_photo(interp_, "plot");
-  label_ = path_ + ".figure";
-  interp_.call({"label", label_, "-image", photo_, "-borderwidth", 0, "-highlightthickness", 0,
-                "-padx", 0, "-pady", 0, "-background", "white"});
-  interp_.call({"grid", label_, "-row", 0, "-column", 0, "-rowspan", 2, "-columnspan", 3, "-sticky",
-                "nsew"});
+  // The figure, re-rendered at the size the window gives it once a resize has settled.
+  FigureViewOptions figure_options;
+  figure_options.photo_stem = "plot";
+  figure_options.label_options = {"-padx", 0, "-pady", 0};
+  figure_options.may_draw = [this] { return exists(); };
+  figure_options.render = [this](int width, int height) {
+    return plot::render(figure_, width, height);
+  };
+  view_ = std::make_unique<FigureView>(interp_, path_ + ".figure", std::move(figure_options));
+  interp_.call({"grid", view_->path(), "-row", 0, "-column", 0, "-rowspan", 2, "-columnspan", 3,
+                "-sticky", "nsew"});
   for (int r = 0; r < 2; ++r) interp_.call({"grid", "rowconfigure", path_, r, "-weight", 1});
   for (int c = 0; c < 3; ++c) interp_.call({"grid", "columnconfigure", path_, c, "-weight", 1});
   build_bar();
@@ -139,15 +131,12 @@ PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::stri
 
   // The window opens at its place; the figure starts at the size the bar leaves it.
   interp_.call({"update", "idletasks"});
-  render(w, std::max(2, h - std::stoi(interp_.call({"winfo", "reqheight", bar_}))));
-
-  interp_.call({"bind", label_, "<Configure>", tcl::list({configure_cmd_.name(), "%w", "%h"})});
-  interp_.call({"bind", label_, "<Destroy>", tcl::list({destroyed_cmd_.name()})});
+  view_->render_at(w, std::max(2, h - std::stoi(interp_.call({"winfo", "reqheight", bar_}))));
 }
 
 PlotWindow::~PlotWindow() {
+  // The figure's photo goes with the window.
   close();
-  delete_photo(interp_, photo_);
 }
 
 bool PlotWindow::exists() const {
@@ -211,24 +200,6 @@ void PlotWindow::save_figure_as() {
 
 std::string PlotWindow::save_status() const {
   return exists() ? interp_.call({save_label_, "cget", "-text"}) : std::string();
-}
-
-void PlotWindow::on_configure(int width, int height) {
-  // Dragging a window edge sends a stream of sizes: render once the last one has settled.
-  const unsigned long generation = ++resize_generation_;
-  timers_.after(kResizeSettleMs, [this, generation, width, height] {
-    if (generation != resize_generation_ || !exists()) return;
-    if (width == width_ && height == height_) return;
-    render(width, height);
-  });
-}
-
-void PlotWindow::render(int width, int height) {
-  if (width < 2 || height < 2) return;  // not mapped yet, or squeezed to nothing
-  put_argb32(interp_, photo_, plot::render(figure_, width, height));
-  width_ = width;
-  height_ = height;
-  ++renders_;
 }
 
 }  // namespace velmora

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/outcome.hpp"
 #include "platform/plot.hpp"
+#include "ui/figure_view.hpp"
 #include "ui/tcl.hpp"
 
 namespace velmora {
@@ -72,37 +74,28 @@ class PlotWindow {
   std::string save_status() const;
 
   const std::string& path() const { return path_; }
-  const std::string& figure_widget() const { return label_; }
-  const std::string& photo() const { return photo_; }
-  int rendered_width() const { return width_; }
-  int rendered_height() const { return height_; }
-  int render_count() const { return renders_; }
+  const std::string& figure_widget() const { return view_->label(); }
+  const std::string& photo() const { return view_->photo(); }
+  int rendered_width() const { return view_->rendered_width(); }
+  int rendered_height() const { return view_->rendered_height(); }
+  int render_count() const { return view_->render_count(); }
 
   // How long the figure waits after the last <Configure> before it renders again.
-  static constexpr int kResizeSettleMs = 100;
+  static constexpr int kResizeSettleMs = FigureView::kResizeSettleMs;
 
  private:
-  void on_configure(int width, int height);
-  void render(int width, int height);
   void build_bar();
   void bind_keys();
 
   tcl::Interp& interp_;
   plot::Figure figure_;
   std::string path_;
-  std::string label_;
-  std::string photo_;
   std::string bar_, save_button_, save_label_;
   std::function<void(int)> page_keys_;
   AskFigurePath ask_path_;
   std::string suggested_name_ = "Velmora_Figure.png", suggested_folder_;
-  int width_ = 0, height_ = 0;
-  int renders_ = 0;
-  unsigned long resize_generation_ = 0;
-  tcl::TimerQueue timers_;
-  tcl::Command configure_cmd_;
-  tcl::Command destroyed_cmd_;
   tcl::Command key_cmd_;
+  std::unique_ptr<FigureView> view_;
 };
 
 }  // namespace velmora

@@ -47,6 +47,21 @@ void wrap_to_panel(tcl::Interp& interp, const std::string& label) {
        tcl::list({label, "configure", "-wraplength"}).str() + " [expr {max(%w - 4, 100)}]"});
 }
 
+// Tk's save dialog over the toplevel of `widget`, for a sweep's CSV file.
+AskSavePath tk_ask_csv_path(tcl::Interp& interp, std::string widget) {
+  return [&interp, widget = std::move(widget)](
+             const std::string& name, const std::string& folder) -> std::optional<std::string> {
+    const tcl::Obj types =
+        tcl::list({tcl::list({"CSV files", ".csv"}), tcl::list({"All files", "*"})});
+    const std::string path =
+        interp.call({"tk_getSaveFile", "-parent", interp.call({"winfo", "toplevel", widget}),
+                     "-title", "Save Sweep as CSV", "-initialdir", folder, "-initialfile", name,
+                     "-defaultextension", ".csv", "-filetypes", types});
+    if (path.empty()) return std::nullopt;
+    return path;
+  };
+}
+
 const char* kRows[] = {"System",
                        "Azeotrope",
                        "R_min",
@@ -80,24 +95,25 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
         setting_chosen();
         return std::string();
       }) {
-  ask_save_path_ = [this](const std::string& name,
-                          const std::string& folder) -> std::optional<std::string> {
-    const tcl::Obj types =
-        tcl::list({tcl::list({"CSV files", ".csv"}), tcl::list({"All files", "*"})});
-    const std::string path = interp_.call(
-        {"tk_getSaveFile", "-parent", interp_.call({"winfo", "toplevel", this->path()}), "-title",
-         "Save Sweep as CSV", "-initialdir", folder, "-initialfile", name, "-defaultextension",
-         ".csv", "-filetypes", types});
-    if (path.empty()) return std::nullopt;
-    return path;
-  };
+  ask_save_path_ = tk_ask_csv_path(interp_, path());
 
   const std::string& page = path();
   interp_.call({page, "configure", "-background", "white"});
+  // The figure across the top; under it the sweep and the limits side by side, then the
+  // target strip.
   interp_.call({"grid", "rowconfigure", page, 0, "-weight", 1});
   interp_.call({"grid", "columnconfigure", page, 0, "-weight", 1});
   interp_.call({"grid", "columnconfigure", page, 1, "-weight", 1});
+  build_figure();
+  build_sweep();
+  build_limits_table();
+  build_target();
 
+  mode_ = controller_.simulation_page().mode_select().get();
+  set_system(controller_.simulation_page().system_select().get());
+}
+
+void DesignInsightPage::build_figure() {
   // The figure fills what the controls leave; it asks for little so the window keeps the
   // simulation page's size, and is rendered anew at the size it gets.
   FigureViewOptions figure_options;
@@ -109,14 +125,23 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   figure_options.render = [this](int width, int height) {
     return plot::render(build_insight_figure(data_), width, height);
   };
-  figure_ = std::make_unique<FigureView>(interp_, interp_.child_path(page, "figure"),
+  figure_ = std::make_unique<FigureView>(interp_, interp_.child_path(path(), "figure"),
                                          std::move(figure_options));
   interp_.call({"grid", figure_->path(), "-row", 0, "-column", 0, "-columnspan", 2, "-sticky",
                 "nsew", "-padx", 5, "-pady", 5});
-  build_figure_save();
+  // Save Figure As… in the figure's top right corner.
+  save_figure_cmd_ =
+      std::make_unique<tcl::Command>(interp_, "insight_save_figure", [this](tcl::Args) {
+        save_figure();
+        return std::string();
+      });
+  ask_figure_path_ = tk_ask_figure_path(interp_, path());
+  save_figure_button_ = figure_->add_save_button(save_figure_cmd_->name());
+}
 
-  // The sweep controls.
-  sweep_frame_ = interp_.child_path(page, "sweep");
+void DesignInsightPage::build_sweep() {
+  // The setting to sweep, its range and points, Sweep and Save CSV, the progress and status.
+  sweep_frame_ = interp_.child_path(path(), "sweep");
   interp_.call({"ttk::labelframe", sweep_frame_, "-text", "One-Setting Sweep"});
   interp_.call(
       {"grid", sweep_frame_, "-row", 1, "-column", 0, "-sticky", "nsew", "-padx", 10, "-pady", 10});
@@ -176,9 +201,11 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   interp_.call({"grid", status_label_, "-row", 3, "-column", 0, "-columnspan", 6, "-sticky", "w",
                 "-padx", 5, "-pady", 3});
   wrap_to_panel(interp_, status_label_);
+}
 
+void DesignInsightPage::build_limits_table() {
   // The small table of the run's limits.
-  table_frame_ = interp_.child_path(page, "limits");
+  table_frame_ = interp_.child_path(path(), "limits");
   interp_.call({"ttk::labelframe", table_frame_, "-text", "Column Limits"});
   interp_.call(
       {"grid", table_frame_, "-row", 1, "-column", 1, "-sticky", "nsew", "-padx", 10, "-pady", 10});
@@ -207,14 +234,13 @@ DesignInsightPage::DesignInsightPage(tcl::Interp& interp, const std::string& con
   interp_.call({"grid", hint_label_, "-row", 6, "-column", 0, "-columnspan", 4, "-sticky", "w",
                 "-padx", 5, "-pady", 5});
   wrap_to_panel(interp_, hint_label_);
+}
 
+void DesignInsightPage::build_target() {
   // Design to a target, in a strip under the sweep and the limits.
-  target_ = std::make_unique<TargetPanel>(interp_, page, controller_);
+  target_ = std::make_unique<TargetPanel>(interp_, path(), controller_);
   interp_.call({"grid", target_->path(), "-row", 2, "-column", 0, "-columnspan", 2, "-sticky",
                 "nsew", "-padx", 10, "-pady", tcl::list({0, 10})});
-
-  mode_ = controller_.simulation_page().mode_select().get();
-  set_system(controller_.simulation_page().system_select().get());
 }
 
 DesignInsightPage::~DesignInsightPage() {
@@ -560,17 +586,6 @@ void DesignInsightPage::save_csv() {
 }
 
 // ---- Figure ----
-
-void DesignInsightPage::build_figure_save() {
-  // Save Figure As… in the figure's top right corner, in the white margin above the panels.
-  save_figure_cmd_ =
-      std::make_unique<tcl::Command>(interp_, "insight_save_figure", [this](tcl::Args) {
-        save_figure();
-        return std::string();
-      });
-  ask_figure_path_ = tk_ask_figure_path(interp_, path());
-  save_figure_button_ = figure_->add_save_button(save_figure_cmd_->name());
-}
 
 void DesignInsightPage::save_figure() {
   if (!ask_figure_path_) return;

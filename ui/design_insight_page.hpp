@@ -90,6 +90,10 @@ class DesignInsightPage {
  private:
   struct SweepJob;
 
+  void build_figure();
+  void build_sweep();
+  void build_limits_table();
+  void build_target();
   bool visible() const;
   void update_table();
   void refresh_range(bool force);
@@ -100,7 +104,6 @@ class DesignInsightPage {
   void clear_sweep(const std::string& status);
   void clear_limits(const std::string& why);
   void redraw();
-  void build_figure_save();
 
   tcl::Interp& interp_;
   MainApplication& controller_;

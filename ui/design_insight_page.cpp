@@ -146,10 +146,7 @@ void DesignInsightPage::build_sweep() {
   interp_.call(
       {"grid", sweep_frame_, "-row", 1, "-column", 0, "-sticky", "nsew", "-padx", 10, "-pady", 10});
   auto caption = [this](const std::string& text, int row, int column) {
-    const std::string l = interp_.child_path(sweep_frame_, "caption");
-    interp_.call({"ttk::label", l, "-text", text});
-    interp_.call(
-        {"grid", l, "-row", row, "-column", column, "-sticky", "w", "-padx", 5, "-pady", 3});
+    panel_caption(interp_, sweep_frame_, text, {row, column});
   };
   std::vector<tcl::Word> labels;
   for (Setting s : kSettings) labels.emplace_back(setting_label(s));
@@ -158,8 +155,7 @@ void DesignInsightPage::build_sweep() {
   setting_box_ = interp_.child_path(sweep_frame_, "setting");
   interp_.call({"ttk::combobox", setting_box_, "-state", "readonly", "-width", 24, "-textvariable",
                 setting_var_->name(), "-values", tcl::list(labels)});
-  interp_.call({"grid", setting_box_, "-row", 0, "-column", 1, "-columnspan", 5, "-sticky", "w",
-                "-padx", 5, "-pady", 3});
+  grid_in_panel(interp_, setting_box_, {0, 1, 5});
   interp_.call({"bind", setting_box_, "<<ComboboxSelected>>", tcl::list({setting_cmd_.name()})});
 
   auto entry = [this](std::unique_ptr<TclVar>& var, std::string_view stem, int width, int column) {
@@ -167,7 +163,7 @@ void DesignInsightPage::build_sweep() {
     const std::string e = interp_.child_path(sweep_frame_, stem);
     interp_.call({"ttk::entry", e, "-width", width, "-textvariable", var->name()});
     bind_select_all(interp_, e);
-    interp_.call({"grid", e, "-row", 1, "-column", column, "-sticky", "w", "-padx", 5, "-pady", 3});
+    grid_in_panel(interp_, e, {1, column});
     return e;
   };
   caption("From", 1, 0);
@@ -178,28 +174,18 @@ void DesignInsightPage::build_sweep() {
   points_entry_ = entry(points_var_, "points", 5, 5);
   points_var_->set(std::to_string(kDefaultSweepPoints));
 
-  sweep_button_ = interp_.child_path(sweep_frame_, "sweep_button");
-  interp_.call({"ttk::button", sweep_button_, "-text", "Sweep", "-width", 10, "-command",
-                sweep_cmd_.name()});
-  interp_.call({"grid", sweep_button_, "-row", 2, "-column", 0, "-columnspan", 2, "-sticky", "we",
-                "-padx", 5, "-pady", 5});
-  save_button_ = interp_.child_path(sweep_frame_, "save_button");
-  interp_.call(
-      {"ttk::button", save_button_, "-text", "Save CSV\u2026", "-command", save_cmd_.name()});
-  interp_.call({"grid", save_button_, "-row", 2, "-column", 2, "-columnspan", 2, "-sticky", "we",
-                "-padx", 5, "-pady", 5});
+  sweep_button_ = panel_button(interp_, sweep_frame_, "sweep_button", "Sweep", sweep_cmd_.name(),
+                               {.row = 2, .column = 0, .columns = 2, .pady = 5}, 10);
+  save_button_ = panel_button(interp_, sweep_frame_, "save_button", "Save CSV\u2026",
+                              save_cmd_.name(), {.row = 2, .column = 2, .columns = 2, .pady = 5});
   interp_.call({save_button_, "state", "disabled"});
-  for (const std::string& b : {sweep_button_, save_button_})
-    interp_.call({"bind", b, "<Return>", tcl::list({b, "invoke"})});
   progress_ = interp_.child_path(sweep_frame_, "progress");
   interp_.call({"ttk::progressbar", progress_, "-orient", "horizontal", "-length", 160, "-mode",
                 "determinate", "-maximum", 1, "-value", 0});
-  interp_.call({"grid", progress_, "-row", 2, "-column", 4, "-columnspan", 2, "-sticky", "we",
-                "-padx", 5, "-pady", 5});
+  grid_in_panel(interp_, progress_, {.row = 2, .column = 4, .columns = 2, .pady = 5}, "we");
   status_label_ = interp_.child_path(sweep_frame_, "status");
   interp_.call({"ttk::label", status_label_, "-text", "", "-wraplength", 380});
-  interp_.call({"grid", status_label_, "-row", 3, "-column", 0, "-columnspan", 6, "-sticky", "w",
-                "-padx", 5, "-pady", 3});
+  grid_in_panel(interp_, status_label_, {3, 0, 6});
   wrap_to_panel(interp_, status_label_);
 }
 
@@ -231,8 +217,7 @@ void DesignInsightPage::build_limits_table() {
   hint_label_ = interp_.child_path(table_frame_, "hint");
   interp_.call(
       {"ttk::label", hint_label_, "-text", "", "-wraplength", 420, "-foreground", "#B22222"});
-  interp_.call({"grid", hint_label_, "-row", 6, "-column", 0, "-columnspan", 4, "-sticky", "w",
-                "-padx", 5, "-pady", 5});
+  grid_in_panel(interp_, hint_label_, {.row = 6, .column = 0, .columns = 4, .pady = 5});
   wrap_to_panel(interp_, hint_label_);
 }
 

@@ -51,10 +51,7 @@ TargetPanel::TargetPanel(tcl::Interp& interp, const std::string& parent,
   frame_ = interp_.child_path(parent, "target");
   interp_.call({"ttk::labelframe", frame_, "-text", "Target"});
   auto caption = [this](const std::string& text, int row, int column) {
-    const std::string l = interp_.child_path(frame_, "caption");
-    interp_.call({"ttk::label", l, "-text", text});
-    interp_.call(
-        {"grid", l, "-row", row, "-column", column, "-sticky", "w", "-padx", 5, "-pady", 3});
+    panel_caption(interp_, frame_, text, {row, column});
   };
   auto combo = [this](std::unique_ptr<TclVar>& var, std::string_view stem,
                       const std::vector<tcl::Word>& values, const char* first, int row,
@@ -63,8 +60,7 @@ TargetPanel::TargetPanel(tcl::Interp& interp, const std::string& parent,
     const std::string box = interp_.child_path(frame_, stem);
     interp_.call({"ttk::combobox", box, "-state", "readonly", "-width", 4, "-textvariable",
                   var->name(), "-values", tcl::list(values)});
-    interp_.call(
-        {"grid", box, "-row", row, "-column", column, "-sticky", "w", "-padx", 5, "-pady", 3});
+    grid_in_panel(interp_, box, {row, column});
     return box;
   };
   caption("Target", 0, 0);
@@ -74,27 +70,17 @@ TargetPanel::TargetPanel(tcl::Interp& interp, const std::string& parent,
   value_entry_ = interp_.child_path(frame_, "value");
   interp_.call({"ttk::entry", value_entry_, "-width", 7, "-textvariable", value_var_->name()});
   bind_select_all(interp_, value_entry_);
-  interp_.call(
-      {"grid", value_entry_, "-row", 0, "-column", 3, "-sticky", "w", "-padx", 5, "-pady", 3});
+  grid_in_panel(interp_, value_entry_, {0, 3});
   caption("Vary", 0, 4);
   vary_box_ = combo(vary_var_, "vary", {kVaries[0], kVaries[1], kVaries[2]}, kVaries[0], 0, 5);
 
-  find_button_ = interp_.child_path(frame_, "find");
-  interp_.call(
-      {"ttk::button", find_button_, "-text", "Find", "-width", 8, "-command", find_cmd_.name()});
-  interp_.call({"grid", find_button_, "-row", 1, "-column", 0, "-columnspan", 2, "-sticky", "we",
-                "-padx", 5, "-pady", 3});
-  use_button_ = interp_.child_path(frame_, "use");
-  interp_.call(
-      {"ttk::button", use_button_, "-text", "Use on Simulation Page", "-command", use_cmd_.name()});
-  interp_.call({"grid", use_button_, "-row", 1, "-column", 2, "-columnspan", 4, "-sticky", "we",
-                "-padx", 5, "-pady", 3});
+  find_button_ = panel_button(interp_, frame_, "find", "Find", find_cmd_.name(), {1, 0, 2}, 8);
+  use_button_ =
+      panel_button(interp_, frame_, "use", "Use on Simulation Page", use_cmd_.name(), {1, 2, 4});
   interp_.call({use_button_, "state", "disabled"});
   // Return finds from any control of the panel; on a button it presses that button.
   for (const std::string& w : {key_box_, value_entry_, vary_box_})
     interp_.call({"bind", w, "<Return>", tcl::list({find_button_, "invoke"})});
-  for (const std::string& b : {find_button_, use_button_})
-    interp_.call({"bind", b, "<Return>", tcl::list({b, "invoke"})});
 
   // A low strip: the controls, then the outcome in words, then the curve.
   const std::string words = interp_.child_path(frame_, "words");

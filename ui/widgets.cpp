@@ -1,4 +1,5 @@
-// Dropdown, NumberInput and FilenameInput: layout, live checks on delayed timers, clamping.
+// Dropdown, NumberInput and FilenameInput: layout, live checks on delayed timers, clamping; the
+// control panels' grid cells, captions and buttons.
 #include "ui/widgets.hpp"
 
 #include <string_view>
@@ -54,6 +55,40 @@ void bind_select_all(tcl::Interp& interp, const std::string& entry) {
   const std::string script = tcl::list({entry, "selection", "range", 0, "end"}).str() + "; " +
                              tcl::list({entry, "icursor", "end"}).str() + "; break";
   for (const char* key : {"<Control-a>", "<Control-A>"}) interp.call({"bind", entry, key, script});
+}
+
+void grid_in_panel(tcl::Interp& interp, const std::string& widget, PanelCell cell,
+                   const char* sticky) {
+  std::vector<tcl::Word> call = {"grid", widget, "-row", cell.row, "-column", cell.column};
+  if (cell.columns > 1) {
+    call.emplace_back("-columnspan");
+    call.emplace_back(cell.columns);
+  }
+  call.insert(call.end(), {"-sticky", sticky, "-padx", 5, "-pady", cell.pady});
+  interp.call(call);
+}
+
+std::string panel_caption(tcl::Interp& interp, const std::string& panel, const std::string& text,
+                          PanelCell cell) {
+  const std::string label = interp.child_path(panel, "caption");
+  interp.call({"ttk::label", label, "-text", text});
+  grid_in_panel(interp, label, cell);
+  return label;
+}
+
+std::string panel_button(tcl::Interp& interp, const std::string& panel, std::string_view stem,
+                         const std::string& text, const std::string& command, PanelCell cell,
+                         int width) {
+  const std::string button = interp.child_path(panel, stem);
+  std::vector<tcl::Word> create = {"ttk::button", button, "-text", text, "-command", command};
+  if (width > 0) {
+    create.emplace_back("-width");
+    create.emplace_back(width);
+  }
+  interp.call(create);
+  grid_in_panel(interp, button, cell, "we");
+  interp.call({"bind", button, "<Return>", tcl::list({button, "invoke"})});
+  return button;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The validated input widgets of the simulation page: a captioned option menu (Dropdown), a
-// range-checked number entry (NumberInput) and a simulation-name entry (FilenameInput).
+// range-checked number entry (NumberInput) and a simulation-name entry (FilenameInput); the
+// grid cells, captions and buttons of the control panels.
 #pragma once
 
 #include <functional>
@@ -31,6 +32,25 @@ void show_status_line(tcl::Interp& interp, const std::string& label, const Outco
 
 // Ctrl+A in the entry selects its whole text.
 void bind_select_all(tcl::Interp& interp, const std::string& entry);
+
+// A cell of a control panel's grid (the sweep, the target strip): its row and column, the
+// columns it spans and the room above and below it; left and right every control has 5 pixels.
+struct PanelCell {
+  int row = 0, column = 0, columns = 1;
+  int pady = 3;
+};
+
+// Grids the widget into the cell, held to the given side of it ("w"; "we" fills it).
+void grid_in_panel(tcl::Interp& interp, const std::string& widget, PanelCell cell,
+                   const char* sticky = "w");
+// A caption (themed label) to the west of its cell; returns its path.
+std::string panel_caption(tcl::Interp& interp, const std::string& panel, const std::string& text,
+                          PanelCell cell);
+// A themed button that runs the command, filling its cell; Return on it presses it. Its width
+// in characters, or 0 for its text's own. Returns its path.
+std::string panel_button(tcl::Interp& interp, const std::string& panel, std::string_view stem,
+                         const std::string& text, const std::string& command, PanelCell cell,
+                         int width = 0);
 
 // A classic Tk frame that holds a widget's parts; destroying it destroys the Tk window tree.
 class WidgetFrame {

@@ -341,12 +341,14 @@ TEST_F(DesignInsightPageTest, SaveCsvWritesTheSweepWhereTheQuestionSays) {
 TEST_F(DesignInsightPageTest, FigureFollowsTheWindowSize) {
   show();
   tk().call({"wm", "geometry", ".", "1300x900"});
-  settle(DesignInsightPage::kResizeSettleMs + 100);
-  settle(50);
-  EXPECT_EQ(page().rendered_width(),
-            std::stoi(tk().call({"winfo", "width", page().figure_label()})));
-  EXPECT_EQ(page().rendered_height(),
-            std::stoi(tk().call({"winfo", "height", page().figure_label()})));
+  // The figure is drawn again once the new size has settled, however late the loop gets to it.
+  const auto label_size = [&] {
+    return std::pair{std::stoi(tk().call({"winfo", "width", page().figure_label()})),
+                     std::stoi(tk().call({"winfo", "height", page().figure_label()}))};
+  };
+  EXPECT_TRUE(test::run_until([&] {
+    return std::pair{page().rendered_width(), page().rendered_height()} == label_size();
+  }));
   EXPECT_GT(page().rendered_width(), 1000);
   tk().call({"wm", "geometry", ".", ""});
 }

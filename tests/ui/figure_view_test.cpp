@@ -14,6 +14,7 @@
 namespace velmora {
 namespace {
 
+using test::run_until;
 using test::tk;
 using Size = std::pair<int, int>;
 
@@ -29,15 +30,6 @@ plot::Image blank(int width, int height) {
 
 bool image_exists(const std::string& name) {
   return tk().call({"lsearch", "-exact", tk().call_obj({"image", "names"}), name}) != "-1";
-}
-
-// Runs the event loop until the condition holds (or a generous limit passes, so that a fault
-// fails the test instead of hanging it).
-template <typename Condition>
-bool run_until(Condition done) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!done() && std::chrono::steady_clock::now() < give_up) Tcl_DoOneEvent(TCL_ALL_EVENTS);
-  return done();
 }
 
 class FigureViewTest : public test::TkTest {

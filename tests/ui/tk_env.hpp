@@ -86,6 +86,15 @@ inline void settle(int ms = 15) {
   tk().pump_for(std::chrono::milliseconds(ms));
 }
 
+// Runs the event loop until the condition holds (or a generous limit passes, so that a fault
+// fails the test instead of hanging it).
+template <typename Condition>
+bool run_until(Condition done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done() && std::chrono::steady_clock::now() < give_up) Tcl_DoOneEvent(TCL_ALL_EVENTS);
+  return done();
+}
+
 // Keysym of a character typed on a US keyboard.
 inline std::string keysym_of(char c) {
   static const std::map<char, std::string> names = {

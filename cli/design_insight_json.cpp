@@ -1,4 +1,4 @@
-// Phase diagrams as JSON, for the batch tool.
+// The batch tool's --phase-diagram: arguments, checks and the file.
 #include "cli/design_insight_json.hpp"
 
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "column/phase_diagram.hpp"
+#include "column/phase_diagram_record.hpp"
 #include "column/result_files.hpp"
-#include "column/run_record.hpp"
 #include "platform/durable_file.hpp"
 
 namespace velmora::batch {
@@ -100,17 +100,7 @@ int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, s
     }
   }
 
-  const PhaseDiagram d = phase_diagram(*sys, points);
-  nlohmann::json j;
-  j["system"] = std::string(sys->name);
-  j["x"] = json_numbers(d.x);
-  j["T_bubble"] = json_numbers(d.T_bubble);
-  j["y"] = json_numbers(d.y);
-  j["T_dew"] = json_numbers(d.T_dew);
-  j["boiling_points"] = {json_number(d.boiling_points[0]), json_number(d.boiling_points[1])};
-  j["azeotrope"] = d.azeotrope ? nlohmann::json{{"x", d.azeotrope->x}, {"T", d.azeotrope->T_C}}
-                               : nlohmann::json();
-  const std::string text = j.dump() + "\n";
+  const std::string text = phase_diagram_record(*sys, phase_diagram(*sys, points)).dump() + "\n";
   if (json_path == "-") {
     if (out << text && out.flush()) return 0;
     err << "velmora-batch: writing standard output failed\n";

@@ -145,16 +145,16 @@ std::optional<std::string> read_target(Options& o) {
 volatile std::sig_atomic_t stop_signal = 0;
 
 // Parses the arguments; returns an exit status when the tool should stop at once.
-std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, std::ostream& out,
-                              std::ostream& err) {
+std::optional<ExitCode> parse_args(const std::vector<std::string>& args, Options& o,
+                                   std::ostream& out, std::ostream& err) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       out << kUsage;
-      return 0;
+      return ExitCode::ok;
     } else if (a == "--version") {
       out << "velmora-batch " << VELMORA_VERSION << '\n';
-      return 0;
+      return ExitCode::ok;
     } else if (a == "--quiet") {
       o.quiet = true;
     } else if (a == "--overwrite") {
@@ -172,7 +172,7 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
                 : a == "--target"        ? " needs xD=VALUE or xB=VALUE\n"
                 : a == "--vary"          ? " needs R, Na or RP\n"
                                          : " needs a name\n");
-        return 2;
+        return ExitCode::refused;
       }
       const std::string& value = args[++i];
       if (a == "--target") {
@@ -183,7 +183,7 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
         const auto format = plot::figure_format_named(value);
         if (!format) {
           err << "velmora-batch: --figure-format \"" << echo_text(value) << "\": png, svg or pdf\n";
-          return 2;
+          return ExitCode::refused;
         }
         o.figure_format = *format;
       } else if (a == "--jobs") {
@@ -191,7 +191,7 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
         if (error != std::errc() || end != value.data() + value.size() || n < 0 || n > 1024) {
           err << "velmora-batch: --jobs \"" << value << "\": a whole number from 0 to 1024\n";
-          return 2;
+          return ExitCode::refused;
         }
         o.jobs = n != 0 ? n : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
       } else if (a == "--json") {
@@ -205,29 +205,29 @@ std::optional<int> parse_args(const std::vector<std::string>& args, Options& o, 
       }
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       err << "velmora-batch: unknown option " << echo_text(a) << "\n(see velmora-batch --help)\n";
-      return 2;
+      return ExitCode::refused;
     } else if (o.cases.empty()) {
       o.cases = a;
     } else {
       err << "velmora-batch: more than one cases file given\n";
-      return 2;
+      return ExitCode::refused;
     }
   }
   if (o.cases.empty()) {
     err << "velmora-batch: no cases file given\n" << kUsage;
-    return 2;
+    return ExitCode::refused;
   }
   if (const auto problem = read_target(o)) {
     err << "velmora-batch: " << *problem << "\n";
-    return 2;
+    return ExitCode::refused;
   }
   if (o.append && o.overwrite) {
     err << "velmora-batch: --append and --overwrite cannot go together\n";
-    return 2;
+    return ExitCode::refused;
   }
   if (const auto problem = file_name_problem(o.name)) {
     err << "velmora-batch: --name \"" << echo_text(o.name) << "\": " << *problem << "\n";
-    return 2;
+    return ExitCode::refused;
   }
   return std::nullopt;
 }
@@ -457,27 +457,27 @@ bool report_statuses(const std::vector<Outcome>& statuses, const std::string& pr
 
 }  // namespace
 
-int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-              std::ostream& err) {
+ExitCode run_batch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
   if (asks_for_phase_diagram(args)) return run_phase_diagram(args, out, err);
   Options opt;
   if (auto status = parse_args(args, opt, out, err)) return *status;
   const std::optional<CasesFile> cases = checked_cases(opt, in, err);
-  if (!cases) return 2;
+  if (!cases) return ExitCode::refused;
   const auto stopped_before_first_run = [&err] {
     err << "velmora-batch: stopped by a signal before the first run; no run was made and "
            "nothing was changed\n";
-    return 3;
+    return ExitCode::stopped;
   };
   if (stop_signal != 0) return stopped_before_first_run();
   JsonTarget json;
-  if (!open_json(opt, out, err, json)) return 2;
+  if (!open_json(opt, out, err, json)) return ExitCode::refused;
   FileLock folder_lock;
   std::optional<ResultsSession> session;
   if (opt.write_files) {
     const Opened opened = open_results(opt, json, err, folder_lock, session);
     if (opened == Opened::stopped) return stopped_before_first_run();
-    if (opened == Opened::refused) return 2;
+    if (opened == Opened::refused) return ExitCode::refused;
   }
   const std::string json_shown =
       opt.json == "-" ? std::string("standard output") : echo_text(opt.json, kShownPathBytes);
@@ -550,27 +550,27 @@ int run_batch(const std::vector<std::string>& args, std::istream& in, std::ostre
   }
 
   if (session) save_failed |= report_statuses(session->finish(), "", err);
-  if (json_failed) return 1;
+  if (json_failed) return ExitCode::incomplete;
   // Every write is checked to its end: a stream's last bytes leave on the flush.
   if (json.stream && !json.stream->flush()) {
     err << "velmora-batch: writing " << json_shown << " failed\n";
-    return 1;
+    return ExitCode::incomplete;
   }
   try {
     if (json.file) json.file->finish();
   } catch (const std::system_error& e) {
     err << "velmora-batch: writing " << json_shown << " failed: " << e.code().message() << "\n";
-    return 1;
+    return ExitCode::incomplete;
   }
   if (stopped) {
     if (rows_done == 0)
       err << "velmora-batch: stopped by a signal before the first run; no run was made\n";
     else
       err << "velmora-batch: stopped by a signal; the runs before it are saved\n";
-    return 3;
+    return ExitCode::stopped;
   }
-  if (!cases->errors.empty()) return 2;
-  return save_failed || threads_short ? 1 : 0;
+  if (!cases->errors.empty()) return ExitCode::refused;
+  return save_failed || threads_short ? ExitCode::incomplete : ExitCode::ok;
 }
 
 namespace {

@@ -1,4 +1,4 @@
-// Phase diagrams as JSON, for the batch tool.
+// The batch tool's --phase-diagram: arguments, checks and the file.
 #include "cli/design_insight_json.hpp"
 
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "column/phase_diagram.hpp"
+#include "column/phase_diagram_record.hpp"
 #include "column/result_files.hpp"
-#include "column/run_record.hpp"
 #include "platform/durable_file.hpp"
 
 namespace velmora::batch {
@@ -49,7 +49,8 @@ bool asks_for_phase_diagram(const std::vector<std::string>& args) {
   return false;
 }
 
-int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+ExitCode run_phase_diagram(const std::vector<std::string>& args, std::ostream& out,
+                           std::ostream& err) {
   std::string system, json_path;
   int points = 100;
   bool have_system = false;
@@ -57,15 +58,15 @@ int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, s
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
       out << kPhaseDiagramUsage;
-      return 0;
+      return ExitCode::ok;
     }
     if (a != "--phase-diagram" && a != "--points" && a != "--json") {
       err << "velmora-batch: " << a << " does not go with --phase-diagram\n" << kPhaseDiagramUsage;
-      return 2;
+      return ExitCode::refused;
     }
     if (i + 1 == args.size()) {
       err << "velmora-batch: " << a << " needs a value\n" << kPhaseDiagramUsage;
-      return 2;
+      return ExitCode::refused;
     }
     const std::string& value = args[++i];
     if (a == "--phase-diagram") {
@@ -79,51 +80,41 @@ int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, s
           points > 100000) {
         err << "velmora-batch: --points \"" << value
             << "\" is not a whole number from 1 to 100000\n";
-        return 2;
+        return ExitCode::refused;
       }
     }
   }
   const BinarySystem* sys = have_system ? system_by_name(system) : nullptr;
   if (!sys) {
     err << "velmora-batch: unknown system \"" << system << "\"\n" << kPhaseDiagramUsage;
-    return 2;
+    return ExitCode::refused;
   }
   if (json_path.empty()) {
     err << "velmora-batch: --phase-diagram needs --json FILE\n" << kPhaseDiagramUsage;
-    return 2;
+    return ExitCode::refused;
   }
   if (json_path != "-") {
     if (const auto problem = results_file_problem(json_path)) {
       err << "velmora-batch: --json " << echo_text(*problem, 2 * kShownPathBytes)
           << "; nothing was written\n";
-      return 2;
+      return ExitCode::refused;
     }
   }
 
-  const PhaseDiagram d = phase_diagram(*sys, points);
-  nlohmann::json j;
-  j["system"] = std::string(sys->name);
-  j["x"] = json_numbers(d.x);
-  j["T_bubble"] = json_numbers(d.T_bubble);
-  j["y"] = json_numbers(d.y);
-  j["T_dew"] = json_numbers(d.T_dew);
-  j["boiling_points"] = {json_number(d.boiling_points[0]), json_number(d.boiling_points[1])};
-  j["azeotrope"] = d.azeotrope ? nlohmann::json{{"x", d.azeotrope->x}, {"T", d.azeotrope->T_C}}
-                               : nlohmann::json();
-  const std::string text = j.dump() + "\n";
+  const std::string text = phase_diagram_record(*sys, phase_diagram(*sys, points)).dump() + "\n";
   if (json_path == "-") {
-    if (out << text && out.flush()) return 0;
+    if (out << text && out.flush()) return ExitCode::ok;
     err << "velmora-batch: writing standard output failed\n";
-    return 1;
+    return ExitCode::incomplete;
   }
   try {
     write_named_file(json_path, text);
   } catch (const std::system_error& e) {
     err << "velmora-batch: cannot write " << echo_text(json_path, kShownPathBytes) << ": "
         << named_file_reason(e) << "\n";
-    return 1;
+    return ExitCode::incomplete;
   }
-  return 0;
+  return ExitCode::ok;
 }
 
 }  // namespace velmora::batch

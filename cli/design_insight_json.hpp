@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch.hpp"
 #include "cli/cases_csv.hpp"
 #include "column/column_limits.hpp"
 
@@ -17,7 +18,8 @@ namespace velmora::batch {
 // True when the arguments ask for a phase diagram rather than runs.
 bool asks_for_phase_diagram(const std::vector<std::string>& args);
 
-// velmora-batch --phase-diagram SYSTEM [--points N] --json FILE; returns the exit status.
-int run_phase_diagram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// velmora-batch --phase-diagram SYSTEM [--points N] --json FILE.
+ExitCode run_phase_diagram(const std::vector<std::string>& args, std::ostream& out,
+                           std::ostream& err);
 
 }  // namespace velmora::batch

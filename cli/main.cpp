@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
   velmora::quiet_integration_errors();
   velmora::batch::stop_on_signals();
   std::vector<std::string> args(argv + 1, argv + argc);
-  return velmora::batch::run_batch(args, std::cin, std::cout, std::cerr);
+  return static_cast<int>(velmora::batch::run_batch(args, std::cin, std::cout, std::cerr));
 }

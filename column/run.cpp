@@ -216,14 +216,12 @@ std::vector<std::string> run_warnings(const RunReport& run) {
   if (run.failed) return w;
   if (run.closure == Closure::jump && run.jump) {
     const ClosureJump& j = *run.jump;
-    char text[320];
-    std::snprintf(text, sizeof text,
-                  "No exact solution exists for these settings: at xB \u2248 %.6f the liquid of "
-                  "stage %d reaches the operating lines' intersection (x = %.6f), where stage %d "
-                  "switches from the rectifying to the stripping efficiency, and the column "
-                  "shown misses by %s in xB",
-                  run.xB, j.stage, j.xint_x, j.stage + 1, two_digits(run.xB_check).c_str());
-    std::string sentence = text;
+    std::string sentence = format_text(
+        "No exact solution exists for these settings: at xB \u2248 %.6f the liquid of "
+        "stage %d reaches the operating lines' intersection (x = %.6f), where stage %d "
+        "switches from the rectifying to the stripping efficiency, and the column "
+        "shown misses by %s in xB",
+        run.xB, j.stage, j.xint_x, j.stage + 1, two_digits(run.xB_check).c_str());
     sentence += run.closing_change.empty()
                     ? "; neither a stage more or less nor R \u00b1 0.05 gives a closing column"
                     : "; " + run.closing_change + " gives a column that closes";

@@ -1,13 +1,9 @@
 // The column model: reboiler and feed heat balances, flows, and stepping down the stages.
 #include "column/stage_model.hpp"
 
-#include <gsl/gsl_errno.h>
-#include <gsl/gsl_roots.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <ostream>
 #include <utility>
 
@@ -265,50 +261,27 @@ class Search {
  private:
   bool bracket(Point a, Point b, int depth) {
     if (a.f == 0) return accept(a);
-    struct Context {
-      Search* self;
-      Point a, b;
-      bool nan_seen = false;
-      Point nan_at;
-    } ctx{this, a, b, false, {}};
-    gsl_function fn;
-    fn.params = &ctx;
-    fn.function = [](double x, void* p) -> double {
-      auto* c = static_cast<Context*>(p);
-      // The ends are known already: no second evaluation there.
-      if (x == c->a.x) return c->a.f;
-      if (x == c->b.x) return c->b.f;
-      const Point q = c->self->at(x);
-      c->self->seen_.push_back(q);
-      if (!std::isfinite(q.f)) {
-        c->nan_seen = true;
-        c->nan_at = q;
-        return 0.0;  // the search stops at once, this value is never used
-      }
-      return q.f;
-    };
+    Point not_finite;
     seen_.assign({a, b});
-    std::unique_ptr<gsl_root_fsolver, decltype(&gsl_root_fsolver_free)> solver(
-        gsl_root_fsolver_alloc(gsl_root_fsolver_brent), &gsl_root_fsolver_free);
-    gsl_root_fsolver_set(solver.get(), &fn, a.x, b.x);
-    for (int i = 0; i < kMaxBrentIterations; ++i) {
-      gsl_root_fsolver_iterate(solver.get());
-      if (ctx.nan_seen) {
-        // A NaN island inside the bracket: treat it as a grid point and walk both halves.
-        if (depth >= kMaxSplits) return false;
-        const Point m = ctx.nan_at;
-        return interval(a, m, depth + 1) || interval(m, b, depth + 1);
-      }
-      const double lo = gsl_root_fsolver_x_lower(solver.get());
-      const double hi = gsl_root_fsolver_x_upper(solver.get());
-      if (gsl_root_test_interval(lo, hi, kRootTolerance, 0) != GSL_CONTINUE) break;
+    const RootBracket r = brent_bracket(
+        [&](double x) {
+          // The ends are known already: no second evaluation there.
+          if (x == a.x) return a.f;
+          if (x == b.x) return b.f;
+          const Point q = at(x);
+          seen_.push_back(q);
+          if (!std::isfinite(q.f)) not_finite = q;
+          return q.f;
+        },
+        a.x, b.x, kRootTolerance, 0, kMaxBrentIterations);
+    if (r.end == RootSearchEnd::not_finite) {
+      // A NaN island inside the bracket: treat it as a grid point and walk both halves.
+      if (depth >= kMaxSplits) return false;
+      return interval(a, not_finite, depth + 1) || interval(not_finite, b, depth + 1);
     }
-    const double root = gsl_root_fsolver_root(solver.get());
-    const double lo = gsl_root_fsolver_x_lower(solver.get());
-    const double hi = gsl_root_fsolver_x_upper(solver.get());
-    const Point r = known(root);
-    if (std::fabs(r.f) <= kClosedCheck) return accept(r);
-    if (lo < hi) jumps.emplace_back(known(lo), known(hi));
+    const Point root = known(r.root);
+    if (std::fabs(root.f) <= kClosedCheck) return accept(root);
+    if (r.lower < r.upper) jumps.emplace_back(known(r.lower), known(r.upper));
     return false;
   }
 

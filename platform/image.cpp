@@ -20,13 +20,6 @@ namespace velmora {
 
 namespace {
 
-// Premultiplied ARGB in native-endian 32-bit words, as Cairo and pixman hold it.
-struct PremultipliedImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> words;  // row-major, no padding
-};
-
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };
@@ -101,18 +94,6 @@ PremultipliedImage read_png(const std::filesystem::path& file) {
   return out;
 }
 
-PremultipliedImage premultiply(const RgbaImage& image) {
-  PremultipliedImage out{image.width, image.height, {}};
-  out.words.resize(image.pixels.size() / 4);
-  auto mul = [](std::uint32_t c, std::uint32_t a) { return (c * a + 127) / 255; };
-  for (std::size_t i = 0; i < out.words.size(); ++i) {
-    const std::uint8_t* p = image.pixels.data() + 4 * i;
-    const std::uint32_t a = p[3];
-    out.words[i] = (a << 24) | (mul(p[0], a) << 16) | (mul(p[1], a) << 8) | mul(p[2], a);
-  }
-  return out;
-}
-
 RgbaImage unpremultiply(const PremultipliedImage& image) {
   RgbaImage out{image.width, image.height, {}};
   out.pixels.resize(image.words.size() * 4);
@@ -179,6 +160,18 @@ PremultipliedImage resize(PremultipliedImage& src, int width, int height) {
 }
 
 }  // namespace
+
+PremultipliedImage premultiply(const RgbaImage& image) {
+  PremultipliedImage out{image.width, image.height, {}};
+  out.words.resize(image.pixels.size() / 4);
+  auto mul = [](std::uint32_t c, std::uint32_t a) { return (c * a + 127) / 255; };
+  for (std::size_t i = 0; i < out.words.size(); ++i) {
+    const std::uint8_t* p = image.pixels.data() + 4 * i;
+    const std::uint32_t a = p[3];
+    out.words[i] = (a << 24) | (mul(p[0], a) << 16) | (mul(p[1], a) << 8) | mul(p[2], a);
+  }
+  return out;
+}
 
 RgbaImage load_png(const std::filesystem::path& file) {
   return unpremultiply(read_png(file));

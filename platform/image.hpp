@@ -25,6 +25,18 @@ struct RgbaImage {
   }
 };
 
+// A picture as Cairo and pixman hold it: premultiplied ARGB in native-endian 32-bit words,
+// row-major without padding (Cairo's ARGB32 with a stride of 4 * width).
+struct PremultipliedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> words;
+};
+
+// The colours multiplied by alpha and rounded to the nearest, as Cairo's PNG reader does them:
+// an image read with load_png comes back to the words Cairo read.
+PremultipliedImage premultiply(const RgbaImage& image);
+
 // A picture that could not be read; the message names the file and the reason.
 class ImageError : public std::runtime_error {
  public:

@@ -39,29 +39,67 @@ struct Minimizer {
 };
 }  // namespace
 
-double brent_root(ScalarFn fn, void* ctx, double a, double b, double abs_tol, double rel_tol,
-                  double* end) {
-  const double fa = fn(a, ctx), fb = fn(b, ctx);
-  if (fa == 0) return *end = a;
-  if (fb == 0) return *end = b;
-  if (!((fa < 0) != (fb < 0))) return *end = NAN;  // also for NaN
-  gsl_function f{fn, ctx};
-  RootSolver solver;
-  if (!solver.s ||
-      gsl_root_fsolver_set(solver.s, &f, std::min(a, b), std::max(a, b)) != GSL_SUCCESS)
-    return *end = NAN;
-  // The end of the bracket whose value has f(b)'s sign.
-  const bool upper_like_b = (b > a);
-  auto pick = [&] {
-    const double lo = gsl_root_fsolver_x_lower(solver.s), hi = gsl_root_fsolver_x_upper(solver.s);
-    return upper_like_b ? hi : lo;
-  };
-  for (int k = 0; k < 200; ++k) {
-    if (gsl_root_fsolver_iterate(solver.s) != GSL_SUCCESS) break;
-    const double lo = gsl_root_fsolver_x_lower(solver.s), hi = gsl_root_fsolver_x_upper(solver.s);
-    if (gsl_root_test_interval(lo, hi, abs_tol, rel_tol) == GSL_SUCCESS) break;
+RootBracket brent_bracket(ScalarFn fn, void* ctx, double lower, double upper, double abs_tol,
+                          double rel_tol, int max_steps) {
+  RootBracket r;
+  const double f_lower = fn(lower, ctx), f_upper = fn(upper, ctx);
+  if (!std::isfinite(f_lower) || !std::isfinite(f_upper)) {
+    r.end = RootSearchEnd::not_finite;
+    r.not_finite_at = std::isfinite(f_lower) ? upper : lower;
+    return r;
   }
-  return *end = pick();
+  if (f_lower == 0 || f_upper == 0) {
+    r.root = r.lower = r.upper = f_lower == 0 ? lower : upper;
+    r.end = RootSearchEnd::bracket_closed;
+    return r;
+  }
+  if ((f_lower < 0) == (f_upper < 0) || !(lower < upper)) return r;
+
+  // GSL sees the ends' values as known, and a value that is not finite as a zero (so that
+  // neither GSL's error handler nor the value has a say): the search stops right after it.
+  struct Guard {
+    ScalarFn fn;
+    void* ctx;
+    double lower, f_lower, upper, f_upper;
+    bool not_finite = false;
+    double at = NAN;
+  } guard{fn, ctx, lower, f_lower, upper, f_upper};
+  gsl_function f{[](double x, void* p) {
+                   auto& g = *static_cast<Guard*>(p);
+                   if (x == g.lower) return g.f_lower;
+                   if (x == g.upper) return g.f_upper;
+                   const double y = g.fn(x, g.ctx);
+                   if (std::isfinite(y)) return y;
+                   if (!g.not_finite) g.not_finite = true, g.at = x;
+                   return 0.0;
+                 },
+                 &guard};
+  RootSolver solver;
+  if (!solver.s || gsl_root_fsolver_set(solver.s, &f, lower, upper) != GSL_SUCCESS) return r;
+  r.root = gsl_root_fsolver_root(solver.s);
+  r.lower = lower, r.upper = upper;
+  r.end = RootSearchEnd::step_limit;
+  for (int k = 0; k < max_steps; ++k) {
+    gsl_root_fsolver_iterate(solver.s);
+    if (guard.not_finite) {
+      r.end = RootSearchEnd::not_finite, r.not_finite_at = guard.at;
+      break;
+    }
+    r.root = gsl_root_fsolver_root(solver.s);
+    r.lower = gsl_root_fsolver_x_lower(solver.s), r.upper = gsl_root_fsolver_x_upper(solver.s);
+    if (gsl_root_test_interval(r.lower, r.upper, abs_tol, rel_tol) != GSL_CONTINUE) {
+      r.end = RootSearchEnd::bracket_closed;
+      break;
+    }
+  }
+  return r;
+}
+
+double brent_root(ScalarFn fn, void* ctx, double a, double b, double abs_tol, double rel_tol) {
+  const RootBracket r =
+      brent_bracket(fn, ctx, std::min(a, b), std::max(a, b), abs_tol, rel_tol, 200);
+  // The end of the bracket whose value has f(b)'s sign (NaN where no search was made).
+  return b > a ? r.upper : r.lower;
 }
 
 double brent_minimum(ScalarFn fn, void* ctx, double a, double m, double b, double abs_tol,

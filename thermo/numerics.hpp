@@ -51,26 +51,58 @@ SolveResult<N> solve(F&& f, std::array<double, N> x0) {
   return {x0, {r.info, r.evaluations}};
 }
 
+// How a bracketed root search ended.
+enum class RootSearchEnd {
+  bracket_closed,  // the bracket narrowed to the tolerance
+  step_limit,      // the steps ran out first
+  not_finite,      // f was not finite somewhere: the search stopped at that point
+  no_sign_change,  // f at the two ends does not change sign: no search was made
+};
+
+// A bracketed root search's last estimate and the bracket around it.
+struct RootBracket {
+  double root = NAN;
+  double lower = NAN, upper = NAN;
+  RootSearchEnd end = RootSearchEnd::no_sign_change;
+  double not_finite_at = NAN;  // where f was not finite, when the search stopped there
+};
+
 namespace detail {
 using ScalarFn = double (*)(double x, void* ctx);
-double brent_root(ScalarFn fn, void* ctx, double a, double b, double abs_tol, double rel_tol,
-                  double* end);
+RootBracket brent_bracket(ScalarFn fn, void* ctx, double lower, double upper, double abs_tol,
+                          double rel_tol, int max_steps);
+double brent_root(ScalarFn fn, void* ctx, double a, double b, double abs_tol, double rel_tol);
 double brent_minimum(ScalarFn fn, void* ctx, double a, double m, double b, double abs_tol,
                      double* f_min);
+
+template <class F>
+void* context(F& f) {
+  return const_cast<void*>(static_cast<const void*>(&f));
+}
+template <class F>
+double call(double x, void* ctx) {
+  return (*static_cast<std::remove_reference_t<F>*>(ctx))(x);
+}
 }  // namespace detail
 
-// Root of f(x) on [a, b], where f(a) and f(b) do not share a sign, by GSL's Brent solver. The
-// search ends when the bracket is at most abs_tol + rel_tol * |x| wide (or after 200 steps);
-// the root returned is the bracket's end on the side of f(b)'s sign. A zero at an end is
-// returned as it is; NaN when the ends share a sign.
+// Brent's method (GSL) on [lower, upper], lower < upper, where f(lower) and f(upper) do not
+// share a sign. f is called at both ends first, then once a step; the search steps until the
+// bracket is at most abs_tol + rel_tol * |x| wide, or max_steps times. A zero at an end is the
+// root, with no steps. A value of f that is not finite stops the search at once: the bracket
+// returned is the one from before that step (none when it was at an end).
+template <class F>
+RootBracket brent_bracket(F&& f, double lower, double upper, double abs_tol, double rel_tol,
+                          int max_steps) {
+  return detail::brent_bracket(&detail::call<F>, detail::context(f), lower, upper, abs_tol, rel_tol,
+                               max_steps);
+}
+
+// Root of f(x) between a and b (either order), where f(a) and f(b) do not share a sign, by
+// brent_bracket with 200 steps at most; the root returned is the bracket's end on the side of
+// f(b)'s sign. A zero at an end is returned as it is; NaN when the ends share a sign.
 template <class F>
 double brent_root(F&& f, double a, double b, double abs_tol, double rel_tol) {
-  using Fn = std::remove_reference_t<F>;
-  auto call = [](double x, void* ctx) { return (*static_cast<Fn*>(ctx))(x); };
-  double end = NAN;
-  detail::brent_root(call, const_cast<void*>(static_cast<const void*>(&f)), a, b, abs_tol, rel_tol,
-                     &end);
-  return end;
+  return detail::brent_root(&detail::call<F>, detail::context(f), a, b, abs_tol, rel_tol);
 }
 
 // A point of least f on [a, b] by GSL's Brent minimiser, started from m with f(m) below both
@@ -78,11 +110,9 @@ double brent_root(F&& f, double a, double b, double abs_tol, double rel_tol) {
 // Returns the point and f there; NaN for both when m does not lie below the ends.
 template <class F>
 std::pair<double, double> brent_minimum(F&& f, double a, double m, double b, double abs_tol) {
-  using Fn = std::remove_reference_t<F>;
-  auto call = [](double x, void* ctx) { return (*static_cast<Fn*>(ctx))(x); };
   double f_min = NAN;
-  const double x = detail::brent_minimum(call, const_cast<void*>(static_cast<const void*>(&f)), a,
-                                         m, b, abs_tol, &f_min);
+  const double x =
+      detail::brent_minimum(&detail::call<F>, detail::context(f), a, m, b, abs_tol, &f_min);
   return {x, f_min};
 }
 

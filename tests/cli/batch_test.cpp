@@ -45,7 +45,7 @@ struct Result {
 Result run(std::vector<std::string> args, const std::string& input) {
   std::istringstream in(input);
   std::ostringstream out, err;
-  const int status = run_batch(args, in, out, err);
+  const int status = static_cast<int>(run_batch(args, in, out, err));
   return {status, out.str(), err.str()};
 }
 
@@ -489,7 +489,8 @@ TEST(Batch, ThreadsTheSystemRefusesEndInAMessage) {
     ::setrlimit(RLIMIT_AS, &limit);
     std::istringstream in(std::string(kHeader) + kGoodRow + kGoodRow + kGoodRow);
     std::ostringstream out, err;
-    const int status = run_batch({"-", "--quiet", "--jobs", "1024", "--json", "-"}, in, out, err);
+    const int status = static_cast<int>(
+        run_batch({"-", "--quiet", "--jobs", "1024", "--json", "-"}, in, out, err));
     std::ofstream(err_file) << err.str();
     std::ofstream(out_file) << out.str();
     ::_exit(status);
@@ -730,7 +731,7 @@ TEST(Batch, TheJsonFileSurvivesAndEveryWriteIsChecked) {
   std::istringstream in(two);
   std::ostringstream err;
   std::ostream broken(nullptr);  // a standard output that takes nothing
-  EXPECT_EQ(run_batch({"-", "--quiet", "--json", "-"}, in, broken, err), 1);
+  EXPECT_EQ(run_batch({"-", "--quiet", "--json", "-"}, in, broken, err), ExitCode::incomplete);
   EXPECT_NE(err.str().find("writing standard output failed"), std::string::npos) << err.str();
 }
 

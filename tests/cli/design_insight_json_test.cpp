@@ -25,7 +25,7 @@ struct Result {
 Result run(std::vector<std::string> args, const std::string& input = "") {
   std::istringstream in(input);
   std::ostringstream out, err;
-  const int status = run_batch(args, in, out, err);
+  const int status = static_cast<int>(run_batch(args, in, out, err));
   return {status, out.str(), err.str()};
 }
 
@@ -164,7 +164,7 @@ TEST(BatchPhaseDiagram, TheNamedFileIsReplacedWholeOrWrittenInPlace) {
     std::istringstream cases("system,mode,F_Lh,zF,TF,R,Na,RP,Qreb_eff_set\n"
                              "Ethanol-Water System,Lab Simulation,45,0.15,25,2.87,7,21.1,55\n");
     std::ostringstream out, err;
-    EXPECT_EQ(run_batch({"-", "--json", fifo.string()}, cases, out, err), 2);
+    EXPECT_EQ(run_batch({"-", "--json", fifo.string()}, cases, out, err), ExitCode::refused);
     EXPECT_NE(err.str().find("(nothing reads from it)"), std::string::npos) << err.str();
   }
 

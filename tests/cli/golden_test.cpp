@@ -56,7 +56,7 @@ Outcome run_cases(const std::string& cases, const std::vector<std::string>& extr
   args.insert(args.end(), extra.begin(), extra.end());
   std::istringstream in;
   std::ostringstream out, err;
-  EXPECT_EQ(run_batch(args, in, out, err), 0) << err.str();
+  EXPECT_EQ(run_batch(args, in, out, err), ExitCode::ok) << err.str();
   // The JSON lines and the diagnostics share standard output; JSON lines start with '{'.
   Outcome o;
   std::string diag;

@@ -1,5 +1,5 @@
-// PNG loading, the icon reader and Lanczos resizing: the shipped column picture, read errors,
-// colours kept in place, and the scaling of picture sizes.
+// PNG loading, the icon reader, premultiplying and Lanczos resizing: the shipped column picture,
+// read errors, colours kept in place, and the scaling of picture sizes.
 #include "platform/image.hpp"
 
 #include <cairo.h>
@@ -116,6 +116,40 @@ TEST_F(ImageFiles, PngPixelsComeOutAsStraightRgba) {
   ASSERT_EQ(image.height, h);
   expect_near(at(image, 0, 0), kRed, 0, "left");
   expect_near(at(image, w - 1, h - 1), kOrange, 1, "right");
+}
+
+// Every alpha with colours from none to full: premultiplying what load_png gives must land on
+// the very words Cairo reads from the file, so that a picture passed on to Cairo is unchanged.
+TEST_F(ImageFiles, PremultipliedPixelsAreTheWordsCairoReads) {
+  const int w = 256, h = 4;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; ++y)
+    for (std::uint32_t a = 0; a < 256; ++a) {
+      const std::uint32_t c = a * static_cast<std::uint32_t>(y) / (h - 1);  // 0 .. a
+      reinterpret_cast<std::uint32_t*>(data + y * stride)[a] =
+          a << 24 | c << 16 | (a - c) << 8 | (c + a) / 2;
+    }
+  cairo_surface_mark_dirty(s);
+  const fs::path file = dir_ / "alphas.png";
+  ASSERT_EQ(cairo_surface_write_to_png(s, file.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(s);
+
+  cairo_surface_t* read = cairo_image_surface_create_from_png(file.c_str());
+  ASSERT_EQ(cairo_surface_status(read), CAIRO_STATUS_SUCCESS);
+  const PremultipliedImage mine = premultiply(load_png(file));
+  ASSERT_EQ(mine.width, w);
+  ASSERT_EQ(mine.height, h);
+  const unsigned char* cairo_data = cairo_image_surface_get_data(read);
+  const int cairo_stride = cairo_image_surface_get_stride(read);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      ASSERT_EQ(mine.words[std::size_t(y) * w + x],
+                reinterpret_cast<const std::uint32_t*>(cairo_data + y * cairo_stride)[x])
+          << "alpha " << x << ", row " << y;
+  cairo_surface_destroy(read);
 }
 
 // An .ico file of the given PNG images, each entry saying the side the image has.

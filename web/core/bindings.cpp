@@ -16,6 +16,7 @@
 #include "column/figure.hpp"
 #include "column/insight_figure.hpp"
 #include "column/phase_diagram.hpp"
+#include "column/phase_diagram_record.hpp"
 #include "column/run.hpp"
 #include "column/run_record.hpp"
 #include "column/settings.hpp"
@@ -187,10 +188,9 @@ class Explorer {
       data.sweep = std::move(view);
     }
     const PhaseDiagram& d = data.phase;
-    out["phase"] = {
-        {"boiling_points", {d.boiling_points[0], d.boiling_points[1]}},
-        {"azeotrope", d.azeotrope ? json{{"x", d.azeotrope->x}, {"T", d.azeotrope->T_C}} : json()},
-        {"azeotrope_note", azeotrope_note(d.azeotrope, sys.measured_azeotrope)}};
+    out["phase"] = {{"boiling_points", {d.boiling_points[0], d.boiling_points[1]}},
+                    {"azeotrope", azeotrope_record(d.azeotrope)},
+                    {"azeotrope_note", azeotrope_note(d.azeotrope, sys.measured_azeotrope)}};
     out["figure"] = figure_json(build_insight_figure(data));
     return out.dump();
   }
@@ -212,16 +212,7 @@ class Explorer {
 std::string phase_diagram_json(const std::string& system, int points) {
   const BinarySystem* sys = find_system(system);
   if (!sys || points < 1 || points > 100000) return "null";
-  const PhaseDiagram d = phase_diagram(*sys, points);
-  json j;
-  j["system"] = std::string(sys->name);
-  j["x"] = json_numbers(d.x);
-  j["T_bubble"] = json_numbers(d.T_bubble);
-  j["y"] = json_numbers(d.y);
-  j["T_dew"] = json_numbers(d.T_dew);
-  j["boiling_points"] = {json_number(d.boiling_points[0]), json_number(d.boiling_points[1])};
-  j["azeotrope"] = d.azeotrope ? json{{"x", d.azeotrope->x}, {"T", d.azeotrope->T_C}} : json();
-  return j.dump();
+  return phase_diagram_record(*sys, phase_diagram(*sys, points)).dump();
 }
 
 // Ticks of an axis by the plotting layer's rule: [{"value", "label"}].

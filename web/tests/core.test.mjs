@@ -1,5 +1,6 @@
 // The column model as WebAssembly against the native build: the golden cases' records, a
-// refused run's reason, and the sliders' table against the batch tool's range rules.
+// refused run's reason, the sliders' table against the batch tool's range rules, and the phase
+// diagram against the batch tool's.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync, mkdtempSync } from "node:fs";
@@ -112,6 +113,17 @@ test("the sliders' ranges are the batch tool's, for every system and mode", () =
         checked++;
       }
   assert.equal(checked, 2 * 2 * 7);
+});
+
+test("the phase diagram is the batch tool's --phase-diagram object", () => {
+  for (const system of ["Ethanol-Water System", "Methanol-Isopropanol System"]) {
+    const native = JSON.parse(execFileSync(batchTool, ["--phase-diagram", system, "--points", "40", "--json", "-"],
+      { stdio: ["ignore", "pipe", "pipe"] }).toString());
+    const web = JSON.parse(core.phaseDiagram(system, 40));
+    assert.deepEqual(Object.keys(web).sort(), Object.keys(native).sort(), system);
+    assert.deepEqual(differences(native, web), [], system);
+  }
+  assert.equal(core.phaseDiagram("no such system", 40), "null");
 });
 
 test("numbers are written with the fewest digits that read back, as the native build writes them", () => {

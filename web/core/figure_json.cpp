@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "column/number_text.hpp"
 #include "column/run_record.hpp"
 
 namespace velmora::web {
@@ -62,6 +63,16 @@ json corner(const std::optional<plot::Corner>& c) {
       return "lower_left";
     case plot::Corner::lower_right:
       return "lower_right";
+    case plot::Corner::upper_center:
+      return "upper_center";
+    case plot::Corner::lower_center:
+      return "lower_center";
+    case plot::Corner::center_left:
+      return "center_left";
+    case plot::Corner::center_right:
+      return "center_right";
+    case plot::Corner::center:
+      return "center";
   }
   return nullptr;
 }
@@ -70,10 +81,8 @@ json colour_of(const std::string& text) {
   if (text.empty()) return nullptr;  // the next colour of the style's cycle
   const auto rgb = plot::parse_colour(text);
   if (!rgb) return text;
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "#%02X%02X%02X", static_cast<int>(rgb->r * 255 + 0.5),
-                static_cast<int>(rgb->g * 255 + 0.5), static_cast<int>(rgb->b * 255 + 0.5));
-  return hex;
+  return format_text("#%02X%02X%02X", static_cast<int>(rgb->r * 255 + 0.5),
+                     static_cast<int>(rgb->g * 255 + 0.5), static_cast<int>(rgb->b * 255 + 0.5));
 }
 
 json series_json(const std::vector<plot::Series>& series) {

@@ -2,7 +2,9 @@
 // program's plot style. Lengths are in points: the SVG's view box is the figure in points.
 import type { Core } from "./core";
 
-export type Corner = "upper_left" | "upper_right" | "lower_left" | "lower_right";
+export type Corner =
+  | "upper_left" | "upper_right" | "lower_left" | "lower_right"
+  | "upper_center" | "lower_center" | "center_left" | "center_right" | "center";
 
 export interface Series {
   x: (number | null)[];
@@ -185,16 +187,24 @@ function legendSize(series: Series[], st: Style): { w: number; h: number } {
 }
 
 function cornerPlace(f: Frame, corner: Corner, w: number, h: number, em: number): [number, number] {
-  const x = corner.endsWith("left") ? f.x + kBoxToAxes * em : f.x + f.w - kBoxToAxes * em - w;
-  const y = corner.startsWith("upper") ? f.y + kBoxToAxes * em : f.y + f.h - kBoxToAxes * em - h;
+  // A corner, the middle of an edge, or the middle of the panel.
+  const gap = kBoxToAxes * em;
+  const x = corner.endsWith("left") ? f.x + gap
+    : corner.endsWith("right") ? f.x + f.w - gap - w
+    : f.x + (f.w - w) / 2;
+  const y = corner.startsWith("upper") ? f.y + gap
+    : corner.startsWith("lower") ? f.y + f.h - gap - h
+    : f.y + (f.h - h) / 2;
   return [x, y];
 }
 
-// The corner, other than `taken`, where the box covers the fewest data points of both axes;
-// the preferred corner first among equals, as the plotting layer chooses.
+// The place, other than `taken`, where the box covers the fewest data points of both axes: the
+// preferred corner first among equals, then the other corners, then the middles of the edges and
+// of the panel, taken only where they cover less than every corner, as the plotting layer chooses.
 function bestCorner(f: Frame, size: { w: number; h: number }, preferred: Corner, taken: Corner | null,
                     data: [Series[], Mapping][], em: number): Corner {
-  const all: Corner[] = ["upper_left", "upper_right", "lower_left", "lower_right"];
+  const all: Corner[] = ["upper_left", "upper_right", "lower_left", "lower_right", "upper_center",
+    "lower_center", "center_left", "center_right", "center"];
   let best: Corner | null = null;
   let fewest = 0;
   for (const c of [preferred, ...all.filter((c) => c !== preferred)]) {

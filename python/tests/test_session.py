@@ -30,7 +30,11 @@ def test_ctrl_c_stops_run_many_within_a_few_seconds():
                              text=True)
     try:
         assert child.stdout.readline().strip() == "ready"
-        time.sleep(1)  # aims into the runs (50,000 50-stage runs take minutes); not needed to pass
+        # Into the runs: run_many's two workers have started (50,000 50-stage runs take minutes).
+        tasks = Path(f"/proc/{child.pid}/task")
+        give_up = time.monotonic() + 60
+        while len(list(tasks.iterdir())) < 3 and time.monotonic() < give_up:
+            time.sleep(0.01)
         sent = time.monotonic()
         child.send_signal(signal.SIGINT)
         out, _ = child.communicate(timeout=60)

@@ -216,7 +216,7 @@ void DesignInsightPage::build_limits_table() {
   }
   hint_label_ = interp_.child_path(table_frame_, "hint");
   interp_.call(
-      {"ttk::label", hint_label_, "-text", "", "-wraplength", 420, "-foreground", "#B22222"});
+      {"ttk::label", hint_label_, "-text", "", "-wraplength", 420, "-foreground", kWarningColour});
   grid_in_panel(interp_, hint_label_, {.row = 6, .column = 0, .columns = 4, .pady = 5});
   wrap_to_panel(interp_, hint_label_);
 }

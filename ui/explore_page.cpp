@@ -477,26 +477,25 @@ void ExplorePage::frame_done() {
 void ExplorePage::show_frame(ExploreFrame f) {
   last_frame_seconds_ = f.seconds;
   figure_->show(f.image);
-  interp_.call({status_label_, "configure", "-text", f.status.text, "-foreground",
-                f.status.failed() ? SimulationPage::kWarningColour : "black"});
+  show_status_line(interp_, status_label_, f.status);
   std::string warnings;
   for (const std::string& w : f.warnings) warnings += (warnings.empty() ? "" : "  ") + w + ".";
   if (f.failed) {
     // The same reason and setting to move as the simulation page gives, under the figure
     // and on it.
     interp_.call({warning_label_, "configure", "-text", f.reason.empty() ? "" : f.reason + ".",
-                  "-foreground", SimulationPage::kWarningColour, "-wraplength",
+                  "-foreground", kWarningColour, "-wraplength",
                   std::max(200, std::stoi(interp_.call({"winfo", "width", path()})) - 20)});
   } else if (!pin_note_.empty()) {
     interp_.call({warning_label_, "configure", "-text",
                   pin_note_ + (warnings.empty() ? "" : "  " + warnings), "-foreground",
-                  SimulationPage::kWarningColour, "-wraplength",
+                  kWarningColour, "-wraplength",
                   std::max(200, std::stoi(interp_.call({"winfo", "width", path()})) - 20)});
   } else if (warnings.empty()) {
     interp_.call({warning_label_, "configure", "-text", "closes", "-foreground", "black"});
   } else {
     interp_.call({warning_label_, "configure", "-text", warnings, "-foreground",
-                  SimulationPage::kWarningColour, "-wraplength",
+                  kWarningColour, "-wraplength",
                   std::max(200, std::stoi(interp_.call({"winfo", "width", path()})) - 20)});
   }
   last_figure_ = std::move(f.figure);
@@ -513,9 +512,7 @@ void ExplorePage::save_figure() {
   const auto file = ask_figure_path_("Velmora_Explore_" + mode + ".png",
                                      base.empty() ? results_base_folder() : base);
   if (!file) return;
-  const Outcome o = save_figure_as(*last_plot_, *file);
-  interp_.call({warning_label_, "configure", "-text", o.text, "-foreground",
-                o.failed() ? SimulationPage::kWarningColour : "black"});
+  show_status_line(interp_, warning_label_, save_figure_as(*last_plot_, *file));
 }
 
 // ---- Pin and hand-over ----

@@ -10,6 +10,7 @@
 
 #include "column/completed_run.hpp"
 #include "column/result_files.hpp"
+#include "ui/widgets.hpp"
 
 namespace velmora {
 
@@ -193,9 +194,7 @@ void PlotWindow::save_figure_as() {
   if (!ask_path_ || !exists()) return;
   const auto path = ask_path_(suggested_name_, suggested_folder_);
   if (!path || !exists()) return;
-  const Outcome o = velmora::save_figure_as(figure_, *path);
-  interp_.call(
-      {save_label_, "configure", "-text", o.text, "-foreground", o.failed() ? "#B3261E" : "black"});
+  show_status_line(interp_, save_label_, velmora::save_figure_as(figure_, *path));
 }
 
 std::string PlotWindow::save_status() const {

@@ -127,7 +127,7 @@ class SimulationPage {
   void draw_picture_labels(const LabelValues& values);
 
   static constexpr const char* kDefaultName = "Data";
-  static constexpr const char* kWarningColour = "#B3261E";
+  static constexpr const char* kWarningColour = velmora::kWarningColour;
   static constexpr int kWarningLines = 3;
   static constexpr const char* kNotice = "\u00a9 The Velmora contributors \u00b7 GPL-3.0-or-later";
 

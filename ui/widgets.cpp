@@ -46,7 +46,7 @@ std::optional<double> read_entry_number(const std::string& text) {
 
 void show_status_line(tcl::Interp& interp, const std::string& label, const Outcome& outcome) {
   interp.call({label, "configure", "-text", outcome.text, "-foreground",
-               outcome.failed() ? "#B22222" : "#000000"});
+               outcome.failed() ? kWarningColour : "black"});
 }
 
 void bind_select_all(tcl::Interp& interp, const std::string& entry) {

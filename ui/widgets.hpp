@@ -27,6 +27,9 @@ class BoundsError : public std::runtime_error {
 // as a decimal point ("0,25" is 0.25).
 std::optional<double> read_entry_number(const std::string& text);
 
+// The red of warnings and of steps that were not done, on every page.
+inline constexpr const char* kWarningColour = "#B3261E";
+
 // Shows what came of a step on a page's status line: the text, in red when it was not done.
 void show_status_line(tcl::Interp& interp, const std::string& label, const Outcome& outcome);
 

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -33,7 +34,8 @@ void BM_TargetMethanolIsopropanolXDByNa(benchmark::State& state) {
 }
 
 // 40 targets drawn at random (fixed seed) on each system's Lab defaults: every key, setting and
-// wanted value from 0.01 to 0.95; the counters are the median and the largest number of runs.
+// wanted value from 0.01 to 0.95; the counters are the median number of runs for each varied
+// setting and over all, and the largest.
 void BM_TargetRandomLabSet(benchmark::State& state) {
   std::mt19937 rng(31);
   std::vector<std::pair<SimulationSettings, TargetRequest>> set;
@@ -45,15 +47,21 @@ void BM_TargetRandomLabSet(benchmark::State& state) {
     const double value = std::uniform_real_distribution<double>(0.01, 0.95)(rng);
     set.push_back({s, {key, value, varies[rng() % 3]}});
   }
-  std::vector<int> evaluations;
+  std::map<Setting, std::vector<int>> evaluations;
   for (auto _ : state) {
     evaluations.clear();
     for (const auto& [s, request] : set)
-      evaluations.push_back(design_to_target(s, request).evaluations);
+      evaluations[request.vary].push_back(design_to_target(s, request).evaluations);
   }
-  std::sort(evaluations.begin(), evaluations.end());
-  state.counters["median_evaluations"] = evaluations[evaluations.size() / 2];
-  state.counters["max_evaluations"] = evaluations.back();
+  std::vector<int> all;
+  for (auto& [vary, runs] : evaluations) {
+    std::sort(runs.begin(), runs.end());
+    state.counters["median_" + std::string(target_vary_name(vary))] = runs[runs.size() / 2];
+    all.insert(all.end(), runs.begin(), runs.end());
+  }
+  std::sort(all.begin(), all.end());
+  state.counters["median_evaluations"] = all[all.size() / 2];
+  state.counters["max_evaluations"] = all.back();
 }
 
 BENCHMARK(BM_TargetEthanolWaterXDByR)->Unit(benchmark::kMillisecond);

@@ -63,8 +63,13 @@ IdealStaircase ideal_staircase(const BinarySystem& sys, double R, double xD,
 
 namespace {
 
-// Nearby settings that give a closing column where this one ends on a jump, tried in order.
-std::string closing_change(const SimulationSettings& s);
+// Nearby settings that give a closing column where this one ends on a jump, tried in order:
+// the first that closes (empty when none does), and the ones outside the mode's range.
+struct ClosingAdvice {
+  std::string change;
+  std::vector<std::string> tried, outside_range;
+};
+ClosingAdvice closing_change(const SimulationSettings& s);
 
 RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
                        RunClock::time_point start, bool advise) {
@@ -142,7 +147,12 @@ RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
                      : 0;
 
   // The advice's trial runs are part of the wait.
-  if (r.closure == Closure::jump && advise) r.closing_change = closing_change(s);
+  if (r.closure == Closure::jump && advise) {
+    ClosingAdvice advice = closing_change(s);
+    r.closing_change = std::move(advice.change);
+    r.changes_tried = std::move(advice.tried);
+    r.changes_outside_range = std::move(advice.outside_range);
+  }
   r.runtime_s = std::chrono::duration<double>(RunClock::now() - start).count();
   out << "Time: " << fixed_text(r.runtime_s, 3) << "s\n";
   r.warnings = run_warnings(r);
@@ -150,9 +160,10 @@ RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
   return r;
 }
 
-std::string closing_change(const SimulationSettings& s) {
+ClosingAdvice closing_change(const SimulationSettings& s) {
   const auto ranges = input_ranges(s.mode, s.system);
   if (!ranges) return {};
+  ClosingAdvice advice;
   struct Change {
     std::string words;
     SimulationSettings settings;
@@ -163,6 +174,8 @@ std::string closing_change(const SimulationSettings& s) {
     edit(t);
     if (ranges->stages.contains(t.stages) && ranges->R.contains(t.R))
       changes.push_back({std::move(words), std::move(t)});
+    else
+      advice.outside_range.push_back(std::move(words));
   };
   add("one stage more (" + std::to_string(s.stages + 1) + " stages)", [](auto& t) { ++t.stages; });
   add("one stage less (" + std::to_string(s.stages - 1) + " stages)", [](auto& t) { --t.stages; });
@@ -177,9 +190,13 @@ std::string closing_change(const SimulationSettings& s) {
   for (const Change& c : changes) {
     quiet.str({});
     const RunReport trial = solve_column(c.settings, quiet, RunClock::now(), false);
-    if (!trial.failed && trial.closed) return c.words;
+    advice.tried.push_back(c.words);
+    if (!trial.failed && trial.closed) {
+      advice.change = c.words;
+      return advice;
+    }
   }
-  return {};
+  return advice;
 }
 
 }  // namespace
@@ -209,6 +226,26 @@ bool outside_unit(double v) {
   return !(v >= 0 && v <= 1);
 }
 
+// "a, b and c".
+std::string listed(const std::vector<std::string>& items, const char* last_joint) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == items.size() ? last_joint : ", ") + items[i];
+  return text;
+}
+
+// A jump's advice where some of the nearby settings lie outside the mode's range: the changes
+// tried that give no closing column, and the ones that could not be tried.
+std::string untried_changes(const RunReport& run) {
+  const std::vector<std::string>& outside = run.changes_outside_range;
+  const std::string untried = listed(outside, " and ") +
+                              (outside.size() == 1 ? " lies" : " lie") + " outside the range of " +
+                              run.settings.mode;
+  if (run.changes_tried.empty()) return untried + ", so no nearby change was tried";
+  return "none of " + listed(run.changes_tried, " or ") + " gives a closing column, and " +
+         untried;
+}
+
 }  // namespace
 
 std::vector<std::string> run_warnings(const RunReport& run) {
@@ -222,9 +259,12 @@ std::vector<std::string> run_warnings(const RunReport& run) {
         "switches from the rectifying to the stripping efficiency, and the column "
         "shown misses by %s in xB",
         run.xB, j.stage, j.xint_x, j.stage + 1, two_digits(run.xB_check).c_str());
-    sentence += run.closing_change.empty()
-                    ? "; neither a stage more or less nor R \u00b1 0.05 gives a closing column"
-                    : "; " + run.closing_change + " gives a column that closes";
+    if (!run.closing_change.empty())
+      sentence += "; " + run.closing_change + " gives a column that closes";
+    else if (run.changes_outside_range.empty())
+      sentence += "; neither a stage more or less nor R \u00b1 0.05 gives a closing column";
+    else
+      sentence += "; " + untried_changes(run);
     w.push_back(std::move(sentence));
   } else if (!run.closed) {
     w.push_back("The column closes only to within " + two_digits(run.xB_check) +

@@ -42,6 +42,8 @@ struct RunReport {
   // For a jump: a nearby setting checked to give a closing column, in words ("one stage
   // more (8 stages)", "R = 2.23"); empty when none of those tried closes.
   std::string closing_change;
+  // The nearby settings tried for it, and those that lie outside the mode's range (not tried).
+  std::vector<std::string> changes_tried, changes_outside_range;
   int search_evaluations = 0;  // column evaluations of the fallback search, 0 without one
   // Plain sentences for the user about a usable run whose numbers are doubtful: a column
   // that does not close, compositions outside 0..1. Empty for a clean or a failed run.

@@ -29,8 +29,12 @@ class NullBuffer : public std::streambuf {
 
 constexpr int kScanPoints = 16;       // over the range of R or the reboiler power
 constexpr int kStageScanPoints = 12;  // stage counts scanned; fewer in the range: all of them
-constexpr int kProbeSteps = 8;        // halvings towards a run that fails or does not close
 constexpr int kMaxBrentSteps = 60;
+// Runs a search of R or the power may make inside stretches of runs that fail or do not close,
+// looking for one that closes between them (every stage count there is tried).
+constexpr int kBandRuns = 24;
+// A bound on any one search, whatever the runs do.
+constexpr int kMaxRuns = 400;
 // Unusable runs stand in Brent's method as a run that misses by a whole mole fraction: the
 // bracket stays one, and the method falls back to halving where they are.
 constexpr double kUnusableMiss = -1.0;
@@ -143,23 +147,31 @@ double entry_value_for(Setting vary, double found, const Range& range) {
   return std::clamp(v, range.minimum.value, range.maximum.value);
 }
 
-struct TargetSearch::State {
-  enum class Phase { scan, probe, bracket, done };
+namespace {
 
+// A stretch of the varied setting: "R = 3.08–3.5", "Na = 9–10", "RP = 24.5–36 kW".
+std::string span_text(Setting vary, double from, double to) {
+  std::string text = target_setting_text(vary, from);
+  const std::string unit = vary == Setting::reboiler_power_kW ? " kW" : "";
+  if (!unit.empty()) text.resize(text.size() - unit.size());
+  const std::string end = target_setting_text(vary, to);
+  return text + "\u2013" + end.substr(end.find("= ") + 2);
+}
+
+}  // namespace
+
+struct TargetSearch::State {
   SimulationSettings base;
   TargetResult result;
   std::vector<double> scan;
   std::size_t next_scan = 0;
-  Phase phase = Phase::scan;
+  bool finished = false;
+  int band_runs = 0;  // runs made inside stretches of runs that fail or do not close
 
-  // A probe halves [usable, towards] where `towards` failed or did not close.
-  double probe_usable = 0, probe_towards = 0;
-  int probe_steps = 0;
-
-  // The bracket: lo misses (or fails), hi meets.
-  double lo = 0, hi = 0;
+  // Brent's method on a crossing [lo, hi]: lo closes and misses, hi meets.
   gsl_root_fsolver* solver = nullptr;
-  bool solver_set = false;  // the solver holds the bracket [lo, hi] and its history
+  bool solver_set = false;
+  double solver_lo = 0, solver_hi = 0;
   gsl_function fn{};
   int brent_steps = 0;
 
@@ -219,8 +231,155 @@ struct TargetSearch::State {
     return s;
   }
 
+  // A value as the entry could hold it, strictly between a and b, nearest their middle; none
+  // when no such value lies between. Edges are walked on these values, so that a value found
+  // there is one a user can type.
+  std::optional<double> entry_value_between(double a, double b) const {
+    const double scale = std::pow(10.0, setting_info(result.request.vary).decimals);
+    const auto first_above = [scale](double v) {
+      const double k = std::nearbyint(v * scale);
+      return std::fabs(v * scale - k) < 1e-6 ? k + 1 : std::ceil(v * scale);
+    };
+    const auto last_below = [scale](double v) {
+      const double k = std::nearbyint(v * scale);
+      return std::fabs(v * scale - k) < 1e-6 ? k - 1 : std::floor(v * scale);
+    };
+    const double lo = first_above(a), hi = last_below(b);
+    if (lo > hi) return std::nullopt;
+    // A quotient of two whole numbers: the same double as the typed text.
+    return std::floor((lo + hi) / 2) / scale;
+  }
+  bool open_gap(double a, double b) const { return entry_value_between(a, b).has_value(); }
+  double middle(double a, double b) const { return *entry_value_between(a, b); }
+
+  // Two neighbouring runs that both fail for the same reason of the balance (too little or too
+  // much vapour) have that reason between them too: the balance moves one way with R and the
+  // power. Elsewhere a run that closes may hide between runs that fail or do not close.
+  bool may_hide_a_closing_run(const TargetPoint& a, const TargetPoint& b) const {
+    const bool balance = a.failure == FailureCause::too_little_vapour ||
+                         a.failure == FailureCause::too_much_vapour;
+    return !(balance && a.failure == b.failure);
+  }
+
+  // The middle of the widest gap in a stretch of unusable runs that may hide a closing run:
+  // every gap for the stages, within a budget of runs for R and the power.
+  std::optional<double> inside_band(const std::vector<TargetPoint>& band) const {
+    if (!integer() && band_runs >= kBandRuns) return std::nullopt;
+    std::optional<std::size_t> widest;
+    for (std::size_t i = 0; i + 1 < band.size(); ++i) {
+      if (!open_gap(band[i].value, band[i + 1].value)) continue;
+      if (!may_hide_a_closing_run(band[i], band[i + 1])) continue;
+      if (!widest || band[i + 1].value - band[i].value >
+                         band[*widest + 1].value - band[*widest].value)
+        widest = i;
+    }
+    if (!widest) return std::nullopt;
+    return middle(band[*widest].value, band[*widest + 1].value);
+  }
+
+  // What the next run is for, once the scan is done: nullopt when the search is over; NaN for
+  // a step of Brent's method.
+  std::optional<double> next_value() const {
+    if (result.evaluations >= kMaxRuns) return std::nullopt;
+    const std::vector<TargetPoint> s = sorted();
+    return result.found ? towards_cheaper(s) : towards_best(s);
+  }
+
+  // A value meets the target: look below it for a cheaper one. Below the dearest run that
+  // closes and misses, none is assumed (the product improves with each setting); between it
+  // and the value found, a crossing of the wanted value, or runs that fail or do not close,
+  // where every edge is walked to the entry's precision and the stretches between are looked
+  // into.
+  std::optional<double> towards_cheaper(const std::vector<TargetPoint>& s) const {
+    const double hi = *result.found;
+    std::optional<double> lo;
+    std::vector<TargetPoint> band;
+    for (const TargetPoint& p : s) {
+      if (p.value >= hi) break;
+      if (p.usable) {
+        lo = p.value;
+        band.clear();
+      } else {
+        band.push_back(p);
+      }
+    }
+    if (band.empty()) {
+      if (!lo) return std::nullopt;  // the bottom of the range meets it
+      if (integer()) return open_gap(*lo, hi) ? std::optional(middle(*lo, hi)) : std::nullopt;
+      if (crossing_closed(*lo, hi)) return std::nullopt;
+      return NAN;
+    }
+    if (open_gap(band.back().value, hi)) return middle(band.back().value, hi);
+    if (lo && open_gap(*lo, band.front().value)) return middle(*lo, band.front().value);
+    return inside_band(band);
+  }
+
+  // Nothing meets the target yet: walk the edges on both sides of the best run, then look
+  // into the stretches of runs that fail or do not close beyond them.
+  std::optional<double> towards_best(const std::vector<TargetPoint>& s) const {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (s[i].usable && (!best || margin(s[i].target) > margin(s[*best].target))) best = i;
+    if (!best) return std::nullopt;
+    const std::size_t b = *best;
+    if (b + 1 < s.size() && !s[b + 1].usable && open_gap(s[b].value, s[b + 1].value))
+      return middle(s[b].value, s[b + 1].value);
+    if (b > 0 && !s[b - 1].usable && open_gap(s[b - 1].value, s[b].value))
+      return middle(s[b - 1].value, s[b].value);
+    std::vector<TargetPoint> above, below;
+    for (std::size_t i = b + 1; i < s.size() && !s[i].usable; ++i) above.push_back(s[i]);
+    for (std::size_t i = b; i-- > 0 && !s[i].usable;) below.insert(below.begin(), s[i]);
+    if (const std::optional<double> v = inside_band(above)) return v;
+    return inside_band(below);
+  }
+
+  bool crossing_closed(double lo, double hi) const {
+    const TargetPoint* p = find(hi);
+    if (p && p->meets && margin(p->target) <= kTargetTolerance) return true;
+    return hi - lo <= value_tolerance(result.request.vary) || brent_steps >= kMaxBrentSteps;
+  }
+
+  // One step of Brent's method on the crossing below the value found; a halving where the
+  // method makes no new run.
+  void brent_step() {
+    ++brent_steps;
+    const int before = result.evaluations;
+    const double hi = *result.found;
+    double lo = -INFINITY;
+    for (const TargetPoint& p : result.points)
+      if (p.usable && p.value < hi) lo = std::max(lo, p.value);
+    if (!solver_set || solver_lo != lo || solver_hi != hi) {
+      if (!solver) solver = gsl_root_fsolver_alloc(gsl_root_fsolver_brent);
+      fn.function = [](double v, void* ctx) { return static_cast<State*>(ctx)->brent_value(v); };
+      fn.params = this;
+      // Both ends are evaluated already: setting the solver makes no run.
+      solver_set = solver && gsl_root_fsolver_set(solver, &fn, lo, hi) == GSL_SUCCESS;
+    }
+    if (solver_set && gsl_root_fsolver_iterate(solver) == GSL_SUCCESS) {
+      solver_lo = gsl_root_fsolver_x_lower(solver);
+      solver_hi = gsl_root_fsolver_x_upper(solver);
+    } else {
+      solver_set = false;
+    }
+    if (result.evaluations == before) {
+      solver_set = false;
+      evaluate((lo + hi) / 2);
+    }
+    // Brent's method holds an unusable run as a made-up value: go on without it.
+    if (!result.points.back().usable) solver_set = false;
+  }
+
+  bool between_unusable_runs(double v) const {
+    const TargetPoint *below = nullptr, *above = nullptr;
+    for (const TargetPoint& p : result.points) {
+      if (p.value < v && (!below || p.value > below->value)) below = &p;
+      if (p.value > v && (!above || p.value < above->value)) above = &p;
+    }
+    return below && above && !below->usable && !above->usable;
+  }
+
   void finish() {
-    phase = Phase::done;
+    finished = true;
     result.points = sorted();
     if (result.found) {
       result.reason.clear();
@@ -230,131 +389,60 @@ struct TargetSearch::State {
     }
   }
 
-  // The cheapest run that meets the target is known: bracket it with the dearest run below it
-  // (which misses) and close in.
-  void start_bracket() {
-    hi = *result.found;
-    std::optional<double> below;
-    for (const TargetPoint& p : result.points)
-      if (p.value < hi && (!below || p.value > *below)) below = p.value;
-    if (!below) return finish();  // the bottom of the range meets it
-    lo = *below;
-    phase = Phase::bracket;
-    solver_set = false;
-    if (bracket_closed()) finish();
-  }
-
-  bool bracket_closed() const {
-    if (integer()) return hi - lo <= 1;
-    const TargetPoint* p = find(hi);
-    if (p && p->meets && margin(p->target) <= kTargetTolerance) return true;
-    return hi - lo <= value_tolerance(result.request.vary) || brent_steps >= kMaxBrentSteps;
-  }
-
-  // One run inside the bracket: Brent's method while both ends close (the target is a smooth
-  // function there), halving where one end fails or does not close, or for the stages.
-  void bracket_step() {
-    ++brent_steps;
-    const int before = result.evaluations;
-    const TargetPoint* low = find(lo);
-    if (!integer() && low && low->usable) {
-      if (!solver_set) {
-        if (!solver) solver = gsl_root_fsolver_alloc(gsl_root_fsolver_brent);
-        fn.function = [](double v, void* ctx) { return static_cast<State*>(ctx)->brent_value(v); };
-        fn.params = this;
-        // Both ends are evaluated already: setting the solver makes no run.
-        solver_set = solver && gsl_root_fsolver_set(solver, &fn, lo, hi) == GSL_SUCCESS;
-      }
-      if (!solver_set || gsl_root_fsolver_iterate(solver) != GSL_SUCCESS) solver_set = false;
-    }
-    if (result.evaluations == before) {  // no Brent step was made: halve
-      solver_set = false;
-      evaluate(integer() ? std::floor((lo + hi) / 2) : (lo + hi) / 2);
-    }
-    if (result.evaluations > before) {
-      const TargetPoint& p = result.points.back();
-      if (p.meets && p.value < hi)
-        hi = p.value;
-      else if (!p.meets && p.value > lo && p.value < hi)
-        lo = p.value;
-      // Brent's method holds an unusable run as a made-up value: go on by halving.
-      if (!p.usable) solver_set = false;
-    }
-    if (bracket_closed()) finish();
-  }
-
-  void start_probe(double usable, double towards) {
-    phase = Phase::probe;
-    probe_usable = usable;
-    probe_towards = towards;
-    probe_steps = 0;
-    if (!probe_open()) after_probe();
-  }
-
-  bool probe_open() const {
-    const double width = std::fabs(probe_towards - probe_usable);
-    return probe_steps < kProbeSteps &&
-           (integer() ? width > 1 : width > value_tolerance(result.request.vary));
-  }
-
-  void after_probe() {
-    if (result.found) return start_bracket();
-    finish();
-  }
-
-  void after_scan() {
-    const std::vector<TargetPoint> s = sorted();
-    if (result.found) {
-      // A run that fails or does not close between the last run that misses and the first that
-      // meets may hide a cheaper run that meets just before it: probe that side first.
-      std::size_t first = 0;
-      while (s[first].value != *result.found) ++first;
-      std::optional<std::size_t> miss;
-      for (std::size_t i = 0; i < first; ++i)
-        if (s[i].usable) miss = i;
-      if (miss && *miss + 1 < first) return start_probe(s[*miss].value, s[*miss + 1].value);
-      return start_bracket();
-    }
-    // Nothing meets it: the best run may sit beside runs that fail, where a run between could
-    // do better; probe towards them.
-    std::optional<std::size_t> best;
-    for (std::size_t i = 0; i < s.size(); ++i)
-      if (s[i].usable && (!best || margin(s[i].target) > margin(s[*best].target))) best = i;
-    if (!best) return finish();
-    if (*best + 1 < s.size() && !s[*best + 1].usable)
-      return start_probe(s[*best].value, s[*best + 1].value);
-    if (*best > 0 && !s[*best - 1].usable) return start_probe(s[*best].value, s[*best - 1].value);
-    finish();
-  }
-
-  void probe_step() {
-    double mid = (probe_usable + probe_towards) / 2;
-    if (integer()) mid = std::round(mid);
-    const TargetPoint& p = evaluate(mid);
-    ++probe_steps;
-    if (p.meets) return start_bracket();
-    if (p.usable)
-      probe_usable = mid;
-    else
-      probe_towards = mid;
-    if (!probe_open()) after_probe();
-  }
-
   void step() {
-    switch (phase) {
-      case Phase::scan:
-        evaluate(scan[next_scan++]);
-        if (next_scan == scan.size()) after_scan();
-        break;
-      case Phase::probe:
-        probe_step();
-        break;
-      case Phase::bracket:
-        bracket_step();
-        break;
-      case Phase::done:
-        break;
+    if (finished) return;
+    if (next_scan < scan.size()) {
+      evaluate(scan[next_scan++]);
+    } else if (const std::optional<double> v = next_value(); !v || find(*v)) {
+      return finish();
+    } else if (std::isnan(*v)) {
+      brent_step();
+    } else {
+      if (!integer() && between_unusable_runs(*v)) ++band_runs;
+      evaluate(*v);
     }
+    if (next_scan == scan.size() && !next_value()) finish();
+  }
+
+  // The stretch of runs beyond the best one that fail or do not close, up to the next run
+  // that closes or the end of the range, in words: how many were tried, where, and why they
+  // are no answer; "every run" only where the runs lie at the entry's precision to the end.
+  std::optional<std::string> band_words(std::size_t best, bool above) const {
+    const std::vector<TargetPoint>& s = result.points;  // sorted
+    const Setting vary = result.request.vary;
+    std::vector<const TargetPoint*> band;
+    if (above)
+      for (std::size_t i = best + 1; i < s.size() && !s[i].usable; ++i) band.push_back(&s[i]);
+    else
+      for (std::size_t i = best; i-- > 0 && !s[i].usable;) band.push_back(&s[i]);
+    if (band.empty()) return std::nullopt;
+    bool fail = false, open = false, dense = true;
+    double previous = s[best].value;
+    for (const TargetPoint* p : band) {
+      (p->failure != FailureCause::none ? fail : open) = true;
+      if (open_gap(std::min(previous, p->value), std::max(previous, p->value))) dense = false;
+      previous = p->value;
+    }
+    const double far = band.back()->value;
+    const bool to_the_end =
+        above ? far >= result.range.maximum.value : far <= result.range.minimum.value;
+    const std::string where = std::string(above ? "above " : "below ") +
+                              target_setting_text(vary, s[best].value);
+    const std::string why = ": " + unusable_words(*band.front());
+    if (dense && to_the_end)
+      return "every run " + where + (fail && open ? " fails or does not close"
+                                     : fail       ? " fails"
+                                                  : " does not close") +
+             why;
+    const std::string verb = fail && open ? "fail or do not close"
+                             : fail       ? "fail"
+                                          : "do not close";
+    const double from = std::min(band.front()->value, far), to = std::max(band.front()->value, far);
+    if (band.size() == 1)
+      return "the run tried " + where + " (" + target_setting_text(vary, from) + ") " +
+             (fail ? "fails" : "does not close") + why;
+    return "the " + std::to_string(band.size()) + " runs tried " + where + " (" +
+           span_text(vary, from, to) + ") " + verb + why;
   }
 
   // What the runs reached, where, and what stopped them going further.
@@ -368,7 +456,8 @@ struct TargetSearch::State {
       if (s[i].usable && (!best || margin(s[i].target) > margin(s[*best].target))) best = i;
     if (!best) {
       if (s.empty()) return "no run was made";
-      return "no run with " + range_text(vary, result.range) + " closes: " + unusable_words(s[0]);
+      return "none of the " + std::to_string(s.size()) + " runs tried with " +
+             range_text(vary, result.range) + " closes: " + unusable_words(s[0]);
     }
     const TargetPoint& b = s[*best];
     std::string text = key +
@@ -378,31 +467,18 @@ struct TargetSearch::State {
     const BinarySystem& sys = *find_system(base.system);
     const std::optional<Azeotrope> az =
         rq.key == TargetKey::xD ? find_azeotrope(sys) : std::optional<Azeotrope>{};
+    // The azeotrope's composition, NaN without one (no comparison holds).
+    const double az_x = az ? az->x : NAN;
     const std::string azeotrope_words =
-        az ? "the azeotrope at x = " + fixed_text(az->x, 3) + " caps it" : "";
-    if (az && rq.value >= az->x) return text + azeotrope_words;
-    // Runs beyond the best one that fail or do not close.
-    auto beyond = [&](bool above) -> std::optional<std::string> {
-      const std::size_t i = *best;
-      if (above ? i + 1 >= s.size() : i == 0) return std::nullopt;
-      const TargetPoint& next = s[above ? i + 1 : i - 1];
-      if (next.usable) return std::nullopt;
-      bool all = true;
-      for (std::size_t j = 0; j < s.size(); ++j)
-        if ((above ? j > i : j < i) && s[j].usable) all = false;
-      const std::string verb = next.failure != FailureCause::none ? "fails" : "does not close";
-      return std::string(all ? "every run " : "the runs just ") + (above ? "above " : "below ") +
-             target_setting_text(vary, b.value) + " " +
-             (all               ? verb
-              : verb == "fails" ? "fail"
-                                : "do not close") +
-             ": " + unusable_words(next);
-    };
-    if (auto w = beyond(true)) return text + *w;
-    if (auto w = beyond(false)) return text + *w;
+        az ? "the azeotrope at x = " + fixed_text(az_x, 3) + " caps it" : "";
+    std::string bands;
+    for (bool above : {true, false})
+      if (auto w = band_words(*best, above)) bands += (bands.empty() ? "" : "; ") + *w;
+    if (rq.value >= az_x) return text + azeotrope_words + (bands.empty() ? "" : "; ") + bands;
+    if (!bands.empty()) return text + bands;
     const bool at_top = b.value >= result.range.maximum.value;
     const bool at_bottom = b.value <= result.range.minimum.value;
-    if (az && at_top && b.target >= az->x - 0.05) return text + azeotrope_words;
+    if (at_top && b.target >= az_x - 0.05) return text + azeotrope_words;
     if (at_top || at_bottom)
       return text + "the range of " + base.mode + " ends at " + target_setting_text(vary, b.value);
     return text + "the runs on either side do worse";
@@ -416,7 +492,7 @@ TargetSearch::TargetSearch(const SimulationSettings& base, const TargetRequest& 
   st.result.request = request;
   const std::optional<InputRanges> ranges = input_ranges(base.mode, base.system);
   if (!ranges || !target_request_problem(base, request).empty()) {
-    st.phase = State::Phase::done;
+    st.finished = true;
     st.result.reason = target_request_problem(base, request);
     return;
   }
@@ -432,7 +508,7 @@ TargetSearch::TargetSearch(const SimulationSettings& base, const TargetRequest& 
 TargetSearch::~TargetSearch() = default;
 
 bool TargetSearch::done() const {
-  return state_->phase == State::Phase::done;
+  return state_->finished;
 }
 
 void TargetSearch::step() {

@@ -492,6 +492,38 @@ TEST(PhysicalColumn, ColumnsOnceMissedOrMisjudged) {
   }
 }
 
+// A jump at the end of the stage range: the advice names the changes it tried and the one it
+// could not try, and none of those tried closes.
+TEST(ClosingSearch, AdviceAtTheEndOfTheRangeSaysWhatWasNotTried) {
+  SimulationSettings s;
+  s.system = "Ethanol-Water System";
+  s.mode = "Lab Simulation";
+  s.F_Lh = 45;
+  s.zF = 0.155;
+  s.TF_C = 25;
+  s.R = 2.14;
+  s.stages = 10;  // the top of the Lab range
+  s.reboiler_power_kW = 23;
+  s.reboiler_efficiency_pct = 54.5;
+  std::ostringstream out;
+  const RunReport r = solve_run(s, out);
+  ASSERT_EQ(r.closure, Closure::jump);
+  EXPECT_TRUE(r.closing_change.empty());
+  EXPECT_EQ(r.changes_outside_range, std::vector<std::string>{"one stage more (11 stages)"});
+  ASSERT_FALSE(r.warnings.empty());
+  const std::string& sentence = r.warnings.front();
+  const std::string advice = sentence.substr(sentence.find("xB; ") + 4);
+  EXPECT_EQ(advice,
+            "none of one stage less (9 stages), R = 2.15, R = 2.13, R = 2.19 or R = 2.09 gives a "
+            "closing column, and one stage more (11 stages) lies outside the range of Lab "
+            "Simulation");
+  for (const std::string& change : r.changes_tried) {
+    std::ostringstream quiet;
+    const RunReport tried = solve_run(with_named_change(s, change), quiet);
+    EXPECT_FALSE(!tried.failed && tried.closed) << change;
+  }
+}
+
 // Random valid settings of both systems and modes: every passing run is a column a student
 // could draw and never ends "open", every jump sits at a real switch, every named change closes
 // as printed, and every failed run says why.

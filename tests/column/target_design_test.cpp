@@ -85,7 +85,7 @@ TEST(TargetDesign, AgreesWithABruteForceScan) {
       {kMethanolIsopropanol, 45, Setting::stages, TargetKey::xB, 0.05, false,
        "(at Na = 10); the range of Lab Simulation ends at Na = 10"},
       {kMethanolIsopropanol, 28, Setting::reboiler_power_kW, TargetKey::xB, 0.05, false,
-       "every run above RP = 24.2"},
+       "; the 10 runs tried above RP = 24.2 kW (RP = 24.3\u201336 kW) fail: the reboiler"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.system) + " " + std::string(target_vary_name(c.vary)) + " " +
@@ -116,6 +116,99 @@ TEST(TargetDesign, AgreesWithABruteForceScan) {
     EXPECT_GE(*first_meeting, *result.found - scan_slack(c.vary));
     EXPECT_LE(*result.found, *first_meeting + scan_slack(c.vary));
     EXPECT_TRUE(result.reason.empty());
+  }
+}
+
+
+SimulationSettings row(std::string_view system, std::string_view mode, double F_Lh, double zF,
+                       double TF_C, double R, int stages, double power_kW, double efficiency) {
+  SimulationSettings s;
+  s.system = std::string(system);
+  s.mode = std::string(mode);
+  s.F_Lh = F_Lh;
+  s.zF = zF;
+  s.TF_C = TF_C;
+  s.R = R;
+  s.stages = stages;
+  s.reboiler_power_kW = power_kW;
+  s.reboiler_efficiency_pct = efficiency;
+  return s;
+}
+
+bool usable(const RunReport& run) {
+  return !run.failed && run.closed &&
+         (run.closure == Closure::solve || run.closure == Closure::search);
+}
+
+// Targets where runs fail, jump or do not close next to the answer: the value found is no
+// dearer than a value known to meet the target (found by a brute-force scan), and its run
+// meets it.
+TEST(TargetDesign, FindsTheCheapestValueBesideRunsThatFailOrJump) {
+  struct EdgeCase {
+    SimulationSettings base;
+    TargetRequest request;
+    double known;  // a value known to close and meet the target
+  };
+  const EdgeCase cases[] = {
+      // Na = 48 ends on a jump and Na = 47 meets: a bisection that takes the jump for a miss
+      // stops at 49.
+      {row(kMethanolIsopropanol, kDesignMode, 168.7, 0.192, 31.2, 3.14, 8, 16.5, 52.2),
+       {TargetKey::xD, 0.72264, Setting::stages},
+       47},
+      // R = 0.88 closes by search just past runs that fail.
+      {row(kMethanolIsopropanol, kLabMode, 40.6, 0.334, 21.6, 2.017, 8, 24.4, 58.7),
+       {TargetKey::xB, 0.04332, Setting::R},
+       0.88},
+      // A stretch of columns that close lies between runs that do not, below the best scan
+      // point's edge.
+      {row(kEthanolWater, kDesignMode, 338.0, 0.416, 38.9, 0.5, 41, 171.7, 53.6),
+       {TargetKey::xD, 0.7196, Setting::reboiler_power_kW},
+       21},
+      // The cheap side fails, and the first value found meets the target within the tolerance.
+      {row(kEthanolWater, kDesignMode, 901.1, 0.554, 24.8, 3.379, 36, 576.4, 51.1),
+       {TargetKey::xD, 0.870321, Setting::reboiler_power_kW},
+       62.75},
+  };
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.base.system + " " + c.base.mode + " " +
+                 std::string(target_vary_name(c.request.vary)));
+    std::ostringstream quiet;
+    SimulationSettings at_known = c.base;
+    set_setting(at_known, c.request.vary, c.known);
+    const RunReport known = solve_run(at_known, quiet);
+    ASSERT_TRUE(usable(known));
+    ASSERT_GE(margin(c.request.key, c.request.value, known.state.xD, known.xB),
+              -kTargetTolerance);
+
+    const TargetResult result = design_to_target(c.base, c.request);
+    ASSERT_TRUE(result.found) << result.reason;
+    EXPECT_LE(*result.found, c.known);
+    ASSERT_TRUE(result.run);
+    EXPECT_TRUE(usable(*result.run));
+    EXPECT_GE(margin(c.request.key, c.request.value, result.run->state.xD, result.run->xB),
+              -kTargetTolerance);
+  }
+}
+
+// Every stage count below the one found either misses the target or does not close.
+TEST(TargetDesign, NoStageCountBelowTheOneFoundMeets) {
+  const SimulationSettings base =
+      row(kMethanolIsopropanol, kDesignMode, 168.7, 0.192, 31.2, 3.14, 8, 16.5, 52.2);
+  const TargetRequest request{TargetKey::xD, 0.72264, Setting::stages};
+  const TargetResult result = design_to_target(base, request);
+  ASSERT_TRUE(result.found);
+  std::ostringstream quiet;
+  SimulationSettings above = base;
+  above.stages = static_cast<int>(*result.found) + 1;
+  // The fixture holds the fault: the count above the cheapest ends on a jump.
+  EXPECT_EQ(solve_run(above, quiet).closure, Closure::jump);
+  for (int n = 5; n < *result.found; ++n) {
+    SimulationSettings s = base;
+    s.stages = n;
+    const RunReport run = solve_run(s, quiet);
+    EXPECT_FALSE(usable(run) && margin(request.key, request.value, run.state.xD, run.xB) >=
+                                    -kTargetTolerance)
+        << n << " stages";
   }
 }
 

@@ -206,6 +206,10 @@ RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
   return solve_column(settings, out, start, true);
 }
 
+RunReport solve_run_without_advice(const SimulationSettings& settings, std::ostream& out) {
+  return solve_column(settings, out, RunClock::now(), false);
+}
+
 namespace {
 
 // Two significant digits in decimal notation: 0.0017, 0.00000032, 0.7.
@@ -261,6 +265,8 @@ std::vector<std::string> run_warnings(const RunReport& run) {
         run.xB, j.stage, j.xint_x, j.stage + 1, two_digits(run.xB_check).c_str());
     if (!run.closing_change.empty())
       sentence += "; " + run.closing_change + " gives a column that closes";
+    else if (run.changes_tried.empty() && run.changes_outside_range.empty())
+      ;  // solved without the advice's trial runs
     else if (run.changes_outside_range.empty())
       sentence += "; neither a stage more or less nor R \u00b1 0.05 gives a closing column";
     else

@@ -73,6 +73,9 @@ using RunClock = std::chrono::steady_clock;
 // The settings' system must be a known one.
 RunReport solve_run(const SimulationSettings& settings, std::ostream& out,
                     RunClock::time_point start = RunClock::now());
+// The same run without the trial runs of a jump's advice (closing_change stays empty): for a
+// search that only asks whether a run closes.
+RunReport solve_run_without_advice(const SimulationSettings& settings, std::ostream& out);
 
 // The usability test's cause in plain words for the user, with the setting to move.
 std::string_view failure_reason(FailureCause cause);

@@ -166,6 +166,7 @@ struct TargetSearch::State {
   std::vector<double> scan;
   std::size_t next_scan = 0;
   bool finished = false;
+  bool beyond_azeotrope = false;  // a distillate richer than the azeotrope is wanted
   int band_runs = 0;  // runs made inside stretches of runs that fail or do not close
 
   // Brent's method on a crossing [lo, hi]: lo closes and misses, hi meets.
@@ -199,7 +200,8 @@ struct TargetSearch::State {
     set_setting(s, result.request.vary, v);
     NullBuffer nothing;
     std::ostream quiet(&nothing);
-    RunReport run = solve_run(s, quiet);
+    // A jump is no answer whatever its advice: the search skips the advice's trial runs.
+    RunReport run = solve_run_without_advice(s, quiet);
     ++result.evaluations;
     TargetPoint p;
     p.value = v;
@@ -320,7 +322,7 @@ struct TargetSearch::State {
     std::optional<std::size_t> best;
     for (std::size_t i = 0; i < s.size(); ++i)
       if (s[i].usable && (!best || margin(s[i].target) > margin(s[*best].target))) best = i;
-    if (!best) return std::nullopt;
+    if (!best) return inside_band(s);  // no run closes: look between them
     const std::size_t b = *best;
     if (b + 1 < s.size() && !s[b + 1].usable && open_gap(s[b].value, s[b + 1].value))
       return middle(s[b].value, s[b + 1].value);
@@ -329,13 +331,19 @@ struct TargetSearch::State {
     std::vector<TargetPoint> above, below;
     for (std::size_t i = b + 1; i < s.size() && !s[i].usable; ++i) above.push_back(s[i]);
     for (std::size_t i = b; i-- > 0 && !s[i].usable;) below.insert(below.begin(), s[i]);
+    // Past the azeotrope no run reaches the target: the stretches beyond hide no answer.
+    if (beyond_azeotrope) return std::nullopt;
     if (const std::optional<double> v = inside_band(above)) return v;
     return inside_band(below);
   }
 
+  // The crossing is found when its bracket is narrow or the value found sits on it: a
+  // run that meets by a hair of the tolerance (it may meet by as much as the whole tolerance
+  // well inside the crossing where the product changes slowly, as xB near 0 does).
   bool crossing_closed(double lo, double hi) const {
     const TargetPoint* p = find(hi);
-    if (p && p->meets && margin(p->target) <= kTargetTolerance) return true;
+    if (p && p->meets && margin(p->target) + kTargetTolerance <= kTargetTolerance * 1e-3)
+      return true;
     return hi - lo <= value_tolerance(result.request.vary) || brent_steps >= kMaxBrentSteps;
   }
 
@@ -497,6 +505,10 @@ TargetSearch::TargetSearch(const SimulationSettings& base, const TargetRequest& 
     return;
   }
   st.result.range = setting_range(*ranges, request.vary);
+  if (request.key == TargetKey::xD) {
+    const std::optional<Azeotrope> az = find_azeotrope(*find_system(base.system));
+    st.beyond_azeotrope = az && request.value >= az->x;
+  }
   const double from = st.result.range.minimum.value, to = st.result.range.maximum.value;
   const int points = request.vary == Setting::stages
                          ? std::min(kStageScanPoints, static_cast<int>(to - from) + 1)

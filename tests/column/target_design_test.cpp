@@ -168,6 +168,15 @@ TEST(TargetDesign, FindsTheCheapestValueBesideRunsThatFailOrJump) {
       {row(kEthanolWater, kDesignMode, 901.1, 0.554, 24.8, 3.379, 36, 576.4, 51.1),
        {TargetKey::xD, 0.870321, Setting::reboiler_power_kW},
        62.75},
+      // xB near 0 changes slowly: a run that meets within the tolerance lies far above the
+      // crossing.
+      {row(kEthanolWater, kDesignMode, 104.1, 0.218, 50.7, 1.875, 16, 848.1, 59.1),
+       {TargetKey::xB, 0.000005, Setting::reboiler_power_kW},
+       120},
+      // None of the scan's runs closes.
+      {row(kMethanolIsopropanol, kDesignMode, 41.8, 0.224, 42.3, 2.921, 28, 249.8, 50.1),
+       {TargetKey::xB, 0.000276, Setting::reboiler_power_kW},
+       43},
   };
   for (const EdgeCase& c : cases) {
     SCOPED_TRACE(c.base.system + " " + c.base.mode + " " +

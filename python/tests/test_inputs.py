@@ -144,3 +144,45 @@ def test_help_names_every_setting_with_unit_range_and_default():
             assert getattr(velmora.Run, name).__doc__, name
     assert "1e-6" in velmora.Run.closed.__doc__
     assert velmora.Run.__doc__ and "pickle" in velmora.Run.__doc__
+
+
+# numpy's scalars, as read from an array or a frame, are numbers to the functions and to their
+# types alike.
+NUMPY_SCALARS = """
+import numpy
+import pandas
+import velmora
+
+frame = pandas.DataFrame({"R": [2.0, 3.0], "Na": [7, 9]})
+run = velmora.run("ethanol-water", R=frame["R"].to_numpy()[0], Na=numpy.int64(7))
+designed = velmora.design("ethanol-water", value=numpy.float64(0.7), vary="R")
+png: bytes = run.figure_png(numpy.int32(300), 150)
+diagram = velmora.phase_diagram("ethanol-water", points=numpy.int64(20))
+azeotrope = diagram.azeotrope
+records = velmora.run_many([{"system": "ethanol-water", "R": numpy.float32(2.5)}], jobs=1)
+table = velmora.run_many(frame.assign(system="ethanol-water"))
+print(velmora._core.model_digest() != "", run == designed, hash(run) == hash(run),
+      len(velmora.flat_frame(table)), len(png) > 0, records[0]["run"])
+"""
+
+
+def test_numpy_scalars_are_numbers_at_run_time_and_to_the_type_checker(tmp_path):
+    import os
+    import subprocess
+    import sys
+
+    snippet = tmp_path / "scalars_in_use.py"
+    snippet.write_text(NUMPY_SCALARS)
+    done = subprocess.run([sys.executable, str(snippet)], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split() == ["True", "False", "True", "2", "True", "1"]
+    try:
+        import mypy  # noqa: F401
+    except ImportError:
+        pytest.skip("mypy is not installed (Debian: python3-mypy)")
+    package = os.path.dirname(os.path.dirname(velmora.__file__))
+    checked = subprocess.run(
+        [sys.executable, "-m", "mypy", "--ignore-missing-imports", "--no-incremental",
+         "--cache-dir", os.devnull, str(snippet)],
+        capture_output=True, text=True, env=dict(os.environ, MYPYPATH=package), cwd=tmp_path)
+    assert checked.returncode == 0, checked.stdout

@@ -98,16 +98,22 @@ def run_many(cases: pandas.DataFrame, jobs: Whole = 1, *, progress: bool = False
 def run_many(cases: pandas.DataFrame, jobs: Whole = 1, *, progress: bool = False,
              stages: Literal[True],
              pass_through: Iterable[str] | None = None) -> tuple[pandas.DataFrame, pandas.DataFrame]: ...
+# Where pandas has no stubs (Debian packages none) a DataFrame is Any, and mypy takes the
+# overloads below for ones that never match: they do, with stubs.
 @overload
-def run_many(cases: Iterable[Mapping[str, Any]], jobs: Whole = 1, *, progress: bool = False,
-             stages: Literal[False] = False,
-             pass_through: Iterable[str] | None = None) -> list[dict[str, Any]]: ...
+def run_many(  # type: ignore[misc]
+        cases: Iterable[Mapping[str, Any]], jobs: Whole = 1, *, progress: bool = False,
+        stages: Literal[False] = False,
+        pass_through: Iterable[str] | None = None) -> list[dict[str, Any]]: ...
 @overload
-def run_many(cases: Iterable[Mapping[str, Any]], jobs: Whole = 1, *, progress: bool = False,
-             stages: Literal[True],
-             pass_through: Iterable[str] | None = None) -> tuple[list[dict[str, Any]], pandas.DataFrame]: ...
+def run_many(  # type: ignore[misc]
+        cases: Iterable[Mapping[str, Any]], jobs: Whole = 1, *, progress: bool = False,
+        stages: Literal[True],
+        pass_through: Iterable[str] | None = None
+) -> tuple[list[dict[str, Any]], pandas.DataFrame]: ...
 
 def systems() -> list[dict[str, Any]]: ...
+
 class PhaseDiagram(dict[str, numpy.typing.NDArray[numpy.float64]]):
     system: str
     boiling_points: tuple[float, float]

@@ -72,7 +72,7 @@ COLUMNS = [
     ("Reflux Ratio", "R"), ("Number of Stages", "Na"), ("Reboiler Power", "RP"),
     ("Feed Rate", "F_Lh"), ("reflux ratio", "R"), ("n_trays", "Na"), ("T_F", "TF"),
     ("x_F", "zF"), ("Target", "target"), ("Vary", "vary"), ("VALUE", "value"),
-    ("Reboiler Efficency", "Qreb_eff_set"), ("Mode", "mode"),
+    ("Reboiler Efficency", "Qreb_eff_set"), ("Mode", "mode"), ("Feed Temp", "TF"),
 ]
 
 

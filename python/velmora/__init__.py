@@ -119,6 +119,11 @@ def _meant(name):
     key = _folded(name)
     if key in _FOLDED:
         return _FOLDED[key]
+    # A shortened name ("Feed Temp", "reboiler_eff") begins one of the known ones.
+    if len(key) >= 4:
+        longer = sorted(k for k in _FOLDED if k.startswith(key))
+        if longer:
+            return _FOLDED[longer[0]]
     near = _difflib.get_close_matches(key, list(_FOLDED), n=1, cutoff=0.75)
     return _FOLDED[near[0]] if near else None
 

@@ -7,9 +7,12 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -55,13 +58,20 @@ std::string joined(const std::vector<std::string>& problems) {
   return text;
 }
 
-// The settings of a case, or ValueError with the batch tool's messages.
+// The settings of a case, or ValueError with the batch tool's messages. Settings given as
+// keywords are no columns: their messages name the setting.
 CheckedCase checked_or_throw(const std::string& system, const std::string& mode,
-                             const Numbers& numbers) {
+                             const Numbers& numbers, bool keywords = true) {
   CheckedCase c = check_case(system, mode, views(numbers));
-  if (!c.problems.empty()) throw py::value_error(joined(c.problems));
-  return c;
+  if (c.problems.empty()) return c;
+  if (keywords)
+    for (std::string& p : c.problems)
+      if (p.starts_with("column \"")) p.replace(0, 6, "setting");
+  throw py::value_error(joined(c.problems));
 }
+
+// Solves made by this process: lets the tests see that a pickled run comes back unsolved.
+std::atomic<long long> solves_made{0};
 
 // A JSON value as Python objects: null None, numbers int or float, arrays lists, objects dicts.
 py::object to_python(const nlohmann::json& j) {
@@ -134,6 +144,7 @@ Run run_of(batch::SolvedRow&& solved) {
 
 // Solves the settings as the batch tool solves a row: the run and, when usable, its limits.
 Run solve(const SimulationSettings& settings) {
+  ++solves_made;
   batch::CaseRow row;
   row.settings = settings;
   return run_of(batch::solve_row(row, false, true));
@@ -174,28 +185,6 @@ py::dict stage_table(const Run& run) {
   return out;
 }
 
-// A pickled run back: solved again from its settings (a run is a function of them), with the
-// stored number, runtime and diagnostic lines; refused when this build's results differ from
-// the stored ones.
-Run restored_run(const std::string& system, const std::string& mode, const Numbers& numbers,
-                 int run_number, double runtime, const std::string& log,
-                 const std::string& stored_record) {
-  Run run;
-  {
-    const CheckedCase c = checked_or_throw(system, mode, numbers);
-    py::gil_scoped_release unlocked;
-    run = solve(c.settings);
-  }
-  run.run_number = run_number;
-  run.report.runtime_s = runtime;
-  run.log = log;
-  if (run.record().dump() != stored_record)
-    throw py::value_error(
-        "the pickled run's results differ from this build's: it was made by another version of "
-        "velmora");
-  return run;
-}
-
 // The target of a design as the package hands it: "xD"/"xB", the wanted value, "R"/"Na"/"RP".
 struct TargetInput {
   std::string key;
@@ -217,22 +206,304 @@ std::optional<TargetRequest> target_request(const TargetInput& t, std::string& p
   return TargetRequest{*key, t.value, *vary};
 }
 
-// The search, then the run at the value found (at the settings given when none meets it).
+TargetRequest target_request_or_throw(const TargetInput& t) {
+  std::string problem;
+  const auto request = target_request(t, problem);
+  if (!request) throw py::value_error(problem);
+  return *request;
+}
+
+// Raises what a signal handler raised (Ctrl-C: KeyboardInterrupt). Called without the GIL.
+void check_signals_unlocked() {
+  py::gil_scoped_acquire locked;
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+// The search one forward run at a time, signals checked between runs, then the run at the
+// value found (at the settings given when none meets it): what solve_row does for a row with a
+// target, stoppable. Called without the GIL.
 Run solve_to_target(const SimulationSettings& settings, const TargetRequest& request) {
+  ++solves_made;
+  TargetSearch search(settings, request);
+  while (!search.done()) {
+    check_signals_unlocked();
+    search.step();
+  }
+  TargetResult result = search.result();
   batch::CaseRow row;
   row.settings = settings;
-  row.target = request;
-  return run_of(batch::solve_row(row, false, true));
+  if (result.found) set_setting(row.settings, request.vary, *result.found);
+  result.points.clear();
+  result.run.reset();
+  Run run = run_of(batch::solve_row(row, false, true));
+  run.target = std::move(result);
+  return run;
 }
 
 Run design_case(const std::string& system, const std::string& mode, const Numbers& numbers,
                 const TargetInput& target) {
   const CheckedCase c = checked_or_throw(system, mode, numbers);
-  std::string problem;
-  const auto request = target_request(target, problem);
-  if (!request) throw py::value_error(problem);
+  const TargetRequest request = target_request_or_throw(target);
   py::gil_scoped_release unlocked;
-  return solve_to_target(c.settings, *request);
+  return solve_to_target(c.settings, request);
+}
+
+// ---- Pickling: a run's whole solution as plain Python values, and back ----
+//
+// The state holds everything the run's properties, record, stage table and figure read, so a
+// run comes back without solving. The settings and the target's request are not in it: they
+// travel beside it and are checked on load.
+
+nlohmann::json from_python(const py::handle& o) {
+  if (o.is_none()) return nullptr;
+  if (py::isinstance<py::bool_>(o)) return o.cast<bool>();
+  if (py::isinstance<py::int_>(o)) return o.cast<long long>();
+  if (py::isinstance<py::float_>(o)) return o.cast<double>();
+  if (py::isinstance<py::str>(o)) return o.cast<std::string>();
+  if (py::isinstance<py::list>(o) || py::isinstance<py::tuple>(o)) {
+    nlohmann::json a = nlohmann::json::array();
+    for (const py::handle item : o) a.push_back(from_python(item));
+    return a;
+  }
+  if (py::isinstance<py::dict>(o)) {
+    nlohmann::json d = nlohmann::json::object();
+    for (const auto& [key, value] : py::reinterpret_borrow<py::dict>(o))
+      d[key.cast<std::string>()] = from_python(value);
+    return d;
+  }
+  throw py::type_error("the pickled run holds a " +
+                       std::string(py::str(o.get_type().attr("__name__"))) +
+                       " where numbers, texts and lists belong");
+}
+
+// NaN and infinities stay numbers here (the record writes them as null).
+nlohmann::json raw_numbers(const std::vector<double>& v) {
+  nlohmann::json a = nlohmann::json::array();
+  for (double x : v) a.push_back(x);
+  return a;
+}
+
+nlohmann::json number_json(const Number& n) {
+  return {n.value, n.is_integer};
+}
+Number number_from(const nlohmann::json& j) {
+  return {j.at(0).get<double>(), j.at(1).get<bool>()};
+}
+
+nlohmann::json optional_json(const std::optional<int>& v) {
+  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+}
+std::optional<int> optional_from(const nlohmann::json& j) {
+  return j.is_null() ? std::nullopt : std::optional<int>(j.get<int>());
+}
+
+nlohmann::json state_of(const Run& run) {
+  const RunReport& r = run.report;
+  nlohmann::json j;
+  j["xB_check"] = r.xB_check;
+  j["failed"] = r.failed;
+  j["failure"] = static_cast<int>(r.failure);
+  j["closed"] = r.closed;
+  j["closure"] = static_cast<int>(r.closure);
+  j["jump"] =
+      r.jump ? nlohmann::json{r.jump->stage, r.jump->xint_x, r.jump->xB_other, r.jump->miss_other}
+             : nlohmann::json(nullptr);
+  j["closing_change"] = r.closing_change;
+  j["search_evaluations"] = r.search_evaluations;
+  j["warnings"] = r.warnings;
+  j["xB"] = r.xB;
+  const ColumnState& st = r.state;
+  j["state"] = {st.Vb, st.V, st.D, st.L, st.B, st.Lb, st.lambdaB, st.xD, st.xint[0], st.xint[1]};
+  j["xp"] = raw_numbers(st.xp);
+  j["yp"] = raw_numbers(st.yp);
+  j["feed"] = {r.feed.F, r.feed.TbF, r.feed.q};
+  j["xT"] = raw_numbers(r.xT);
+  j["yT"] = raw_numbers(r.yT);
+  j["TT"] = raw_numbers(r.TT);
+  j["xpe"] = raw_numbers(r.xpe);
+  j["ype"] = raw_numbers(r.ype);
+  j["ideal_complete"] = r.ideal_complete;
+  j["ideal_steps"] = r.ideal_steps;
+  j["duties"] = {r.Qc, r.Qr};
+  j["NRatio"] = r.NRatio;
+  j["feed_stage"] = r.feed_stage;
+  j["runtime"] = r.runtime_s;
+  if (run.limits) {
+    const ColumnLimits& l = *run.limits;
+    j["limits"] = {{"reflux", {l.reflux.R_min, l.reflux.pinch_x}},
+                   {"pinch_kind", static_cast<int>(l.reflux.kind)},
+                   {"R", l.R},
+                   {"R_over_R_min", l.R_over_R_min},
+                   {"N_min", optional_json(l.N_min)},
+                   {"ideal_stages", optional_json(l.ideal_stages)},
+                   {"overall_efficiency", l.overall_efficiency},
+                   {"below_minimum_reflux", l.below_minimum_reflux},
+                   {"degenerate", l.degenerate}};
+  } else {
+    j["limits"] = nullptr;
+  }
+  if (run.target) {
+    const TargetResult& t = *run.target;
+    j["target"] = {{"range", {number_json(t.range.minimum), number_json(t.range.maximum)}},
+                   {"found", t.found ? nlohmann::json(*t.found) : nlohmann::json(nullptr)},
+                   {"reason", t.reason},
+                   {"evaluations", t.evaluations}};
+  } else {
+    j["target"] = nullptr;
+  }
+  j["run"] = run.run_number;
+  j["log"] = run.log;
+  return j;
+}
+
+template <typename Enum>
+Enum enum_from(const nlohmann::json& j, Enum last) {
+  const int v = j.get<int>();
+  if (v < 0 || v > static_cast<int>(last)) throw std::out_of_range("an unknown kind");
+  return static_cast<Enum>(v);
+}
+
+// The run a state describes, for settings (and a target request) already checked.
+Run run_from_state(const SimulationSettings& settings, const std::optional<TargetRequest>& request,
+                   const nlohmann::json& j) {
+  if ((j.at("target").is_null()) != !request)
+    throw std::invalid_argument("the target does not match the stored search");
+  Run run;
+  RunReport& r = run.report;
+  r.settings = settings;
+  r.sys = find_system(settings.system);
+  r.xB_check = j.at("xB_check").get<double>();
+  r.failed = j.at("failed").get<bool>();
+  r.failure = enum_from(j.at("failure"), FailureCause::does_not_close);
+  r.closed = j.at("closed").get<bool>();
+  r.closure = enum_from(j.at("closure"), Closure::open);
+  if (const auto& jump = j.at("jump"); !jump.is_null())
+    r.jump = ClosureJump{jump.at(0).get<int>(), jump.at(1).get<double>(), jump.at(2).get<double>(),
+                         jump.at(3).get<double>()};
+  r.closing_change = j.at("closing_change").get<std::string>();
+  r.search_evaluations = j.at("search_evaluations").get<int>();
+  r.warnings = j.at("warnings").get<std::vector<std::string>>();
+  r.xB = j.at("xB").get<double>();
+  const auto& st = j.at("state");
+  ColumnState& s = r.state;
+  double* fields[] = {&s.Vb, &s.V,       &s.D,  &s.L,       &s.B,
+                      &s.Lb, &s.lambdaB, &s.xD, &s.xint[0], &s.xint[1]};
+  if (st.size() != std::size(fields)) throw std::invalid_argument("a short column state");
+  for (std::size_t i = 0; i < std::size(fields); ++i) *fields[i] = st.at(i).get<double>();
+  s.xp = j.at("xp").get<std::vector<double>>();
+  s.yp = j.at("yp").get<std::vector<double>>();
+  const auto& feed = j.at("feed");
+  r.feed =
+      FeedCondition{feed.at(0).get<double>(), feed.at(1).get<double>(), feed.at(2).get<double>()};
+  r.xT = j.at("xT").get<std::vector<double>>();
+  r.yT = j.at("yT").get<std::vector<double>>();
+  r.TT = j.at("TT").get<std::vector<double>>();
+  r.xpe = j.at("xpe").get<std::vector<double>>();
+  r.ype = j.at("ype").get<std::vector<double>>();
+  r.ideal_complete = j.at("ideal_complete").get<bool>();
+  r.ideal_steps = j.at("ideal_steps").get<int>();
+  r.Qc = j.at("duties").at(0).get<double>();
+  r.Qr = j.at("duties").at(1).get<double>();
+  r.NRatio = j.at("NRatio").get<double>();
+  r.feed_stage = j.at("feed_stage").get<int>();
+  r.runtime_s = j.at("runtime").get<double>();
+  // The figure and the stage table index the profiles by the number of stages.
+  const auto stages = static_cast<std::size_t>(settings.stages);
+  if (!r.failed && (r.xT.size() != stages || r.yT.size() != stages || r.TT.size() != stages ||
+                    s.xp.size() != 2 * stages + 1 || s.yp.size() != 2 * stages + 1 ||
+                    r.xpe.size() != r.ype.size()))
+    throw std::invalid_argument("profiles of another number of stages");
+  if (const auto& l = j.at("limits"); !l.is_null()) {
+    ColumnLimits limits;
+    limits.reflux.R_min = l.at("reflux").at(0).get<double>();
+    limits.reflux.pinch_x = l.at("reflux").at(1).get<double>();
+    limits.reflux.kind = enum_from(l.at("pinch_kind"), PinchKind::stripping);
+    limits.R = l.at("R").get<double>();
+    limits.R_over_R_min = l.at("R_over_R_min").get<double>();
+    limits.N_min = optional_from(l.at("N_min"));
+    limits.ideal_stages = optional_from(l.at("ideal_stages"));
+    limits.overall_efficiency = l.at("overall_efficiency").get<double>();
+    limits.below_minimum_reflux = l.at("below_minimum_reflux").get<bool>();
+    limits.degenerate = l.at("degenerate").get<bool>();
+    run.limits = limits;
+  }
+  if (const auto& t = j.at("target"); !t.is_null()) {
+    TargetResult result;
+    result.request = *request;
+    result.range = Range{number_from(t.at("range").at(0)), number_from(t.at("range").at(1))};
+    if (!t.at("found").is_null()) result.found = t.at("found").get<double>();
+    result.reason = t.at("reason").get<std::string>();
+    result.evaluations = t.at("evaluations").get<int>();
+    run.target = std::move(result);
+  }
+  run.run_number = j.at("run").get<int>();
+  run.log = j.at("log").get<std::string>();
+  return run;
+}
+
+// A number for the model this build solves: the records of every system's default run and
+// points of its phase diagram. Two builds with the same version and digest give the same runs.
+const std::string& model_digest() {
+  static const std::string digest = [] {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a, 64 bits
+    const auto add = [&h](std::string_view text) {
+      for (const unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+      }
+    };
+    for (const BinarySystem* sys : all_systems()) {
+      SimulationSettings s;
+      s.system = std::string(sys->name);
+      s.mode = std::string(kLabMode);
+      for (const SettingInfo& info : kSettingTable)
+        set_setting(s, info.setting, setting_default(*sys, info.setting).value);
+      batch::CaseRow row;
+      row.settings = s;
+      nlohmann::json record = run_of(batch::solve_row(row, false, true)).record();
+      record.erase("runtime");
+      add(record.dump());
+      const PhaseDiagram d = phase_diagram(*sys, 8);
+      for (const auto* v : {&d.x, &d.T_bubble, &d.y, &d.T_dew}) add(raw_numbers(*v).dump());
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return std::string(text);
+  }();
+  return digest;
+}
+
+// A pickled run back, its settings and target checked as a call's are. `trusted`: the state
+// comes from a build of this version and model digest, and is taken as it is. Otherwise the
+// run is solved again (designed again for a target) and refused where this build's results
+// differ from the stored ones.
+Run restored_run(const std::string& system, const std::string& mode, const Numbers& numbers,
+                 std::optional<TargetInput> target, const py::dict& state, bool trusted) {
+  const CheckedCase c = checked_or_throw(system, mode, numbers);
+  std::optional<TargetRequest> request;
+  if (target) request = target_request_or_throw(*target);
+  Run stored;
+  try {
+    stored = run_from_state(c.settings, request, from_python(state));
+  } catch (const nlohmann::json::exception& e) {
+    throw py::value_error(std::string("the pickled run is damaged: ") + e.what());
+  } catch (const std::logic_error& e) {
+    throw py::value_error(std::string("the pickled run is damaged: ") + e.what());
+  }
+  if (trusted) return stored;
+  Run run;
+  {
+    py::gil_scoped_release unlocked;
+    run = request ? solve_to_target(c.settings, *request) : solve(c.settings);
+  }
+  run.run_number = stored.run_number;
+  run.report.runtime_s = stored.report.runtime_s;
+  run.log = stored.log;
+  if (run.record() != stored.record())
+    throw py::value_error(
+        "the pickled run's results differ from this build's: it was made by another version of "
+        "velmora or of its model");
+  return run;
 }
 
 py::bytes png_bytes(const plot::Figure& figure, int width, int height);
@@ -629,7 +900,12 @@ PYBIND11_MODULE(_core, m) {
   // instead of GSL's default of aborting the interpreter.
   quiet_integration_errors();
 
-  py::class_<Run>(m, "Run")
+  py::class_<Run>(m, "Run",
+                  "One run of the column: its settings, products, duties, profiles, column limits\n"
+                  "and, for a design to a target, the search's outcome (run.target). Made by\n"
+                  "velmora.run, velmora.design and run_many; read-only. Runs compare equal when\n"
+                  "their records and diagnostic lines are the same, pickle and copy (the results\n"
+                  "travel with the run) and show as their figure in a notebook.")
       .def_property_readonly("system", [](const Run& r) { return r.report.settings.system; })
       .def_property_readonly("mode", [](const Run& r) { return r.report.settings.mode; })
       .def_property_readonly("settings",
@@ -704,11 +980,8 @@ PYBIND11_MODULE(_core, m) {
       .def("_record_text", [](const Run& r) { return r.record().dump(); })
       .def_property_readonly("_run_number", [](const Run& r) { return r.run_number; })
       .def("_stage_table", &stage_table)
-      .def("__eq__",
-           [](const Run& a, const Run& b) { return a.record() == b.record() && a.log == b.log; })
-      .def("figure_png", &figure_png, py::arg("width") = 1200, py::arg("height") = 600,
-           "The run's three-panel figure as PNG bytes of width x height pixels, made in memory;\n"
-           "ValueError for a failed run.");
+      .def("_state", [](const Run& r) { return to_python(state_of(r)); })
+      .def("_figure_png", &figure_png, py::arg("width"), py::arg("height"));
 
   py::class_<CaseInput>(m, "_Case")
       .def(py::init([](std::string system, std::string mode, Numbers numbers,
@@ -733,7 +1006,20 @@ PYBIND11_MODULE(_core, m) {
       py::arg("system"), py::arg("mode"), py::arg("numbers"), py::arg("target"), py::arg("value"),
       py::arg("vary"));
   m.def("systems", &systems);
-  m.def("_restore_run", &restored_run);
+  m.def(
+      "_restore_run",
+      [](const std::string& system, const std::string& mode, const Numbers& numbers,
+         std::optional<std::tuple<std::string, double, std::string>> target, const py::dict& state,
+         bool trusted) {
+        std::optional<TargetInput> t;
+        if (target)
+          t = TargetInput{std::get<0>(*target), std::get<1>(*target), std::get<2>(*target)};
+        return restored_run(system, mode, numbers, t, state, trusted);
+      },
+      py::arg("system"), py::arg("mode"), py::arg("numbers"), py::arg("target"), py::arg("state"),
+      py::arg("trusted"));
+  m.def("model_digest", &model_digest);
+  m.def("_solve_count", [] { return solves_made.load(); });
   m.def("phase_diagram", &phase_diagram_of, py::arg("system"), py::arg("points"));
   m.def("sweep", &sweep, py::arg("system"), py::arg("mode"), py::arg("base"), py::arg("setting"),
         py::arg("start"), py::arg("stop"), py::arg("points"), py::arg("progress") = py::none());

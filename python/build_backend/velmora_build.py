@@ -100,12 +100,30 @@ def prepare_metadata_for_build_wheel(metadata_directory, config_settings=None):
 
 def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     package = _build_tree(config_settings)
-    name = f"{NAME}-{_version()}-{_tag()}.whl"
     files = []
     for path in sorted(package.rglob("*")):
         if path.is_file() and "__pycache__" not in path.parts and path.suffix != ".pyc":
             files.append((f"{NAME}/{path.relative_to(package).as_posix()}", path.read_bytes()))
+    return _write_wheel(wheel_directory, files)
+
+
+# `pip install -e .`: the environment imports the package the CMake build tree makes (a .pth
+# file names its folder), so a rebuild (`cmake --build BUILD --target velmora_python`) is
+# what brings changed sources in, C++ and Python alike.
+get_requires_for_build_editable = get_requires_for_build_wheel
+prepare_metadata_for_build_editable = prepare_metadata_for_build_wheel
+
+
+def build_editable(wheel_directory, config_settings=None, metadata_directory=None):
+    package = _build_tree(config_settings)
+    folder = str(package.parent.resolve())
+    return _write_wheel(wheel_directory, [(f"_{NAME}_build.pth", (folder + "\n").encode())])
+
+
+def _write_wheel(wheel_directory, files):
+    name = f"{NAME}-{_version()}-{_tag()}.whl"
     info = _dist_info()
+    files = list(files)
     files.append((f"{info}/METADATA", _metadata().encode()))
     files.append((f"{info}/WHEEL", _wheel_text().encode()))
     licence = ROOT / "LICENSE"

@@ -93,7 +93,8 @@ def test_out_of_range_values_raise_the_batch_tools_message(system, mode, setting
     expected = "; ".join(line.split(", ", 1)[1] for line in lines).removesuffix("; row not run")
     with pytest.raises(ValueError) as raised:
         velmora.run(system, mode, **full)
-    assert str(raised.value) == expected
+    # Given as keywords, the settings are named as settings, not columns.
+    assert str(raised.value) == expected.replace('column "', 'setting "')
     # In a batch of runs the case gives its error in its place, the others run.
     rows = velmora.run_many([{"system": "ethanol-water"}, dict(full, system=system, mode=mode),
                              {"system": "ethanol-water"}])
@@ -146,7 +147,7 @@ def test_systems_ranges_are_the_ones_the_runs_apply():
                     velmora.run(system["short_name"], mode, **{key: inside})
                 step = 1 if key == "Na" else 1e-9
                 for outside in (lo - step, hi + step):
-                    with pytest.raises(ValueError, match=f'column "{key}"'):
+                    with pytest.raises(ValueError, match=f'setting "{key}"'):
                         velmora.run(system["short_name"], mode, **{key: outside})
 
 
@@ -154,9 +155,10 @@ def test_run_many_keeps_order_and_index_of_a_frame_and_jobs_do_not_change_it():
     cases = random_cases(40, seed=8)
     cases[7]["R"] = 99.5  # refused in its place
     frame = pandas.DataFrame(cases, index=[f"case{i}" for i in range(len(cases))])
-    frame["note"] = "ignored"
-    one = velmora.run_many(frame)
-    two = velmora.run_many(frame, jobs=2)
+    frame["note"] = "kept"
+    one = velmora.run_many(frame, pass_through=["note"])
+    two = velmora.run_many(frame, jobs=2, pass_through=["note"])
+    assert one.columns[-1] == "note" and (one["note"] == "kept").all()
     assert list(one.index) == list(frame.index)
     assert one["error"].notna().tolist() == [i == 7 for i in range(len(cases))]
     pandas.testing.assert_frame_equal(one.drop(columns="runtime"), two.drop(columns="runtime"))
@@ -194,37 +196,91 @@ def test_importing_velmora_does_not_import_dask():
     assert done.stdout.strip() == "False"
 
 
-def test_a_run_pickles_and_copies_to_an_equal_run():
+def test_a_run_pickles_and_copies_to_an_equal_run_without_solving_again():
     import copy
     import pickle
-    from concurrent.futures import ProcessPoolExecutor
 
     cases = random_cases(300, seed=5)
     failed_case = next(c for c, r in zip(cases, velmora.run_many(cases)) if r["failed"])
     failed = velmora.run(failed_case["system"], failed_case["mode"],
                          **{k: failed_case[k] for k in velmora.SETTINGS})
-    for run in (velmora.run("methanol-isopropanol", "design", R=2.5, Na=20), failed):
+    designed = velmora.design("ethanol-water", target="xD", value=0.7, vary="R")
+    unmet = velmora.design("ethanol-water", target="xD", value=0.95, vary="R")
+    runs = [velmora.run("methanol-isopropanol", "design", R=2.5, Na=20), failed, designed, unmet]
+    velmora._core.model_digest()  # worked out once per process, by solving
+    solves = velmora._core._solve_count()
+    for run in runs:
         back = pickle.loads(pickle.dumps(run))
-        assert back == run and copy.deepcopy(run) == run
+        assert back == run and copy.deepcopy(run) == run and copy.copy(run) == run
         assert back.to_dict() == run.to_dict() and back.log == run.log
-        assert repr(back) == repr(run)
+        assert back.target == run.target and repr(back) == repr(run)
+        assert back.stages().equals(run.stages())
         if not run.failed:
             assert back.figure_png(300, 150) == run.figure_png(300, 150)
-    # A run whose stored results this build does not give is refused, not silently replaced.
-    reducer, args = velmora.run("ethanol-water").__reduce__()
-    with pytest.raises(ValueError, match="differ"):
-        reducer(*args[:-1], args[-1].replace('"closed":true', '"closed":false'))
-    # Runs come back from worker processes.
-    with ProcessPoolExecutor(max_workers=1) as pool:
-        runs = list(pool.map(velmora.run, ["ethanol-water", "methanol-isopropanol"]))
-    assert [without_runtime(r.to_dict()) for r in runs] == [
-        without_runtime(velmora.run(s).to_dict()) for s in ("ethanol-water", "methanol-isopropanol")]
+    assert velmora._core._solve_count() == solves
+    assert unmet.target["found"] is None and designed.target["found"] is not None
+
+
+def _state(run):
+    restore, (state,) = run.__reduce__()
+    return restore, state
+
+
+def test_a_pickle_from_another_build_is_solved_again_and_refused_where_it_differs():
+    import math
+
+    for run in (velmora.run("ethanol-water", R=2.2),
+                velmora.design("methanol-isopropanol", target="xB", value=0.2, vary="RP")):
+        restore, state = _state(run)
+        state["model"] = "another model"
+        solves = velmora._core._solve_count()
+        assert restore(state) == run
+        assert velmora._core._solve_count() == solves + 1
+        # Results this build does not give are refused, not silently replaced.
+        state["results"]["xB"] = state["results"]["xB"] + 1e-9
+        with pytest.raises(ValueError, match="differ from this build's"):
+            restore(state)
+    # What is stored is checked on load as a call's inputs are.
+    restore, state = _state(velmora.run("ethanol-water"))
+    for change, error, text in [
+        (lambda s: s["settings"].update(R=99), ValueError, 'setting "R": 99'),
+        (lambda s: s["system"].update(name="Benzene-Toluene System"), ValueError, "Benzene"),
+        (lambda s: s.update(target={"key": "xF", "value": 0.5, "vary": "R"}), ValueError,
+         "xD or xB"),
+        (lambda s: s.update(format=2), ValueError, "layout 2"),
+        (lambda s: s["results"].pop("xT"), ValueError, "damaged"),
+        (lambda s: s["results"].update(xT=[0.5]), ValueError, "damaged"),
+        (lambda s: s["results"].update(closure=9), ValueError, "damaged"),
+    ]:
+        damaged = pickle_copy(state)
+        change(damaged)
+        with pytest.raises(error, match=text):
+            restore(damaged)
+    assert not math.isnan(restore(state).xD)
+
+
+def pickle_copy(state):
+    import copy
+    return copy.deepcopy(state)
+
+
+def test_runs_compare_with_other_objects_and_hash_as_they_compare():
+    a, b = velmora.run("ethanol-water"), velmora.run("ethanol-water", R=2.0)
+    assert (a == None) is False and a != None and a != "run"  # noqa: E711
+    assert a in [None, a] and b not in [None, a]
+    copy = __import__("pickle").loads(__import__("pickle").dumps(a))
+    assert hash(copy) == hash(a) and len({a, copy, b}) == 2
 
 
 def test_repr_names_the_system_settings_products_and_closure():
     text = repr(velmora.run("ethanol-water", R=3.0))
     assert text.startswith("<velmora.Run run 1: Ethanol-Water System, Lab Simulation, R=3.0 Na=7:")
     assert "xD=0.7" in text and "closed=True" in text
+    # A failed run is no run of a session: no number, as in its record.
+    cases = random_cases(300, seed=5)
+    case = next(c for c, r in zip(cases, velmora.run_many(cases)) if r["failed"])
+    failed = velmora.run(case["system"], case["mode"], **{k: case[k] for k in velmora.SETTINGS})
+    assert repr(failed).startswith(f"<velmora.Run: {case['system']}") and "failed: " in repr(failed)
 
 
 def test_stage_tables_are_the_runs_stages_with_the_efficiencies_the_model_used():
@@ -238,7 +294,8 @@ def test_stage_tables_are_the_runs_stages_with_the_efficiencies_the_model_used()
         own = run.stages()
         long = stages[stages["case"] == label]
         assert (long["run"] == row["run"]).all()
-        assert long["stage"].tolist() == own["stage"].tolist() == list(range(1, row["Na"] + 1))
+        stage_count = int(row["Na"])  # a float64, as every setting column
+        assert long["stage"].tolist() == own["stage"].tolist() == list(range(1, stage_count + 1))
         for column, values in (("x", run.stage_x), ("y", run.stage_y), ("T", run.stage_T)):
             assert long[column].tolist() == own[column].tolist() == values.tolist(), column
         # Rectifying stages first, then stripping ones.
@@ -247,7 +304,7 @@ def test_stage_tables_are_the_runs_stages_with_the_efficiencies_the_model_used()
         # The log's last block of efficiencies (the evaluation at the answer) is the table's.
         lines = run.log.splitlines()
         end = max(i for i, line in enumerate(lines) if line.startswith("xB_check:"))
-        printed = [float(x) for x in lines[end - row["Na"]:end]]
+        printed = [float(x) for x in lines[end - stage_count:end]]
         # (read back through the dew point, whose solve stops at a relative step of 1.5e-8)
         assert own["efficiency"].tolist() == pytest.approx(printed, rel=1e-7)
 
@@ -276,3 +333,45 @@ def test_setting_names_are_the_cases_header_and_the_records_settings_in_order():
         for table in system["modes"].values():
             assert list(table["ranges"]) == list(velmora.SETTINGS)
             assert list(table["defaults"]) == list(velmora.SETTINGS)
+
+
+def test_frames_put_settings_first_and_keep_one_type_per_column(tmp_path):
+    cases = pandas.DataFrame([{"system": "ethanol-water", "R": 2.0, "Na": 7},
+                              {"system": "ethanol-water", "R": 2.0, "Na": 6.5},  # refused
+                              {"system": "ethanol-water", "R": 3.0, "Na": 7, "target": "xD",
+                               "value": 0.7}])
+    table = velmora.run_many(cases)
+    columns = list(table.columns)
+    assert columns[:10] == ["run", "system", "mode", *velmora.SETTINGS]
+    lists = ["warnings", "xint", "xT", "yT", "TT", "xp", "yp", "xpe", "ype"]
+    assert columns[-len(lists):] == lists
+    assert columns.index("error") < columns.index("target") < len(columns) - len(lists)
+    assert table.loc[1, "Na"] == 6.5 and "whole number" in table.loc[1, "error"]
+    assert isinstance(table.loc[0, "xT"], list) and isinstance(table.loc[0, "warnings"], list)
+
+    sweep = velmora.sweep("Na", 5, 9, 3)
+    stages = velmora.run_many(cases.iloc[[0]], stages=True)[1]
+    own = velmora.run("ethanol-water").stages()
+    for name, dtype in table.dtypes.items():
+        if name in sweep.columns:
+            assert sweep[name].dtype == dtype, name
+    for name, dtype in own.dtypes.items():
+        assert stages[name].dtype == dtype, name
+    assert str(table["failed"].dtype) == "boolean" and str(own["stage"].dtype) == "int64"
+
+    # One plain value per cell for a CSV; pandas reads the doubles back exactly with
+    # float_precision="round_trip".
+    flat = velmora.flat_frame(table)
+    assert not any(c in flat.columns for c in ["xT", "xpe", "target"])
+    assert flat.loc[2, "target_key"] == "xD"
+    assert flat.loc[2, "target_found"] == table.loc[2, "target"]["found"] == table.loc[2, "R"]
+    flat.to_csv(tmp_path / "runs.csv", index=False)
+    back = pandas.read_csv(tmp_path / "runs.csv", float_precision="round_trip")
+    for column in ("xD", "xB_check", "Qr"):
+        pandas.testing.assert_series_equal(back[column], flat[column])
+
+    diagram = velmora.phase_diagram("ethanol-water", points=10)
+    frame = pandas.DataFrame(diagram)
+    assert list(frame.columns) == ["x", "T_bubble", "y", "T_dew"] and len(frame) == 11
+    assert diagram.azeotrope == diagram["azeotrope"] and diagram.system == "Ethanol-Water System"
+    assert len(diagram.boiling_points) == 2

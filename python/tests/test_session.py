@@ -45,6 +45,44 @@ def test_ctrl_c_stops_run_many_within_a_few_seconds():
     assert took < 5, f"KeyboardInterrupt came {took:.1f} s after Ctrl-C"
 
 
+# A design whose search takes seconds, interrupted once its search has begun.
+LONG_DESIGN = """
+import signal, sys, threading, time, velmora
+# 39 runs of a 50-stage column with a large feed: about 4 s on a quiet machine.
+settings = dict(target="xD", value=0.635, vary="RP", zF=0.183, F_Lh=889.3, Na=50)
+main = threading.main_thread()
+sent = []
+
+def press_ctrl_c_inside_the_search(solves):
+    # The search has begun once the core counts the design's solve.
+    while velmora._core._solve_count() == solves:
+        time.sleep(0.001)
+    sent.append(time.monotonic())
+    signal.pthread_kill(main.ident, signal.SIGINT)
+
+start = time.monotonic()
+velmora.design("ethanol-water", "design", **settings)
+whole = time.monotonic() - start
+threading.Thread(target=press_ctrl_c_inside_the_search, args=(velmora._core._solve_count(),),
+                 daemon=True).start()
+try:
+    velmora.design("ethanol-water", "design", **settings)
+    print("finished", whole)
+except KeyboardInterrupt:
+    print("interrupted", whole, time.monotonic() - sent[0])
+"""
+
+
+def test_ctrl_c_stops_design_within_a_run_of_its_search():
+    done = subprocess.run([sys.executable, "-c", LONG_DESIGN], capture_output=True,
+                          text=True, timeout=600)
+    assert done.returncode == 0, done.stderr
+    outcome, whole, *took = done.stdout.split()
+    assert outcome == "interrupted"
+    # Stopped between two runs of the search, not at its end.
+    assert float(took[0]) < float(whole) / 4, (whole, took)
+
+
 LIMITED_THREADS = """
 import resource, warnings, velmora
 cases = [{"system": "ethanol-water"}] * 1500
@@ -98,11 +136,39 @@ def test_pip_installs_into_a_virtual_environment(tmp_path):
     assert version == metadata and newest.startswith(f"velmora ({version})")
     assert typed == stubs == "True"
     assert done.stdout.splitlines()[1] == "True"
-    # The class notebook runs in the environment's own kernel, from a folder that is not the
-    # checkout.
-    subprocess.run([python, "-m", "ipykernel", "install", "--sys-prefix"], check=True, env=env,
+    # The class notebook, as the README sets it up: the environment's kernel registered for the
+    # user under the name the notebook asks for, and Jupyter run by Debian's interpreter, which
+    # has no velmora of its own, from a folder that is not the checkout.
+    home = tmp_path / "home"
+    home.mkdir()
+    user = {k: v for k, v in env.items() if not k.startswith(("JUPYTER", "XDG_", "IPYTHON"))}
+    user["HOME"] = str(home)
+    subprocess.run([python, "-m", "ipykernel", "install", "--user", "--name", "velmora",
+                    "--display-name", "Python (velmora)"], check=True, env=user,
                    capture_output=True)
-    subprocess.run([python, "-m", "nbconvert", "--to", "notebook", "--execute",
-                    "--output-dir", str(tmp_path), str(ROOT / "examples" /
-                                                       "velmora_in_a_notebook.ipynb")],
-                   check=True, env=env, cwd=tmp_path, capture_output=True, timeout=600)
+    outside = subprocess.run(["/usr/bin/python3", "-c", "import velmora"], env=user,
+                             cwd=tmp_path, capture_output=True)
+    assert outside.returncode != 0  # the kernel, not Jupyter's interpreter, brings velmora
+    done = subprocess.run(["/usr/bin/python3", "-m", "nbconvert", "--to", "notebook",
+                           "--execute", "--output-dir", str(tmp_path),
+                           str(ROOT / "examples" / "velmora_in_a_notebook.ipynb")],
+                          env=user, cwd=tmp_path, capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, done.stderr[-3000:]
+
+
+def test_an_editable_install_imports_the_build_trees_package(tmp_path):
+    build = os.environ.get("VELMORA_BUILD_DIR")
+    if not build:
+        pytest.skip("VELMORA_BUILD_DIR does not name the CMake build to point at")
+    env_dir = tmp_path / "env"
+    subprocess.run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", str(env_dir)],
+                   check=True)
+    python = str(env_dir / "bin" / "python")
+    env = dict(os.environ, VELMORA_BUILD_DIR=build)
+    env.pop("PYTHONPATH", None)
+    subprocess.run([python, "-m", "pip", "install", "--quiet", "--no-build-isolation",
+                    "--no-index", "-e", str(ROOT)], check=True, env=env, cwd=tmp_path,
+                   capture_output=True, timeout=900)
+    done = subprocess.run([python, "-c", "import velmora; print(velmora.__file__)"], env=env,
+                          cwd=tmp_path, capture_output=True, text=True, check=True)
+    assert Path(done.stdout.strip()).parent == Path(build).resolve() / "python" / "velmora"

@@ -43,3 +43,25 @@ def test_design_and_run_many_equal_the_batch_tools_target_rows():
 def test_design_refuses_what_is_no_target(kwargs, error):
     with pytest.raises(error):
         velmora.design("ethanol-water", **kwargs)
+
+
+def _design(case):
+    return velmora.design("ethanol-water", "design", target="xD", value=case["value"],
+                          vary=case["vary"], Na=case["Na"])
+
+
+def test_a_process_pool_returns_design_runs_equal_to_the_parents_without_solving_them():
+    from concurrent.futures import ProcessPoolExecutor
+
+    cases = [{"value": 0.6 + 0.005 * i, "vary": ("R", "RP")[i % 2], "Na": 10 + i % 5}
+             for i in range(40)]
+    velmora._core.model_digest()  # worked out once per process, by solving
+    solves = velmora._core._solve_count()
+    with ProcessPoolExecutor(max_workers=2) as pool:
+        runs = list(pool.map(_design, cases))
+    assert velmora._core._solve_count() == solves  # the parent trusted what came back
+    for case, run in zip(cases, runs):
+        here = _design(case)
+        assert run.target == here.target
+        assert without_runtime(run.to_dict()) == without_runtime(here.to_dict())
+    assert any(r.target["found"] is not None for r in runs)

@@ -5,12 +5,18 @@ import numpy
 import numpy.typing
 import pandas
 
+from . import _core as _core
+
 __version__: str
 SETTINGS: tuple[str, ...]
 
-Number = int | float
+# What the functions take as a number: Python's, and numpy's scalars (a value read from an
+# array or a DataFrame).
+Number = int | float | numpy.integer[Any] | numpy.floating[Any]
+Whole = int | numpy.integer[Any]
 
 class Run:
+    """One run of the column (see help(velmora.Run))."""
     @property
     def system(self) -> str: ...
     @property
@@ -70,35 +76,55 @@ class Run:
     @property
     def ideal_y(self) -> numpy.typing.NDArray[numpy.float64]: ...
     def to_dict(self) -> dict[str, Any]: ...
-    def figure_png(self, width: int = 1200, height: int = 600) -> bytes: ...
+    def figure_png(self, width: Whole = 1200, height: Whole = 600) -> bytes: ...
     def stages(self) -> pandas.DataFrame: ...
     def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
 
 def run(system: str, mode: str = "lab", *, F_Lh: Number | None = None, zF: Number | None = None,
-        TF: Number | None = None, R: Number | None = None, Na: int | None = None,
+        TF: Number | None = None, R: Number | None = None, Na: Number | None = None,
         RP: Number | None = None, Qreb_eff_set: Number | None = None) -> Run: ...
-def design(system: str, mode: str = "Lab Simulation", target: str = "xD",
-           value: Number | None = None, vary: str = "R", **settings: Number) -> Run: ...
+def design(system: str, mode: str = "lab", *, target: Literal["xD", "xB"] = "xD",
+           value: Number, vary: Literal["R", "Na", "RP"] = "R", F_Lh: Number | None = None,
+           zF: Number | None = None, TF: Number | None = None, R: Number | None = None,
+           Na: Number | None = None, RP: Number | None = None,
+           Qreb_eff_set: Number | None = None) -> Run: ...
 
 @overload
-def run_many(cases: pandas.DataFrame, jobs: int = 1, *, progress: bool = False,
-             stages: Literal[False] = False) -> pandas.DataFrame: ...
+def run_many(cases: pandas.DataFrame, jobs: Whole = 1, *, progress: bool = False,
+             stages: Literal[False] = False,
+             pass_through: Iterable[str] | None = None) -> pandas.DataFrame: ...
 @overload
-def run_many(cases: pandas.DataFrame, jobs: int = 1, *, progress: bool = False,
-             stages: Literal[True]) -> tuple[pandas.DataFrame, pandas.DataFrame]: ...
+def run_many(cases: pandas.DataFrame, jobs: Whole = 1, *, progress: bool = False,
+             stages: Literal[True],
+             pass_through: Iterable[str] | None = None) -> tuple[pandas.DataFrame, pandas.DataFrame]: ...
+# Where pandas has no stubs (Debian packages none) a DataFrame is Any, and mypy takes the
+# overloads below for ones that never match: they do, with stubs.
 @overload
-def run_many(cases: Iterable[Mapping[str, Any]], jobs: int = 1, *, progress: bool = False,
-             stages: Literal[False] = False) -> list[dict[str, Any]]: ...
+def run_many(  # type: ignore[misc]
+        cases: Iterable[Mapping[str, Any]], jobs: Whole = 1, *, progress: bool = False,
+        stages: Literal[False] = False,
+        pass_through: Iterable[str] | None = None) -> list[dict[str, Any]]: ...
 @overload
-def run_many(cases: Iterable[Mapping[str, Any]], jobs: int = 1, *, progress: bool = False,
-             stages: Literal[True]) -> tuple[list[dict[str, Any]], pandas.DataFrame]: ...
+def run_many(  # type: ignore[misc]
+        cases: Iterable[Mapping[str, Any]], jobs: Whole = 1, *, progress: bool = False,
+        stages: Literal[True],
+        pass_through: Iterable[str] | None = None
+) -> tuple[list[dict[str, Any]], pandas.DataFrame]: ...
 
 def systems() -> list[dict[str, Any]]: ...
-def phase_diagram(system: str, points: int = 100) -> dict[str, Any]: ...
-def sweep(setting: str, start: Number, stop: Number, points: int = 21,
+
+class PhaseDiagram(dict[str, numpy.typing.NDArray[numpy.float64]]):
+    system: str
+    boiling_points: tuple[float, float]
+    azeotrope: dict[str, float] | None
+
+def phase_diagram(system: str, points: Whole = 100) -> PhaseDiagram: ...
+def flat_frame(results: pandas.DataFrame) -> pandas.DataFrame: ...
+def sweep(setting: str, start: Number, stop: Number, points: Whole = 21,
           system: str = "ethanol-water", mode: str = "lab", *, progress: bool = False,
           F_Lh: Number | None = None, zF: Number | None = None, TF: Number | None = None,
-          R: Number | None = None, Na: int | None = None, RP: Number | None = None,
+          R: Number | None = None, Na: Number | None = None, RP: Number | None = None,
           Qreb_eff_set: Number | None = None) -> pandas.DataFrame: ...
 def plot_png(series: Sequence[Mapping[str, Any]], title: str = "", xlabel: str = "",
              ylabel: str = "", xlim: tuple[float, float] | None = None,

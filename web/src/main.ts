@@ -4,6 +4,7 @@
 // answered while a column solves.
 import type { InsightResult, RunResult, Settings, SettingsTable, SliderRow, Tables, TargetOutcome } from "./core";
 import type { FromWorker, ToWorker } from "./protocol";
+import { pdfOfPixels } from "./pdf";
 import { Sheet, workbookBytes } from "./xlsx";
 
 const kNumberKeys = ["F_Lh", "zF", "TF", "R", "Na", "RP", "Qreb_eff_set"];
@@ -608,6 +609,7 @@ class Page {
     }
     $("download-svg").addEventListener("click", () => this.downloadSvg());
     $("download-png").addEventListener("click", () => void this.downloadPng());
+    $("download-pdf").addEventListener("click", () => void this.downloadPdf());
     $("download-csv").addEventListener("click", () => this.downloadCsv());
     $("download-xlsx").addEventListener("click", () => this.downloadXlsx());
     $("download-sweep-csv").addEventListener("click", () => this.downloadSweepCsv());
@@ -939,12 +941,12 @@ class Page {
     this.save(this.figureName("svg"), "image/svg+xml", this.currentSvg());
   }
 
-  private async downloadPng(): Promise<void> {
+  // The figure drawn to pixels, 1800 wide (12 inches at 150 dpi for the result figure), on white.
+  private async figureCanvas(): Promise<{ canvas: HTMLCanvasElement; widthPt: number; heightPt: number }> {
     const svg = this.currentSvg();
     const img = new Image();
     img.src = "data:image/svg+xml;charset=utf-8," + encodeURIComponent(svg);
     await img.decode();
-    // 12 x 6 inches at 150 dpi
     const canvas = document.createElement("canvas");
     canvas.width = 1800;
     canvas.height = Math.round((1800 * img.naturalHeight) / img.naturalWidth) || 900;
@@ -952,8 +954,21 @@ class Page {
     ctx.fillStyle = "#FFFFFF";
     ctx.fillRect(0, 0, canvas.width, canvas.height);
     ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
+    // The SVG's size is in points, which the browser reads as 4/3 pixels each.
+    return { canvas, widthPt: (img.naturalWidth * 3) / 4, heightPt: (img.naturalHeight * 3) / 4 };
+  }
+
+  private async downloadPng(): Promise<void> {
+    const { canvas } = await this.figureCanvas();
     const blob = await new Promise<Blob>((resolve) => canvas.toBlob((b) => resolve(b!), "image/png"));
     this.save(this.figureName("png"), "image/png", blob);
+  }
+
+  private async downloadPdf(): Promise<void> {
+    const { canvas, widthPt, heightPt } = await this.figureCanvas();
+    const pixels = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
+    const pdf = pdfOfPixels(pixels, canvas.width, canvas.height, widthPt, heightPt);
+    this.save(this.figureName("pdf"), "application/pdf", pdf as Uint8Array<ArrayBuffer>);
   }
 
   private downloadSweepCsv(): void {

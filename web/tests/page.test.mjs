@@ -358,6 +358,12 @@ test("Design Insight saves its own figure and the sweep's CSV", async () => {
   assert.doesNotMatch(svg, /McCabe-Thiele/);
   const png = readFileSync(await downloaded(page, dir, "#download-png"));
   assert.equal(png.subarray(1, 4).toString(), "PNG");
+  // The PDF is one page of the figure's size in points (12 x 4.5 inches).
+  const pdf = await downloaded(page, dir, "#download-pdf");
+  assert.match(pdf, /Velmora_Design_Insight\.pdf$/);
+  const info = execFileSync("pdfinfo", [pdf]).toString();
+  assert.match(info, /Pages:\s+1\n/);
+  assert.match(info, /Page size:\s+864 x 324 pts/);
   const csvPath = await downloaded(page, dir, "#download-sweep-csv");
   assert.match(csvPath, /Velmora_Sweep_R\.csv$/);
   const lines = readFileSync(csvPath, "utf8").trim().split("\n");

@@ -798,6 +798,7 @@ class Page {
     this.sweeper?.postMessage({ type: "stop", id: this.sweepId } satisfies ToWorker);
     this.sweepId = this.nextId++;
     this.sweepRunning = false;
+    this.showProgress(0, 0);
   }
 
   // A new sweep once the keys pause: while they fall, each would start one only to drop it.
@@ -870,6 +871,26 @@ class Page {
     });
   }
 
+  private showSweepTable(r: InsightResult, swept: SliderRow | undefined): void {
+    const box = $("sweep-data");
+    if (!swept || !r.sweep?.length) {
+      box.textContent = "No sweep.";
+      return;
+    }
+    const cols = ["xD", "xB", "Qc", "Qr", "R_min"] as const;
+    const points = r.sweep as unknown as Record<string, number | boolean | null>[];
+    box.replaceChildren(
+      tableOf(
+        {
+          column_labels: ["closes", ...cols.map((c) => (c === "Qc" || c === "Qr" ? `${c} (kW)` : c))],
+          row_labels: points.map((p) => `${swept.caption.replace(/ \(.*\)$/, "")} ${p.value}`),
+          rows: points.map((p) => [p.failed ? "failed" : p.closed ? "yes" : "no", ...cols.map((c) => (p.failed ? null : (p[c] as number | null)))]),
+        },
+        `Sweep of ${swept.caption}`,
+      ),
+    );
+  }
+
   private drawInsight(m: InsightAnswer): void {
     const r: InsightResult = m.result;
     if (!m.svg) {
@@ -905,6 +926,7 @@ class Page {
       "aria-label",
       `Design Insight figure of the ${this.system}: the phase diagram, the column limits (${rows.slice(2).map(([a, b]) => `${a} ${b}`).join(", ")})${sweepText}.`,
     );
+    this.showSweepTable(r, swept);
     const table = $("insight-table");
     table.replaceChildren();
     for (const [name, value] of rows) {

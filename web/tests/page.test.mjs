@@ -271,23 +271,30 @@ for (const [width, height, stacked] of [[360, 740, true], [768, 1024, true], [13
   });
 }
 
-test("a key during a 50-stage sweep is drawn within a frame of its own work; Stop ends the sweep", async () => {
+test("a key during a 50-stage sweep waits no longer than without one; Stop ends the sweep", async () => {
   const { page, context } = await open(`${httpUrl}?system=Ethanol-Water+System&mode=Design+Simulation&Na=50`);
+  const keys = 9;
+  // What a key waits beyond its frame's own work (the worker's solve and drawing, then the
+  // page's): the message to the worker and back and the next display frame. The median, as the
+  // machine's other programs come and go.
+  const waitsOfKeys = async () => {
+    for (let i = 0; i < keys; i++) {
+      const k = await page.evaluate(() => window.velmora.stats.keyToFrame.length);
+      await pressAndWait(page, "#slider-R", i % 2 ? "ArrowDown" : "ArrowUp");
+      await page.waitForFunction((n) => window.velmora.stats.keyToFrame.length > n, k);
+    }
+    const { keyToFrame, frameMs } = await page.evaluate(() => window.velmora.stats);
+    const waits = keyToFrame.slice(-keys).map((k, i) => k - frameMs.slice(-keys)[i]).sort((a, b) => a - b);
+    return { median: waits[(keys - 1) / 2], waits: waits.map((w) => w.toFixed(1)).join(", ") };
+  };
+  const quiet = await waitsOfKeys();
   await page.click("#tab-insight");
   await page.fill("#sweep-points", "201");
   await page.dispatchEvent("#sweep-points", "change");
   await page.waitForFunction(() => /Sweep: [1-9]\d* of 201/.test(document.querySelector("#sweep-state").textContent));
-  const keys = 7;
-  for (let i = 0; i < keys; i++) {
-    const k = await page.evaluate(() => window.velmora.stats.keyToFrame.length);
-    await pressAndWait(page, "#slider-R", i % 2 ? "ArrowDown" : "ArrowUp");
-    await page.waitForFunction((n) => window.velmora.stats.keyToFrame.length > n, k);
-  }
-  // Beyond the frame's own work (the worker's solve and drawing, then the page's), a key waits
-  // at most for the next display frame; the median, as another program may hold the processor.
-  const { keyToFrame, frameMs } = await page.evaluate(() => window.velmora.stats);
-  const waits = keyToFrame.slice(-keys).map((k, i) => k - frameMs.slice(-keys)[i]).sort((a, b) => a - b);
-  assert.ok(waits[(keys - 1) / 2] <= 1000 / 60, `waits beyond the frame's work ${waits.map((w) => w.toFixed(1))} ms`);
+  const sweeping = await waitsOfKeys();
+  // The sweep's worker gives way to the key's run: at most one display frame more.
+  assert.ok(sweeping.median <= quiet.median + 1000 / 60, `waits ${sweeping.waits} ms during the sweep, ${quiet.waits} ms without`);
   // Once the keys pause, the sweep starts again from the new settings.
   await page.waitForFunction(() => /Sweep: [1-9]\d* of 201/.test(document.querySelector("#sweep-state").textContent));
   await page.click("#sweep-stop");
@@ -370,6 +377,8 @@ test("Design Insight saves its own figure and the sweep's CSV", async () => {
   assert.equal(lines.length, 6);
   assert.match(lines[0], /^R,failed,closed,xD,xB/);
   assert.equal(lines[1].split(",")[0], "0.5");
+  // The sweep's points are a table too, for a screen reader.
+  assert.equal(await page.locator("#sweep-data tbody tr").count(), 5);
   await context.close();
 });
 

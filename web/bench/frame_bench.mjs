@@ -47,8 +47,9 @@ for (const [name, settings] of Object.entries(cases)) {
   const native = lines.map((l) => JSON.parse(l).runtime * 1000);
 
   // the page: R moved one step up and down with the keyboard, each frame waited for; then the
-  // same on the Design Insight tab, where every key also restarts a 201-point sweep of R in the
-  // sweep's worker, so the keys fall while a sweep solves
+  // same on the Design Insight tab with a 201-point sweep of R under way in the sweep's worker at
+  // every key (a key drops the sweep of the settings it leaves, and a new one starts when the
+  // keys pause: each key here waits for it)
   const keys = async (insight) => {
     const page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
     const params = new URLSearchParams(Object.fromEntries(Object.entries(settings).map(([k, v]) => [k, String(v)])));
@@ -63,16 +64,15 @@ for (const [name, settings] of Object.entries(cases)) {
     await page.locator("#slider-R").focus();
     const warmUp = 10;
     for (let i = 0; i < repeats + warmUp; i++) {
+      if (insight) await page.waitForFunction(() => /Sweep: [1-9]/.test(document.querySelector("#sweep-state").textContent));
       const n = await page.evaluate(() => window.velmora.stats.keyToFrame.length);
       await page.keyboard.press(i % 2 ? "ArrowLeft" : "ArrowRight");
       await page.waitForFunction((k) => window.velmora.stats.keyToFrame.length > k, n);
     }
-    const sweeping = insight ? await page.evaluate(() => document.querySelector("#sweep-state").textContent) : "";
     const frames = (await page.evaluate(() => window.velmora.stats.keyToFrame)).slice(warmUp);
     const work = (await page.evaluate(() => window.velmora.stats.frameMs)).slice(-repeats);
     const model = (await page.evaluate(() => window.velmora.stats.solveMs)).slice(-repeats);
     await page.close();
-    if (insight && !/Sweep: \d+ of/.test(sweeping)) console.error(`the sweep was not running at the end: "${sweeping}"`);
     return { frames, work, model };
   };
   const quiet = await keys(false);

@@ -277,8 +277,10 @@ test("a key during a 50-stage sweep waits no longer than without one; Stop ends 
   // What a key waits beyond its frame's own work (the worker's solve and drawing, then the
   // page's): the message to the worker and back and the next display frame. The median, as the
   // machine's other programs come and go.
-  const waitsOfKeys = async () => {
+  const waitsOfKeys = async (sweep) => {
     for (let i = 0; i < keys; i++) {
+      // Every key falls while a sweep solves (a key drops it; the next starts when keys pause).
+      if (sweep) await page.waitForFunction(() => /Sweep: [1-9]\d* of 201/.test(document.querySelector("#sweep-state").textContent));
       const k = await page.evaluate(() => window.velmora.stats.keyToFrame.length);
       await pressAndWait(page, "#slider-R", i % 2 ? "ArrowDown" : "ArrowUp");
       await page.waitForFunction((n) => window.velmora.stats.keyToFrame.length > n, k);
@@ -287,12 +289,12 @@ test("a key during a 50-stage sweep waits no longer than without one; Stop ends 
     const waits = keyToFrame.slice(-keys).map((k, i) => k - frameMs.slice(-keys)[i]).sort((a, b) => a - b);
     return { median: waits[(keys - 1) / 2], waits: waits.map((w) => w.toFixed(1)).join(", ") };
   };
-  const quiet = await waitsOfKeys();
+  const quiet = await waitsOfKeys(false);
   await page.click("#tab-insight");
   await page.fill("#sweep-points", "201");
   await page.dispatchEvent("#sweep-points", "change");
   await page.waitForFunction(() => /Sweep: [1-9]\d* of 201/.test(document.querySelector("#sweep-state").textContent));
-  const sweeping = await waitsOfKeys();
+  const sweeping = await waitsOfKeys(true);
   // The sweep's worker gives way to the key's run: at most one display frame more.
   assert.ok(sweeping.median <= quiet.median + 1000 / 60, `waits ${sweeping.waits} ms during the sweep, ${quiet.waits} ms without`);
   // Once the keys pause, the sweep starts again from the new settings.

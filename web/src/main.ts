@@ -158,8 +158,6 @@ class Page {
   private runWaiting: { keep: boolean } | null = null;
   private keysSince: number | null = null;
   private keyOfRun = new Map<number, number>();
-  private toDraw: RunAnswer | null = null;
-  private drawWanted = false;
   private drawnId = 0;
   // Design Insight's sweep, in its own worker made when first needed.
   private sweeper: Worker | null = null;
@@ -208,11 +206,7 @@ class Page {
     } else if (m.type === "run") {
       this.runInFlight = false;
       if (this.runWaiting) this.sendRun(); // the worker solves the next while this one is drawn
-      this.toDraw = m;
-      if (!this.drawWanted) {
-        this.drawWanted = true;
-        requestAnimationFrame(() => this.drawFrame());
-      }
+      this.drawFrame(m);
     }
   }
 
@@ -445,13 +439,12 @@ class Page {
     this.post({ type: "run", id, settings: this.settings(), runNumber: this.usableRuns + 1, keep, panel: this.shownPanel() });
   }
 
-  private drawFrame(): void {
-    this.drawWanted = false;
-    const m = this.toDraw;
-    this.toDraw = null;
-    if (!m || m.id < this.drawnId) return;
+  // The answer goes into the page at once, so its parsing and layout overlap the wait for the
+  // display frame; the frame is counted as painted in the first task after that frame.
+  private drawFrame(m: RunAnswer): void {
+    if (m.id < this.drawnId) return;
     this.drawnId = m.id;
-    const frameStart = performance.now();
+    const drawStart = performance.now();
     this.stats.solveMs.push(m.workMs);
     this.last = m;
     const result = m.result;
@@ -478,21 +471,28 @@ class Page {
     this.keyOfRun.delete(m.id);
     const writeAddress = this.addressWanted && m.keep;
     if (writeAddress) this.addressWanted = false;
-    // This runs inside the display frame's callback, so the browser styles, lays out and paints
-    // the new figure before any task queued now: the timeout sees the frame painted. The frame's
-    // work is the worker's solve and drawing, then this; from a key, the wait for the worker and
-    // for the display frame come first. The address and the sweep follow after the paint.
-    setTimeout(() => {
-      const painted = performance.now();
-      this.stats.frameMs.push(m.workMs + painted - frameStart);
-      if (key !== undefined) this.stats.keyToFrame.push(painted - key);
-      this.writeLink(writeAddress);
-      // The sweep solves the column many times: the insight follows settled settings only.
-      if (this.insightShown && m.keep) this.sweepAfterKeys();
-      this.drawInsightSoon();
-      this.stats.frames++;
-      document.body.dataset.frames = String(this.stats.frames);
-    }, 0);
+    // A display frame's callback runs before the browser styles, lays out and paints the frame,
+    // so a timeout queued there sees the frame painted. The frame's work is the worker's solve
+    // and drawing, the figure's parsing here, and the frame's own styling, layout and paint; from
+    // a key, the messages and the wait for the display frame come on top. The address and the
+    // sweep follow after the paint.
+    const drawMs = performance.now() - drawStart;
+    requestAnimationFrame(() => {
+      const frameStart = performance.now();
+      setTimeout(() => this.painted(m, key, writeAddress, m.workMs + drawMs + performance.now() - frameStart), 0);
+    });
+  }
+
+  private painted(m: RunAnswer, key: number | undefined, writeAddress: boolean, workMs: number): void {
+    const painted = performance.now();
+    this.stats.frameMs.push(workMs);
+    if (key !== undefined) this.stats.keyToFrame.push(painted - key);
+    this.writeLink(writeAddress);
+    // The sweep solves the column many times: the insight follows settled settings only.
+    if (this.insightShown && m.keep) this.sweepAfterKeys();
+    this.drawInsightSoon();
+    this.stats.frames++;
+    document.body.dataset.frames = String(this.stats.frames);
   }
 
   private showPin(failed: boolean, pinned: boolean): void {
@@ -864,7 +864,7 @@ class Page {
     this.insightDrawWanted = true;
     requestAnimationFrame(() => {
       this.insightDrawWanted = false;
-      if (this.runInFlight || this.runWaiting || this.toDraw) return; // the run's frame asks again
+      if (this.runInFlight || this.runWaiting) return; // the run's frame asks again
       const m = this.insightToDraw;
       this.insightToDraw = null;
       if (m && m.id === this.sweepId) this.drawInsight(m);
@@ -952,7 +952,8 @@ class Page {
 
   // The figure of the tab shown, whole, whatever part a narrow screen shows.
   private currentSvg(): string {
-    return (this.insightShown ? this.insight?.fullSvg : this.last?.fullSvg) ?? "";
+    const shown = this.insightShown ? this.insight : this.last;
+    return (shown?.fullSvg || shown?.svg) ?? "";
   }
 
   private figureName(ext: string): string {

@@ -51,7 +51,7 @@ export type FromWorker =
       settings: Settings;
       result: RunResult; // without its figure description
       svg: string; // what the page shows
-      fullSvg: string; // the whole figure, for downloads
+      fullSvg: string; // the whole figure, for downloads, where svg is one panel of it ("" else)
       titles: string[]; // of its panels
       pinned: boolean;
       workMs: number; // solve and drawing in the worker

@@ -57,7 +57,8 @@ function drawn(c: Core, fig: Figure | undefined, panel: number | null): { svg: s
   if (!fig) return { svg: "", fullSvg: "", titles: [] };
   const fullSvg = figureSvg(c, fig);
   const titles = fig.panels.map((p) => p.title);
-  return { fullSvg, titles, svg: panel === null ? fullSvg : figureSvg(c, panelFigure(fig, panel)) };
+  // The whole figure travels once when it is what the page shows.
+  return panel === null ? { svg: fullSvg, fullSvg: "", titles } : { fullSvg, titles, svg: figureSvg(c, panelFigure(fig, panel)) };
 }
 
 function handle(m: ToWorker): void {

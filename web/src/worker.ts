@@ -9,7 +9,7 @@ let core: Core | null = null;
 const early: ToWorker[] = []; // what arrives while the model loads
 let waitingRun: RunRequest | null = null;
 let waitingSweep: SweepRequest | null = null;
-let sweep: { req: SweepRequest; done: number; total: number; shownAt: number } | null = null;
+let sweep: { req: SweepRequest; done: number; total: number; shownAt: number; progressAt: number } | null = null;
 let stopWanted = false;
 let waitingTarget: TargetRequest | null = null;
 let target: { req: TargetRequest; shownAt: number } | null = null;
@@ -129,7 +129,7 @@ function work(): void {
       sweep = null;
       post({ type: "insight", id: req.id, result: { problems: begun.problems }, svg: "", fullSvg: "", titles: [], done: 0, total: 0, finished: true, stopped: false });
     } else {
-      sweep = { req, done: 0, total: begun.points?.length ?? 0, shownAt: 0 };
+      sweep = { req, done: 0, total: begun.points?.length ?? 0, shownAt: 0, progressAt: 0 };
       // The phase diagram and the run's limits at once; the sweep fills in.
       sendInsight(c, sweep.total === 0, false);
       if (sweep.total === 0) sweep = null;
@@ -163,9 +163,14 @@ function work(): void {
     } else {
       const finished = c.insightStep();
       sweep.done++;
-      post({ type: "progress", id: sweep.req.id, done: sweep.done, total: sweep.total });
-      // The figure follows a few times a second, and once at the end.
-      if (finished || performance.now() - sweep.shownAt > 250) sendInsight(c, finished, false);
+      // The progress follows ten times a second and the figure twice: each costs the page's
+      // thread a redraw, which a key may have to wait for.
+      const now = performance.now();
+      if (now - sweep.progressAt > 100) {
+        post({ type: "progress", id: sweep.req.id, done: sweep.done, total: sweep.total });
+        sweep.progressAt = now;
+      }
+      if (finished || now - sweep.shownAt > 500) sendInsight(c, finished, false);
       if (finished) sweep = null;
     }
   }

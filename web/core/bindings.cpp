@@ -2,6 +2,7 @@
 // call takes and gives JSON texts, so the page reads the batch tool's record with its own keys.
 #include <emscripten/bind.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "column/run_record.hpp"
 #include "column/settings.hpp"
 #include "column/sweep.hpp"
+#include "column/target_design.hpp"
 #include "platform/plot.hpp"
 #include "web/core/figure_json.hpp"
 #include "web/core/settings_table.hpp"
@@ -134,9 +136,26 @@ class Explorer {
   bool pinned() const { return pinned_.has_value(); }
 
   // The Design Insight figure of a system: its phase diagram, the column limits of the run at
-  // these settings (when usable), and a sweep of one setting (key "" for none) over its range in
-  // `points` values. Gives {"figure", "phase", "limits", "sweep", "problems"}.
-  std::string insight(const std::string& settings_text, const std::string& sweep_key, int points) {
+  // these settings (when usable), and a sweep of one setting (key "" for none) from `from` to
+  // `to` in `points` values (from > to: the setting's whole range). Gives {"figure", "phase",
+  // "limits", "sweep", "problems"}.
+  std::string insight(const std::string& settings_text, const std::string& sweep_key, double from,
+                      double to, int points) {
+    const std::string begun = insight_begin(settings_text, sweep_key, from, to, points);
+    if (!sweep_) return begun;
+    while (!insight_step()) {
+    }
+    return insight_result();
+  }
+
+  // The same made in slices, so that the page stays responsive and can stop a long sweep:
+  // insight_begin solves the run at the settings and gives {"problems", "points"} (the sweep's
+  // values); each insight_step solves one sweep point and says whether all are done;
+  // insight_result gives the figure of the points solved so far.
+  std::string insight_begin(const std::string& settings_text, const std::string& sweep_key,
+                            double from, double to, int points) {
+    sweep_.reset();
+    insight_.reset();
     const json settings = json::parse(settings_text, nullptr, false);
     if (settings.is_discarded() || !settings.is_object())
       return json{{"problems", {"the settings are not a JSON object"}}}.dump();
@@ -146,11 +165,13 @@ class Explorer {
     const BinarySystem& sys = *find_system(s.system);
     const EquilibriumCurve& curve = equilibrium_curve(sys);
 
-    InsightFigureData data;
+    insight_.emplace();
+    InsightFigureData& data = insight_->data;
+    insight_->settings = s;
     data.mvc = sys.mvc_symbol;
     data.phase = phase_for(sys);
     data.measured_azeotrope = sys.measured_azeotrope;
-    json out;
+    json& out = insight_->out;
     out["problems"] = json::array();
     std::ostream quiet(nullptr);
     const RunReport run = solve_run(s, quiet);
@@ -168,30 +189,120 @@ class Explorer {
       out["limits"] = nullptr;
     }
     out["failure_reason"] = std::string(failure_reason(run.failure));
+    json values = json::array();
     if (const std::optional<Setting> swept = setting_of_key(sweep_key); swept && points >= 2) {
       const Range r = setting_range(*input_ranges(s.mode, s.system), *swept);
       SweepView view;
       view.setting = *swept;
-      view.from = r.minimum.value;
-      view.to = r.maximum.value;
-      view.points = run_sweep(s, *swept, sweep_values(*swept, view.from, view.to, points), curve);
+      // Within the setting's range; reversed or missing ends mean the whole range.
+      const double lo = r.minimum.value, hi = r.maximum.value;
+      const bool whole = !(from <= to) || !std::isfinite(from) || !std::isfinite(to);
+      view.from = whole ? lo : std::clamp(from, lo, hi);
+      view.to = whole ? hi : std::clamp(to, lo, hi);
       view.run_value = setting_value(s, *swept);
+      sweep_ = sweep_values(*swept, view.from, view.to, std::min(points, kMaxSweepPoints));
+      data.sweep = std::move(view);
+      for (double v : *sweep_) values.push_back(v);
+    }
+    return json{{"problems", json::array()}, {"points", values}}.dump();
+  }
+
+  bool insight_step() {
+    if (!insight_ || !sweep_ || !insight_->data.sweep) return true;
+    SweepView& view = *insight_->data.sweep;
+    const std::size_t next = view.points.size();
+    if (next < sweep_->size()) {
+      const BinarySystem& sys = *find_system(insight_->settings.system);
+      view.points.push_back(
+          sweep_point(insight_->settings, view.setting, (*sweep_)[next], equilibrium_curve(sys)));
+    }
+    return view.points.size() >= sweep_->size();
+  }
+
+  std::string insight_result() {
+    if (!insight_) return json{{"problems", {"no insight begun"}}}.dump();
+    json out = insight_->out;
+    const InsightFigureData& data = insight_->data;
+    if (data.sweep) {
       json sweep = json::array();
-      for (const SweepPoint& p : view.points)
+      for (const SweepPoint& p : data.sweep->points)
         sweep.push_back({{"value", p.value},
                          {"failed", p.failed},
                          {"closed", p.closed},
                          {"xD", json_number(p.xD)},
                          {"xB", json_number(p.xB)},
+                         {"D", json_number(p.D)},
+                         {"B", json_number(p.B)},
+                         {"Qc", json_number(p.Qc)},
+                         {"Qr", json_number(p.Qr)},
                          {"R_min", json_number(p.R_min)}});
       out["sweep"] = sweep;
-      data.sweep = std::move(view);
+      out["sweep_from"] = data.sweep->from;
+      out["sweep_to"] = data.sweep->to;
+      std::ostringstream csv;
+      write_sweep_csv(csv, insight_->settings, data.sweep->setting, data.sweep->points);
+      out["sweep_csv"] = csv.str();
     }
     const PhaseDiagram& d = data.phase;
     out["phase"] = {{"boiling_points", {d.boiling_points[0], d.boiling_points[1]}},
                     {"azeotrope", azeotrope_record(d.azeotrope)},
-                    {"azeotrope_note", azeotrope_note(d.azeotrope, sys.measured_azeotrope)}};
+                    {"azeotrope_note", azeotrope_note(d.azeotrope, data.measured_azeotrope)}};
     out["figure"] = figure_json(build_insight_figure(data));
+    return out.dump();
+  }
+
+  // Design to a target one forward run at a time: target_begin gives {"problems"} (the request
+  // against these settings); each target_step makes one run and says whether the search is done;
+  // target_result gives the batch tool's record of the run at the value found with its "target"
+  // object, the runs made ("points") and the value the entry takes ("entry_value").
+  std::string target_begin(const std::string& settings_text, const std::string& key, double value,
+                           const std::string& vary) {
+    target_.reset();
+    const json settings = json::parse(settings_text, nullptr, false);
+    if (settings.is_discarded() || !settings.is_object())
+      return json{{"problems", {"the settings are not a JSON object"}}}.dump();
+    const CheckedCase checked = checked_case(settings);
+    if (!checked.problems.empty()) return json{{"problems", checked.problems}}.dump();
+    TargetRequest request;
+    const auto k = target_key_from(key);
+    const auto v = target_vary_from(vary);
+    if (!k || !v) return json{{"problems", {"Choose xD or xB and the setting to vary"}}}.dump();
+    request.key = *k;
+    request.vary = *v;
+    request.value = value;
+    if (const std::string problem = target_request_problem(checked.settings, request);
+        !problem.empty())
+      return json{{"problems", {problem}}}.dump();
+    target_ = std::make_unique<TargetSearch>(checked.settings, request);
+    return json{{"problems", json::array()}, {"scan", target_->scan_size()}}.dump();
+  }
+
+  bool target_step() {
+    if (!target_ || target_->done()) return true;
+    target_->step();
+    return target_->done();
+  }
+
+  std::string target_result() {
+    if (!target_) return json{{"problems", {"no search begun"}}}.dump();
+    const TargetResult& r = target_->result();
+    json out = json::object();
+    out["problems"] = json::array();
+    out["done"] = target_->done();
+    out["target"] = target_record(r);
+    json points = json::array();
+    for (const TargetPoint& p : r.points)
+      points.push_back({{"value", p.value},
+                        {"usable", p.usable},
+                        {"target", json_number(p.target)},
+                        {"meets", p.meets}});
+    out["points"] = points;
+    if (r.found && r.run) {
+      std::optional<ColumnLimits> limits;
+      if (!r.run->failed) limits = column_limits(*r.run, equilibrium_curve(*r.run->sys));
+      out["record"] = run_record(*r.run, 0, limits ? &*limits : nullptr);
+      out["entry_value"] = entry_value_for(r.request.vary, *r.found, r.range);
+    }
     return out.dump();
   }
 
@@ -206,6 +317,15 @@ class Explorer {
   std::optional<FigureData> last_figure_;
   SimulationSettings last_settings_, pin_settings_;
   std::optional<PinnedOverlay> pinned_;
+  // The Design Insight figure being made: its settings, what is solved so far, the sweep's values.
+  struct InsightJob {
+    SimulationSettings settings;
+    InsightFigureData data;
+    json out;
+  };
+  std::optional<InsightJob> insight_;
+  std::optional<std::vector<double>> sweep_;
+  std::unique_ptr<TargetSearch> target_;
 };
 
 // The phase diagram of a system as the batch tool's --phase-diagram object.
@@ -254,7 +374,13 @@ EMSCRIPTEN_BINDINGS(velmora) {
       .function("pin", &Explorer::pin)
       .function("clearPin", &Explorer::clear_pin)
       .function("pinned", &Explorer::pinned)
-      .function("insight", &Explorer::insight);
+      .function("insight", &Explorer::insight)
+      .function("insightBegin", &Explorer::insight_begin)
+      .function("insightStep", &Explorer::insight_step)
+      .function("insightResult", &Explorer::insight_result)
+      .function("targetBegin", &Explorer::target_begin)
+      .function("targetStep", &Explorer::target_step)
+      .function("targetResult", &Explorer::target_result);
   emscripten::function("phaseDiagram", &phase_diagram_json);
   emscripten::function("axisTicks", &axis_ticks_json);
   emscripten::function("settingsTable", &settings_table_text);

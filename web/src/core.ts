@@ -50,6 +50,18 @@ export interface InsightResult {
   failure_reason?: string;
   phase?: { boiling_points: [number, number]; azeotrope: { x: number; T: number } | null; azeotrope_note: string };
   sweep?: { value: number; failed: boolean; closed: boolean; xD: number | null; xB: number | null; R_min: number | null }[];
+  sweep_from?: number;
+  sweep_to?: number;
+  sweep_csv?: string; // the desktop program's sweep CSV of the points solved
+}
+
+export interface TargetOutcome {
+  problems: string[];
+  done?: boolean;
+  target?: { key: string; value: number; vary: string; found: number | null; reason: string | null; evaluations: number };
+  points?: { value: number; usable: boolean; target: number | null; meets: boolean }[];
+  record?: RunRecord; // the run at the value found
+  entry_value?: number;
 }
 
 export interface Tick {
@@ -65,7 +77,13 @@ interface Bound {
     pin(): boolean;
     clearPin(): void;
     pinned(): boolean;
-    insight(settings: string, sweepKey: string, points: number): string;
+    insight(settings: string, sweepKey: string, from: number, to: number, points: number): string;
+    insightBegin(settings: string, sweepKey: string, from: number, to: number, points: number): string;
+    insightStep(): boolean;
+    insightResult(): string;
+    targetBegin(settings: string, key: string, value: number, vary: string): string;
+    targetStep(): boolean;
+    targetResult(): string;
   };
   axisTicks(lo: number, hi: number, n: number, whole: boolean): string;
   settingsTable(): string;
@@ -90,8 +108,29 @@ export class Core {
   run(settings: Settings, runNumber: number): RunResult {
     return JSON.parse(this.explorer.run(JSON.stringify(settings), runNumber));
   }
-  insight(settings: Settings, sweepKey: string, points: number): InsightResult {
-    return JSON.parse(this.explorer.insight(JSON.stringify(settings), sweepKey, points));
+  // The whole Design Insight figure at once; a sweep over the setting's range unless from <= to.
+  insight(settings: Settings, sweepKey: string, points: number, from = 1, to = 0): InsightResult {
+    return JSON.parse(this.explorer.insight(JSON.stringify(settings), sweepKey, from, to, points));
+  }
+  // The same one sweep point at a time: the sweep's values (or problems), then a step per point.
+  insightBegin(settings: Settings, sweepKey: string, from: number, to: number, points: number): { problems: string[]; points?: number[] } {
+    return JSON.parse(this.explorer.insightBegin(JSON.stringify(settings), sweepKey, from, to, points));
+  }
+  insightStep(): boolean {
+    return this.explorer.insightStep();
+  }
+  insightResult(): InsightResult {
+    return JSON.parse(this.explorer.insightResult());
+  }
+  // Design to a target, one forward run per step.
+  targetBegin(settings: Settings, key: string, value: number, vary: string): { problems: string[]; scan?: number } {
+    return JSON.parse(this.explorer.targetBegin(JSON.stringify(settings), key, value, vary));
+  }
+  targetStep(): boolean {
+    return this.explorer.targetStep();
+  }
+  targetResult(): TargetOutcome {
+    return JSON.parse(this.explorer.targetResult());
   }
   pin(): boolean {
     return this.explorer.pin();

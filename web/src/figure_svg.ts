@@ -168,11 +168,15 @@ function drawSeries(out: string[], s: Series, colour: string, m: Mapping, st: St
   }
 }
 
+// DejaVu Sans: the top of the capitals 0.73 em over the baseline, their middle 0.36 em.
+const kBaselineShift = { hanging: ' dy="0.73em"', middle: ' dy="0.36em"', auto: "" };
+
 function text(out: string[], t: string, x: number, y: number, size: number, colour: string,
               anchor: "start" | "middle" | "end", baseline: "hanging" | "middle" | "auto",
               rotate = false): void {
   const transform = rotate ? ` transform="rotate(-90 ${fmt(x)} ${fmt(y)})"` : "";
-  out.push(`<text x="${fmt(x)}" y="${fmt(y)}" font-size="${size}" fill="${colour}" text-anchor="${anchor}" dominant-baseline="${baseline}"${transform}>${esc(t)}</text>`);
+  // A shift from the baseline rather than dominant-baseline, which not every SVG reader honours.
+  out.push(`<text x="${fmt(x)}" y="${fmt(y)}" font-size="${size}" fill="${colour}" text-anchor="${anchor}"${kBaselineShift[baseline]}${transform}>${esc(t)}</text>`);
 }
 
 function legendSize(series: Series[], st: Style): { w: number; h: number } {
@@ -327,7 +331,7 @@ function drawPanel(out: string[], core: Core, p: Panel, f: Frame, st: Style, cli
   if (sec) {
     const y2w = Math.max(0, ...y2ticks.map((t) => textWidth(t.label, em)));
     const x = f.x + f.w + Math.max(tl, 0) + kTickPad + y2w + kLabelPad;
-    out.push(`<text x="${fmt(x)}" y="${fmt(f.y + f.h / 2)}" font-size="${st.label_pt}" fill="${st.label_colour}" text-anchor="middle" dominant-baseline="hanging" transform="rotate(-90 ${fmt(x)} ${fmt(f.y + f.h / 2)})">${esc(sec.ylabel)}</text>`);
+    out.push(`<text x="${fmt(x)}" y="${fmt(f.y + f.h / 2)}" font-size="${st.label_pt}" fill="${st.label_colour}" text-anchor="middle"${kBaselineShift.hanging} transform="rotate(-90 ${fmt(x)} ${fmt(f.y + f.h / 2)})">${esc(sec.ylabel)}</text>`);
   }
   const data: [Series[], Mapping][] = [[p.series, m]];
   if (sec) data.push([sec.series, m2]);

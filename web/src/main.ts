@@ -1,11 +1,24 @@
 // The browser page: mode and system, a slider per setting, the result figure redrawn live, the
-// results line, Pin/Clear Pin, the Design Insight tab, downloads and shareable links.
-import { loadCore, type Core, type RunResult, type Settings, type SliderRow, type Tables } from "./core";
-import { figureSvg } from "./figure_svg";
+// results line, Pin/Clear Pin, the Design Insight tab, downloads and shareable links. The column
+// model runs in workers (one for the live runs, one for Design Insight's sweeps), so a key is
+// answered while a column solves.
+import type { InsightResult, RunResult, Settings, SettingsTable, SliderRow, Tables, TargetOutcome } from "./core";
+import type { FromWorker, ToWorker } from "./protocol";
+import { pdfOfPixels } from "./pdf";
 import { Sheet, workbookBytes } from "./xlsx";
 
 const kNumberKeys = ["F_Lh", "zF", "TF", "R", "Na", "RP", "Qreb_eff_set"];
+// The Target strip's request travels in the link too.
+const kTargetKeys = ["target", "target_value", "vary"];
+const kLinkKeys = ["system", "mode", ...kNumberKeys, ...kTargetKeys];
 const kWarningColour = "#C00000";
+// The three panels side by side need this many CSS pixels for 10 pt labels at 1 px per point;
+// a narrower figure shows one panel at a time.
+const kThreePanelWidth = 864;
+// Keys this close together are one adjustment: the sweep's figure waits for the pause.
+const kKeyPauseMs = 300;
+// A value in a message longer than this is cut.
+const kShownValueLength = 40;
 
 interface SessionRun {
   settings: Settings;
@@ -13,12 +26,47 @@ interface SessionRun {
   number: number | null; // the run's number among the usable ones
 }
 
+type RunAnswer = Extract<FromWorker, { type: "run" }>;
+type InsightAnswer = Extract<FromWorker, { type: "insight" }>;
+
 function $(id: string): HTMLElement {
   return document.getElementById(id)!;
 }
 
-// The value as its slider shows it: the step's decimals, or every digit of a value given with
-// more (from a link).
+// A long word (a pasted value) cut to a length that fits a line.
+function cutLong(text: string): string {
+  return text.replace(new RegExp(`\\S{${kShownValueLength + 1},}`, "g"), (w) => w.slice(0, kShownValueLength) + "\u2026");
+}
+
+// Edit distance of two short keys, for "did you mean".
+function distance(a: string, b: string): number {
+  const d = Array.from({ length: a.length + 1 }, (_, i) => [i, ...Array(b.length).fill(0)]);
+  for (let j = 1; j <= b.length; j++) d[0][j] = j;
+  for (let i = 1; i <= a.length; i++)
+    for (let j = 1; j <= b.length; j++)
+      d[i][j] = Math.min(d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] === b[j - 1] ? 0 : 1));
+  return d[a.length][b.length];
+}
+
+// The link's keys the page does not know, each with the nearest it does (a key in another case,
+// or one or two letters off), and the keys given more than once.
+export function linkKeyProblems(params: URLSearchParams, known: string[]): string[] {
+  const problems: string[] = [];
+  const counts = new Map<string, string[]>();
+  for (const [k, v] of params) counts.set(k, [...(counts.get(k) ?? []), v]);
+  for (const [k, values] of counts) {
+    const key = cutLong(k);
+    if (!known.includes(k)) {
+      const lower = known.find((n) => n.toLowerCase() === k.toLowerCase());
+      const near = lower ?? known.map((n) => [n, distance(n.toLowerCase(), k.toLowerCase())] as const).filter(([, d]) => d <= 2).sort((a, b) => a[1] - b[1])[0]?.[0];
+      problems.push(near ? `${key}: unknown key, not used (did you mean ${near}?)` : `${key}: unknown key, not used`);
+    } else if (values.length > 1) {
+      problems.push(`${key}: given ${values.length} times, the first (${cutLong(values[0])}) is used`);
+    }
+  }
+  return problems;
+}
+
 // A slider step changes the curves and a few labels; the rest of the figure stays as drawn. Only
 // the elements that differ are replaced, so the browser keeps the laid-out text of the others
 // (shaping the figure's labels again is most of a frame's drawing time).
@@ -26,6 +74,9 @@ function showFigure(host: HTMLElement, markup: string): void {
   const parsed = document.createElement("template");
   parsed.innerHTML = markup;
   const next = parsed.content.firstElementChild;
+  // The figure is one image to assistive technology: its text alternative is on the host.
+  next?.setAttribute("aria-hidden", "true");
+  next?.setAttribute("focusable", "false");
   const shown = host.firstElementChild;
   const sameFrame =
     next !== null &&
@@ -45,6 +96,8 @@ function showFigure(host: HTMLElement, markup: string): void {
   });
 }
 
+// The value as its slider shows it: the step's decimals, or every digit of a value given with
+// more (from a link).
 function shownText(row: SliderRow, v: number): string {
   const fixed = v.toFixed(row.decimals);
   return Number(fixed) === v ? fixed : String(v);
@@ -55,71 +108,163 @@ function snapped(row: SliderRow, v: number): number {
   return Math.min(row.max, Math.max(row.min, s));
 }
 
+function tableOf(t: Tables[string], caption: string): HTMLTableElement {
+  const table = document.createElement("table");
+  table.createCaption().textContent = caption;
+  const head = table.createTHead().insertRow();
+  head.appendChild(document.createElement("td"));
+  for (const l of t.column_labels) {
+    const th = document.createElement("th");
+    th.scope = "col";
+    th.textContent = l;
+    head.appendChild(th);
+  }
+  const body = table.createTBody();
+  t.row_labels.forEach((l, i) => {
+    const tr = body.insertRow();
+    const th = document.createElement("th");
+    th.scope = "row";
+    th.textContent = l;
+    tr.appendChild(th);
+    for (const v of t.rows[i] ?? []) tr.insertCell().textContent = v === null ? "" : typeof v === "number" ? String(Number(v.toPrecision(6))) : v;
+  });
+  return table;
+}
+
+// The model's worker, made from the module and worker script the page carries (a page opened
+// from disk may not load a script file).
+function startWorker(): Worker {
+  const source = $("worker-source").textContent ?? "";
+  return new Worker(URL.createObjectURL(new Blob([source], { type: "text/javascript" })));
+}
+
 class Page {
   private system: string;
   private mode: string;
   private values: Record<string, number> = {};
   private rows: SliderRow[] = [];
   private inputs = new Map<string, HTMLInputElement>();
-  private frameWanted = false;
-  private keyTime: number | null = null;
   private runs: SessionRun[] = [];
   private usableRuns = 0;
-  private last: RunResult | null = null;
-  private lastSettings: Settings | null = null;
-  private commitWanted = false;
+  private last: RunAnswer | null = null;
+  private insight: InsightAnswer | null = null;
   private insightShown = false;
+  private linkShown = false; // the banner names a link's problems until the student changes a setting
+  private panel = 0; // the panel a narrow screen shows
+  private narrow = false;
+  // Live runs: one solving, the newest asked for waiting; keys pressed since the last request.
+  private nextId = 1;
+  private runInFlight = false;
+  private runWaiting: { keep: boolean } | null = null;
+  private keysSince: number | null = null;
+  private keyOfRun = new Map<number, number>();
+  private drawnId = 0;
+  // Design Insight's sweep, in its own worker made when first needed.
+  private sweeper: Worker | null = null;
+  private sweepId = 0;
+  private sweepRunning = false;
+  private targetId = 0;
+  private targetRunning = false;
+  private found: TargetOutcome | null = null;
+  private checks = new Map<number, (problems: string[]) => void>();
   // What tests and the benchmark read: frames drawn, the last key-to-frame times in ms.
   readonly stats = { frames: 0, keyToFrame: [] as number[], frameMs: [] as number[], solveMs: [] as number[] };
 
-  constructor(private core: Core) {
-    this.system = core.systems[0].name;
-    this.mode = core.modes[0];
+  constructor(
+    private worker: Worker,
+    private table: SettingsTable,
+    private systems: { name: string; mvc: string }[],
+    private modes: string[],
+  ) {
+    this.system = systems[0].name;
+    this.mode = modes[0];
+    worker.onmessage = (e: MessageEvent<FromWorker>) => this.fromRunWorker(e.data);
+  }
+
+  async start(): Promise<void> {
     this.buildSelects();
-    const problems = this.readLink();
+    const problems = await this.readLink(new URLSearchParams(location.search), true);
     this.buildSliders();
     this.showLinkProblems(problems);
     this.wireButtons();
-    this.commitWanted = true;
-    this.requestFrame();
+    this.narrow = this.isNarrow();
+    new ResizeObserver(() => this.layoutChanged()).observe($("main"));
+    window.addEventListener("popstate", () => void this.followAddress());
+    this.requestRun(true);
+    // A keyboard user starts on the first setting.
+    this.inputs.get(this.rows[0].key)?.focus();
+  }
+
+  private post(m: ToWorker): void {
+    this.worker.postMessage(m);
+  }
+
+  private fromRunWorker(m: FromWorker): void {
+    if (m.type === "checked") {
+      this.checks.get(m.id)?.(m.problems);
+      this.checks.delete(m.id);
+    } else if (m.type === "run") {
+      this.runInFlight = false;
+      if (this.runWaiting) this.sendRun(); // the worker solves the next while this one is drawn
+      this.drawFrame(m);
+    }
   }
 
   private buildSelects(): void {
     const mode = $("mode") as HTMLSelectElement;
     const system = $("system") as HTMLSelectElement;
-    for (const m of this.core.modes) mode.add(new Option(m, m));
-    for (const s of this.core.systems) system.add(new Option(s.name, s.name));
+    for (const m of this.modes) mode.add(new Option(m, m));
+    for (const s of this.systems) system.add(new Option(s.name, s.name));
     mode.addEventListener("change", () => {
       this.mode = mode.value;
+      this.targetChanged("mode changed");
       this.buildSliders();
-      this.commitWanted = true;
-      this.requestFrame();
+      this.settledByStudent();
     });
     system.addEventListener("change", () => {
-      // A new system starts from its defaults, as in the window.
+      // A new system starts from its defaults, as in the window; a pinned column of the old
+      // system means nothing on the new one's diagram.
+      const old = this.system;
       this.system = system.value;
+      this.targetChanged("system changed");
       this.values = {};
       this.buildSliders();
-      this.commitWanted = true;
-      this.requestFrame();
+      if (this.last?.pinned) {
+        this.post({ type: "clearPin" });
+        this.note(`Pin cleared: the pinned column was of the ${old}.`);
+      }
+      this.settledByStudent();
+    });
+  }
+
+  private note(text: string): void {
+    $("note").textContent = text;
+  }
+
+  private checkSettings(settings: Settings): Promise<string[]> {
+    const id = this.nextId++;
+    return new Promise((resolve) => {
+      this.checks.set(id, resolve);
+      this.post({ type: "check", id, settings });
     });
   }
 
   // Settings from the address: ?system=...&mode=...&R=...&Na=...; the range rules of the batch
-  // tool apply, and a value they refuse keeps the default and is named on the page.
-  private readLink(): string[] {
-    const params = new URLSearchParams(location.search);
-    const problems: string[] = [];
+  // tool apply, and a value they refuse keeps the default and is named on the page, as are keys
+  // the page does not know and keys given twice.
+  private async readLink(params: URLSearchParams, fromStart: boolean): Promise<string[]> {
+    const problems = fromStart ? linkKeyProblems(params, kLinkKeys) : [];
     const system = params.get("system");
     const mode = params.get("mode");
     if (system !== null) {
-      if (this.core.table[system]) this.system = system;
-      else problems.push(`system: unknown system "${system}" (use ${this.core.systems.map((s) => `"${s.name}"`).join(" or ")})`);
+      if (this.table[system]) this.system = system;
+      else problems.push(`system: unknown system "${cutLong(system)}" (use ${this.systems.map((s) => `"${s.name}"`).join(" or ")})`);
     }
     if (mode !== null) {
-      if (this.core.modes.includes(mode)) this.mode = mode;
-      else problems.push(`mode: unknown mode "${mode}" (use ${this.core.modes.map((m) => `"${m}"`).join(" or ")})`);
+      if (this.modes.includes(mode)) this.mode = mode;
+      else problems.push(`mode: unknown mode "${cutLong(mode)}" (use ${this.modes.map((m) => `"${m}"`).join(" or ")})`);
     }
+    this.readTargetLink(params, problems);
     const given: Settings = {};
     for (const key of kNumberKeys) {
       const v = params.get(key);
@@ -127,15 +272,14 @@ class Page {
     }
     if (Object.keys(given).length === 0) return problems;
     // Checked by the core as a cases row: defaults where the link is silent.
-    const rows = this.core.table[this.system][this.mode];
+    const rows = this.table[this.system][this.mode];
     const row: Settings = { system: this.system, mode: this.mode };
     for (const r of rows) row[r.key] = given[r.key] ?? r.default;
-    const checked = this.core.run(row, 0);
     const refused = new Set<string>();
-    for (const p of checked.problems) {
+    for (const p of await this.checkSettings(row)) {
       const m = /^column "([^"]+)"/.exec(p);
       if (m) refused.add(m[1]);
-      problems.push(p.replace(/^column "([^"]+)": /, "$1: "));
+      problems.push(cutLong(p.replace(/^column "([^"]+)": /, "$1: ")));
     }
     for (const r of rows) {
       if (given[r.key] === undefined || refused.has(r.key)) continue;
@@ -146,16 +290,41 @@ class Page {
     return problems;
   }
 
+  private readTargetLink(params: URLSearchParams, problems: string[]): void {
+    const choose = (id: string, key: string, allowed: string[]) => {
+      const v = params.get(key);
+      if (v === null) return;
+      if (allowed.includes(v)) ($(id) as HTMLSelectElement).value = v;
+      else problems.push(`${key}: "${cutLong(v)}" is not one of ${allowed.join(", ")}`);
+    };
+    choose("target-key", "target", ["xD", "xB"]);
+    choose("target-vary", "vary", ["R", "Na", "RP"]);
+    const v = params.get("target_value");
+    if (v === null) return;
+    const n = Number(v.trim());
+    if (v.trim() !== "" && n > 0 && n < 1) ($("target-value") as HTMLInputElement).value = v.trim();
+    else problems.push(`target_value: "${cutLong(v)}" is not a mole fraction between 0 and 1`);
+  }
+
   private showLinkProblems(problems: string[]): void {
     const box = $("link-problems");
     box.textContent = problems.length ? "This link has settings the page cannot use: " + problems.join("; ") + "." : "";
     box.hidden = problems.length === 0;
+    this.linkShown = problems.length > 0;
+  }
+
+  // Back and Forward walk the settled settings.
+  private async followAddress(): Promise<void> {
+    this.values = {};
+    await this.readLink(new URLSearchParams(location.search), false);
+    this.buildSliders();
+    this.requestRun(false, false);
   }
 
   private buildSliders(): void {
     ($("mode") as HTMLSelectElement).value = this.mode;
     ($("system") as HTMLSelectElement).value = this.system;
-    this.rows = this.core.table[this.system][this.mode];
+    this.rows = this.table[this.system][this.mode];
     const box = $("sliders");
     box.replaceChildren();
     this.inputs.clear();
@@ -167,8 +336,8 @@ class Page {
       wrap.className = "slider";
       const id = `slider-${row.key}`;
       wrap.innerHTML =
-        `<label for="${id}" class="caption"></label><span class="value" id="value-${row.key}"></span>` +
-        `<input type="range" id="${id}" data-key="${row.key}"><span class="low"></span><span class="high"></span>`;
+        `<label for="${id}" class="caption"></label><span class="value" id="value-${row.key}" aria-hidden="true"></span>` +
+        `<input type="range" id="${id}" data-key="${row.key}"><span class="low" aria-hidden="true"></span><span class="high" aria-hidden="true"></span>`;
       wrap.querySelector("label")!.textContent = row.caption;
       wrap.querySelector(".low")!.textContent = row.min_text;
       wrap.querySelector(".high")!.textContent = row.max_text;
@@ -177,11 +346,8 @@ class Page {
       input.max = String(row.max);
       input.step = "any";
       input.value = String(this.values[row.key]);
-      input.addEventListener("input", () => this.setValue(row, Number(input.value)));
-      input.addEventListener("change", () => {
-        this.commitWanted = true;
-        this.requestFrame();
-      });
+      input.addEventListener("input", () => this.setValue(row, Number(input.value), false));
+      input.addEventListener("change", () => this.settledByStudent());
       // The window's keys: steps of the value's precision, ten steps, the ends.
       input.addEventListener("keydown", (e) => {
         const steps: Record<string, number> = { ArrowLeft: -1, ArrowDown: -1, ArrowRight: 1, ArrowUp: 1, PageUp: 10, PageDown: -10 };
@@ -191,27 +357,44 @@ class Page {
         else if (e.key === "End") target = row.max;
         if (target === null) return;
         e.preventDefault();
-        this.keyTime = performance.now();
-        this.commitWanted = true;
-        this.setValue(row, target);
+        this.keysSince ??= performance.now();
+        this.lastKeyAt = performance.now();
+        this.setValue(row, target, true);
       });
       box.appendChild(wrap);
       this.inputs.set(row.key, input);
       this.showValue(row);
     }
+    // The sweep offers this mode's settings, in the system's words.
+    const sweep = $("sweep-setting") as HTMLSelectElement;
+    const chosen = sweep.value || "R";
+    sweep.replaceChildren(new Option("none", ""));
+    for (const row of this.rows) sweep.add(new Option(row.caption.replace(/ \(.*\)$/, ""), row.key));
+    sweep.value = this.rows.some((r) => r.key === chosen) ? chosen : "R";
+    this.showSweepRange();
   }
 
   private showValue(row: SliderRow): void {
     $(`value-${row.key}`).textContent = shownText(row, this.values[row.key]);
     const input = this.inputs.get(row.key)!;
     if (Number(input.value) !== this.values[row.key]) input.value = String(this.values[row.key]);
+    input.setAttribute("aria-valuetext", shownText(row, this.values[row.key]));
   }
 
-  private setValue(row: SliderRow, v: number): void {
+  private setValue(row: SliderRow, v: number, settled: boolean): void {
     if (!isFinite(v)) return;
+    this.dropSweep();
     this.values[row.key] = snapped(row, v);
     this.showValue(row);
-    this.requestFrame();
+    if (settled) this.settledByStudent();
+    else this.requestRun(false);
+  }
+
+  // A change the student made and let go of: a run to keep, the address and the sweep follow,
+  // and a link's complaints no longer apply.
+  private settledByStudent(): void {
+    if (this.linkShown) this.showLinkProblems([]);
+    this.requestRun(true);
   }
 
   settings(): Settings {
@@ -220,25 +403,53 @@ class Page {
     return s;
   }
 
-  // At most one frame per display frame: moves in between are drawn together.
-  private requestFrame(): void {
-    if (this.frameWanted) return;
-    this.frameWanted = true;
-    requestAnimationFrame(() => {
-      this.frameWanted = false;
-      this.drawFrame();
-    });
+  private isNarrow(): boolean {
+    const view = this.insightShown ? $("insight-view") : $("explore-view");
+    return view.clientWidth < kThreePanelWidth;
   }
 
-  private drawFrame(): void {
-    const frameStart = performance.now();
-    const settings = this.settings();
-    const t0 = performance.now();
-    const result = this.core.run(settings, this.usableRuns + 1);
-    this.stats.solveMs.push(performance.now() - t0);
-    this.last = result;
-    this.lastSettings = settings;
-    showFigure($("figure"), figureSvg(this.core, result.figure!));
+  private layoutChanged(): void {
+    const narrow = this.isNarrow();
+    if (narrow === this.narrow) return;
+    this.narrow = narrow;
+    this.requestRun(false, false);
+    if (this.insightShown) this.requestSweep();
+  }
+
+  private shownPanel(): number | null {
+    return this.narrow ? this.panel : null;
+  }
+
+  // A newer request replaces the one waiting; the worker is never more than one run behind.
+  private requestRun(keep: boolean, writeAddress = true): void {
+    this.runWaiting = { keep: keep || (this.runWaiting?.keep ?? false) };
+    this.addressWanted ||= writeAddress && keep;
+    if (!this.runInFlight) this.sendRun();
+  }
+  private addressWanted = false;
+  private addressWritten = false;
+
+  private sendRun(): void {
+    const keep = this.runWaiting!.keep;
+    this.runWaiting = null;
+    const id = this.nextId++;
+    if (this.keysSince !== null) this.keyOfRun.set(id, this.keysSince);
+    this.keysSince = null;
+    this.runInFlight = true;
+    this.post({ type: "run", id, settings: this.settings(), runNumber: this.usableRuns + 1, keep, panel: this.shownPanel() });
+  }
+
+  // The answer goes into the page at once, so its parsing and layout overlap the wait for the
+  // display frame; the frame is counted as painted in the first task after that frame.
+  private drawFrame(m: RunAnswer): void {
+    if (m.id < this.drawnId) return;
+    this.drawnId = m.id;
+    const drawStart = performance.now();
+    this.stats.solveMs.push(m.workMs);
+    this.last = m;
+    const result = m.result;
+    showFigure($("figure"), m.svg);
+    $("figure").setAttribute("aria-label", this.describeRun(m));
     const status = $("status");
     status.textContent = result.status ?? result.problems.join("; ");
     status.style.color = result.record?.failed ? kWarningColour : "";
@@ -253,32 +464,59 @@ class Page {
       warnings.textContent = "closes";
       warnings.style.color = "";
     }
-    const settled = this.commitWanted;
-    if (settled) {
-      this.commitWanted = false;
-      this.keep(settings, result);
-    }
-    ($("pin") as HTMLButtonElement).disabled = !!result.record?.failed;
-    ($("clear-pin") as HTMLButtonElement).disabled = !this.core.pinned();
-    // The sweep solves the column many times: the insight follows settled settings only.
-    if (this.insightShown && settled) this.drawInsight();
-    // This runs inside the display frame's callback, so the browser styles, lays out and paints
-    // the new figure before any task queued now: the timeout sees the frame painted. The frame's
-    // work is solve, drawing and paint; from a key, the wait for the display frame comes first.
-    // The address follows after the paint (it is not on screen), then the frame counts as done.
-    const key = this.keyTime;
-    this.keyTime = null;
-    setTimeout(() => {
-      const painted = performance.now();
-      this.stats.frameMs.push(painted - frameStart);
-      if (key !== null) this.stats.keyToFrame.push(painted - key);
-      this.writeLink();
-      this.stats.frames++;
-      document.body.dataset.frames = String(this.stats.frames);
-    }, 0);
+    if (m.keep) this.keep(m.settings, result);
+    this.showPin(!!result.record?.failed, m.pinned);
+    this.panelSwitch("explore", m.titles);
+    const key = this.keyOfRun.get(m.id);
+    this.keyOfRun.delete(m.id);
+    const writeAddress = this.addressWanted && m.keep;
+    if (writeAddress) this.addressWanted = false;
+    // A display frame's callback runs before the browser styles, lays out and paints the frame,
+    // so a timeout queued there sees the frame painted. The frame's work is the worker's solve
+    // and drawing, the figure's parsing here, and the frame's own styling, layout and paint; from
+    // a key, the messages and the wait for the display frame come on top. The address and the
+    // sweep follow after the paint.
+    const drawMs = performance.now() - drawStart;
+    requestAnimationFrame(() => {
+      const frameStart = performance.now();
+      setTimeout(() => this.painted(m, key, writeAddress, m.workMs + drawMs + performance.now() - frameStart), 0);
+    });
   }
 
-  // A run the user settled on joins the session's runs (for the CSV and the workbook).
+  private painted(m: RunAnswer, key: number | undefined, writeAddress: boolean, workMs: number): void {
+    const painted = performance.now();
+    this.stats.frameMs.push(workMs);
+    if (key !== undefined) this.stats.keyToFrame.push(painted - key);
+    this.writeLink(writeAddress);
+    // The sweep solves the column many times: the insight follows settled settings only.
+    if (this.insightShown && m.keep) this.sweepAfterKeys();
+    this.drawInsightSoon();
+    this.stats.frames++;
+    document.body.dataset.frames = String(this.stats.frames);
+  }
+
+  private showPin(failed: boolean, pinned: boolean): void {
+    const pin = $("pin") as HTMLButtonElement;
+    const clear = $("clear-pin") as HTMLButtonElement;
+    // Focus leaves a button that is about to be disabled for its neighbour.
+    if (pinned === false && document.activeElement === clear) pin.focus();
+    pin.disabled = failed;
+    clear.disabled = !pinned;
+  }
+
+  // The figure in words: the run's system, settings and results.
+  private describeRun(m: RunAnswer): string {
+    const r = m.result;
+    const settings = this.rows.map((row) => `${row.caption.replace(/ \(.*\)$/, "")} ${shownText(row, Number(m.settings[row.key]))}`).join(", ");
+    const head = `Result figure of ${m.settings.system}, ${m.settings.mode}: ${settings}.`;
+    if (!r.record) return head + " " + r.problems.join("; ");
+    if (r.record.failed) return `${head} Simulation failed: ${r.failure_reason ?? ""}. The tray data table below is empty.`;
+    const rec = r.record as Record<string, unknown>;
+    const n = (v: unknown) => (typeof v === "number" ? v.toFixed(4) : "none");
+    return `${head} xD = ${n(rec.xD)}, xB = ${n(rec.xB)}, ${this.values.Na} stages. The tray data are in the table below.`;
+  }
+
+  // A settled run joins the session's runs (for the CSV and the workbook).
   private keep(settings: Settings, result: RunResult): void {
     const prev = this.runs[this.runs.length - 1];
     if (prev && JSON.stringify(prev.settings) === JSON.stringify(settings)) return;
@@ -286,58 +524,381 @@ class Page {
     if (usable) this.usableRuns++;
     this.runs.push({ settings, result, number: usable ? this.usableRuns : null });
     $("run-count").textContent = `${this.runs.length} run${this.runs.length === 1 ? "" : "s"} this session`;
+    this.showTrayTable(result);
   }
 
-  private writeLink(): void {
+  private showTrayTable(result: RunResult): void {
+    const box = $("figure-data");
+    const t = result.tables?.trays;
+    box.replaceChildren(t ? tableOf(t, "Trays of the run shown") : document.createTextNode("No usable column at these settings."));
+  }
+
+  private linkParams(): URLSearchParams {
     const params = new URLSearchParams();
     params.set("system", this.system);
     params.set("mode", this.mode);
     for (const row of this.rows) params.set(row.key, shownText(row, this.values[row.key]));
-    const url = `${location.pathname}?${params.toString()}`;
-    try {
-      history.replaceState(null, "", url);
-    } catch {
-      // Some browsers keep a page opened from disk from changing its address.
+    params.set("target", ($("target-key") as HTMLSelectElement).value);
+    params.set("target_value", ($("target-value") as HTMLInputElement).value);
+    params.set("vary", ($("target-vary") as HTMLSelectElement).value);
+    return params;
+  }
+
+  // A settled change adds a step to the browser's history, so Back returns to the settings before.
+  private writeLink(settled: boolean): void {
+    const params = this.linkParams();
+    const query = "?" + params.toString();
+    if (settled && location.search !== query) {
+      try {
+        // The address the page opened with becomes its first settings, not a step before them.
+        if (this.addressWritten) history.pushState(null, "", `${location.pathname}${query}`);
+        else history.replaceState(null, "", `${location.pathname}${query}`);
+      } catch {
+        // Some browsers keep a page opened from disk from changing its address.
+      }
     }
-    ($("link") as HTMLInputElement).value = location.href.split("?")[0] + "?" + params.toString();
+    if (settled) this.addressWritten = true;
+    ($("link") as HTMLInputElement).value = location.href.split("?")[0] + query;
   }
 
   private wireButtons(): void {
     $("pin").addEventListener("click", () => {
-      if (this.core.pin()) this.requestFrame();
+      this.post({ type: "pin" });
+      this.note("");
+      this.requestRun(false, false);
     });
     $("clear-pin").addEventListener("click", () => {
-      this.core.clearPin();
-      this.requestFrame();
+      this.post({ type: "clearPin" });
+      this.note("");
+      this.requestRun(false, false);
     });
-    for (const tab of ["explore", "insight"]) {
-      $(`tab-${tab}`).addEventListener("click", () => this.showTab(tab));
+    // Tabs: a click or the arrow keys choose; the chosen one alone is in the tab order.
+    const tabs = ["explore", "insight"];
+    for (const tab of tabs) {
+      const button = $(`tab-${tab}`);
+      button.addEventListener("click", () => this.showTab(tab));
+      button.addEventListener("keydown", (e) => {
+        if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
+        e.preventDefault();
+        const other = tabs[(tabs.indexOf(tab) + 1) % tabs.length];
+        this.showTab(other);
+        $(`tab-${other}`).focus();
+      });
     }
-    $("sweep-setting").addEventListener("change", () => this.drawInsight());
-    const sweep = $("sweep-setting") as HTMLSelectElement;
-    sweep.add(new Option("none", ""));
-    for (const row of this.rows) sweep.add(new Option(row.caption.replace(/ \(.*\)$/, ""), row.key));
-    sweep.value = "R";
+    $("sweep-setting").addEventListener("change", () => {
+      this.showSweepRange();
+      this.requestSweep();
+    });
+    for (const id of ["sweep-from", "sweep-to", "sweep-points"]) $(id).addEventListener("change", () => this.requestSweep());
+    $("sweep-stop").addEventListener("click", () => this.stopSweep());
+    $("target-find").addEventListener("click", () => this.findTarget());
+    $("target-use").addEventListener("click", () => this.useTarget());
+    for (const id of ["target-key", "target-value", "target-vary"])
+      $(id).addEventListener("change", () => {
+        this.targetChanged("request changed");
+        this.writeLink(true);
+      });
+    for (const view of ["explore", "insight"]) {
+      $(`${view}-panels`).addEventListener("click", (e) => {
+        const b = (e.target as HTMLElement).closest("button");
+        if (!b) return;
+        this.panel = Number(b.dataset.panel);
+        if (view === "explore") this.requestRun(false, false);
+        else this.requestSweep();
+      });
+    }
     $("download-svg").addEventListener("click", () => this.downloadSvg());
     $("download-png").addEventListener("click", () => void this.downloadPng());
+    $("download-pdf").addEventListener("click", () => void this.downloadPdf());
     $("download-csv").addEventListener("click", () => this.downloadCsv());
     $("download-xlsx").addEventListener("click", () => this.downloadXlsx());
+    $("download-sweep-csv").addEventListener("click", () => this.downloadSweepCsv());
+  }
+
+  // The panel switch of a narrow screen: one button per panel, the shown one pressed.
+  private panelSwitch(view: string, titles: string[]): void {
+    const box = $(`${view}-panels`);
+    box.hidden = !this.narrow || titles.length === 0;
+    if (box.hidden) return;
+    if (box.children.length !== titles.length) {
+      box.replaceChildren(
+        ...titles.map((t, i) => {
+          const b = document.createElement("button");
+          b.type = "button";
+          b.textContent = t || `Panel ${i + 1}`;
+          b.dataset.panel = String(i);
+          return b;
+        }),
+      );
+    }
+    [...box.children].forEach((b, i) => b.setAttribute("aria-pressed", String(i === this.panel)));
   }
 
   private showTab(tab: string): void {
     this.insightShown = tab === "insight";
     $("explore-view").hidden = this.insightShown;
     $("insight-view").hidden = !this.insightShown;
-    $("tab-explore").classList.toggle("active", !this.insightShown);
-    $("tab-insight").classList.toggle("active", this.insightShown);
-    if (this.insightShown) this.drawInsight();
+    for (const t of ["explore", "insight"]) {
+      const b = $(`tab-${t}`);
+      const selected = t === tab;
+      b.classList.toggle("active", selected);
+      b.setAttribute("aria-selected", String(selected));
+      b.tabIndex = selected ? 0 : -1;
+    }
+    this.narrow = this.isNarrow();
+    if (this.insightShown) this.requestSweep();
+    else this.requestRun(false, false);
   }
 
-  private drawInsight(): void {
+  // ---- Design Insight ----
+
+  private sweepWorker(): Worker {
+    if (!this.sweeper) {
+      this.sweeper = startWorker();
+      this.sweeper.onmessage = (e: MessageEvent<FromWorker>) => this.fromSweeper(e.data);
+    }
+    return this.sweeper;
+  }
+
+  // Find: a search of the varied setting under the sliders' other settings; Stop ends it.
+  private findTarget(): void {
+    if (this.targetRunning) {
+      this.sweepWorker().postMessage({ type: "stop", id: this.targetId } satisfies ToWorker);
+      return;
+    }
+    const value = Number(($("target-value") as HTMLInputElement).value);
+    const status = $("target-status");
+    status.style.color = "";
+    if (!(value > 0 && value < 1)) {
+      status.textContent = "Value must be a mole fraction between 0 and 1.";
+      status.style.color = kWarningColour;
+      return;
+    }
+    this.targetId = this.nextId++;
+    this.targetRunning = true;
+    this.found = null;
+    ($("target-use") as HTMLButtonElement).disabled = true;
+    $("target-find").textContent = "Stop";
+    $("target-outcome").textContent = "";
+    const vary = ($("target-vary") as HTMLSelectElement).value;
+    status.textContent = `Searching ${vary} (${this.mode})\u2026`;
+    this.sweepWorker().postMessage({
+      type: "target",
+      id: this.targetId,
+      settings: this.settings(),
+      key: ($("target-key") as HTMLSelectElement).value,
+      value,
+      vary,
+    } satisfies ToWorker);
+  }
+
+  // The search's settings changed under it: a search under way stops, a value found no longer holds.
+  private targetChanged(why: string): void {
+    if (this.targetRunning) {
+      this.sweeper?.postMessage({ type: "stop", id: this.targetId } satisfies ToWorker);
+      this.targetId = this.nextId++; // its answers are no longer wanted
+      this.targetRunning = false;
+      $("target-find").textContent = "Find";
+      $("target-status").textContent = `Search stopped: ${why}.`;
+    } else if (this.found) {
+      $("target-status").textContent = `The ${why}: find again.`;
+    }
+    this.found = null;
+    ($("target-use") as HTMLButtonElement).disabled = true;
+  }
+
+  private showTarget(m: Extract<FromWorker, { type: "target" }>): void {
+    const r = m.result;
+    const status = $("target-status");
+    status.style.color = "";
+    if (r.problems.length) {
+      status.textContent = r.problems.join("; ") + ".";
+      status.style.color = kWarningColour;
+    } else if (!m.finished) {
+      status.textContent = `Searching ${r.target?.vary}: ${r.target?.evaluations} runs\u2026`;
+    } else if (m.stopped) {
+      status.textContent = `Search stopped after ${r.target?.evaluations} runs.`;
+    } else {
+      status.textContent = `${r.target?.found !== null ? "Found" : "Searched"} in ${r.target?.evaluations} runs.`;
+    }
+    if (!m.finished) return;
+    this.targetRunning = false;
+    $("target-find").textContent = "Find";
+    const t = r.target;
+    if (!t || m.stopped || r.problems.length) return;
+    const outcome = $("target-outcome");
+    if (t.found !== null && r.record) {
+      this.found = r;
+      const rec = r.record as Record<string, unknown>;
+      const n = (v: unknown, d: number) => (typeof v === "number" ? v.toFixed(d) : "none");
+      const value = t.vary === "Na" ? `Na = ${t.found}` : `${t.vary} = ${t.found.toFixed(6)}${t.vary === "RP" ? " kW" : ""}`;
+      outcome.textContent = `${value}: xD = ${n(rec.xD, 4)}, xB = ${n(rec.xB, 4)}, Qc = ${n(rec.Qc, 2)} kW, Qr = ${n(rec.Qr, 2)} kW, closure: ${rec.closure}`;
+      outcome.style.color = "";
+      ($("target-use") as HTMLButtonElement).disabled = false;
+    } else {
+      outcome.textContent = `No value meets it: ${t.reason}.`;
+      outcome.style.color = kWarningColour;
+    }
+  }
+
+  // The value found goes onto its slider, rounded as its entry holds it, and the run follows.
+  private useTarget(): void {
+    const r = this.found;
+    const row = this.rows.find((x) => x.key === (r?.target?.vary === "RP" ? "RP" : r?.target?.vary));
+    if (!r || r.entry_value === undefined || !row) return;
+    this.values[row.key] = Math.min(row.max, Math.max(row.min, r.entry_value));
+    this.showValue(row);
+    this.settledByStudent();
+  }
+
+  private sweptRow(): SliderRow | undefined {
     const key = ($("sweep-setting") as HTMLSelectElement).value;
-    const r = this.core.insight(this.settings(), key, 21);
-    if (!r.figure) return;
-    showFigure($("insight-figure"), figureSvg(this.core, r.figure));
+    return this.rows.find((r) => r.key === key);
+  }
+
+  // The sweep's range starts as the setting's whole range.
+  private showSweepRange(): void {
+    const row = this.sweptRow();
+    for (const [id, v] of [["sweep-from", row?.min], ["sweep-to", row?.max]] as const) {
+      const input = $(id) as HTMLInputElement;
+      input.disabled = !row;
+      if (row) {
+        input.min = String(row.min);
+        input.max = String(row.max);
+        input.step = String(row.step);
+        input.value = shownText(row, v!);
+      }
+    }
+  }
+
+  private requestSweep(): void {
+    const row = this.sweptRow();
+    const from = Number(($("sweep-from") as HTMLInputElement).value);
+    const to = Number(($("sweep-to") as HTMLInputElement).value);
+    const points = Math.round(Number(($("sweep-points") as HTMLInputElement).value));
+    this.sweepId = this.nextId++;
+    this.sweepRunning = true;
+    this.sweepWorker().postMessage({
+      type: "sweep",
+      id: this.sweepId,
+      settings: this.settings(),
+      key: row?.key ?? "",
+      from: row ? from : 1,
+      to: row ? to : 0,
+      points: Math.min(201, Math.max(2, isFinite(points) ? points : 21)),
+      panel: this.shownPanel(),
+    } satisfies ToWorker);
+    this.showProgress(0, 0);
+  }
+
+  // A sweep of settings the student has just left is of no use: its worker stops at once rather
+  // than share the processor with the new run, and a new sweep follows the settled change.
+  private dropSweep(): void {
+    if (!this.sweepRunning) return;
+    this.sweeper?.postMessage({ type: "stop", id: this.sweepId } satisfies ToWorker);
+    this.sweepId = this.nextId++;
+    this.sweepRunning = false;
+    this.showProgress(0, 0);
+  }
+
+  // A new sweep once the keys pause: while they fall, each would start one only to drop it.
+  private sweepTimer: number | null = null;
+  private sweepAfterKeys(): void {
+    if (this.sweepTimer !== null) clearTimeout(this.sweepTimer);
+    const wait = kKeyPauseMs - (performance.now() - this.lastKeyAt);
+    if (wait <= 0) {
+      this.sweepTimer = null;
+      this.requestSweep();
+      return;
+    }
+    this.sweepTimer = window.setTimeout(() => this.sweepAfterKeys(), wait);
+  }
+
+  private stopSweep(): void {
+    if (this.sweepRunning) this.sweeper?.postMessage({ type: "stop", id: this.sweepId } satisfies ToWorker);
+  }
+
+  private showProgress(done: number, total: number): void {
+    const bar = $("sweep-progress") as HTMLProgressElement;
+    bar.max = Math.max(total, 1);
+    bar.value = done;
+    ($("sweep-stop") as HTMLButtonElement).disabled = !this.sweepRunning;
+    $("sweep-state").textContent = this.sweepRunning ? (total ? `Sweep: ${done} of ${total} points` : "Sweep starting") : "";
+  }
+
+  private fromSweeper(m: FromWorker): void {
+    if (m.type === "target") {
+      if (m.id === this.targetId) this.showTarget(m);
+      return;
+    }
+    if ((m.type === "progress" || m.type === "insight") && m.id !== this.sweepId) return;
+    if (m.type === "progress") {
+      this.showProgress(m.done, m.total);
+    } else if (m.type === "insight") {
+      if (m.finished) this.sweepRunning = false;
+      this.insight = m;
+      this.showProgress(m.done, m.total);
+      if (m.stopped) $("sweep-state").textContent = `Sweep stopped after ${m.done} of ${m.total} points`;
+      this.insightToDraw = m;
+      this.drawInsightSoon();
+    }
+  }
+
+  // The sweep's figure is drawn in a display frame of its own, and never while a live run is
+  // on its way: a key's frame comes first.
+  // While keys fall the sweep restarts with each, so its figure waits until they pause.
+  private insightToDraw: InsightAnswer | null = null;
+  private insightDrawWanted = false;
+  private lastKeyAt = -Infinity;
+  private drawInsightSoon(): void {
+    if (this.insightDrawWanted || !this.insightToDraw) return;
+    const sinceKey = performance.now() - this.lastKeyAt;
+    if (sinceKey < kKeyPauseMs) {
+      this.insightDrawWanted = true;
+      setTimeout(() => {
+        this.insightDrawWanted = false;
+        this.drawInsightSoon();
+      }, kKeyPauseMs - sinceKey);
+      return;
+    }
+    this.insightDrawWanted = true;
+    requestAnimationFrame(() => {
+      this.insightDrawWanted = false;
+      if (this.runInFlight || this.runWaiting) return; // the run's frame asks again
+      const m = this.insightToDraw;
+      this.insightToDraw = null;
+      if (m && m.id === this.sweepId) this.drawInsight(m);
+    });
+  }
+
+  private showSweepTable(r: InsightResult, swept: SliderRow | undefined): void {
+    const box = $("sweep-data");
+    if (!swept || !r.sweep?.length) {
+      box.textContent = "No sweep.";
+      return;
+    }
+    const cols = ["xD", "xB", "Qc", "Qr", "R_min"] as const;
+    const points = r.sweep as unknown as Record<string, number | boolean | null>[];
+    box.replaceChildren(
+      tableOf(
+        {
+          column_labels: ["closes", ...cols.map((c) => (c === "Qc" || c === "Qr" ? `${c} (kW)` : c))],
+          row_labels: points.map((p) => `${swept.caption.replace(/ \(.*\)$/, "")} ${p.value}`),
+          rows: points.map((p) => [p.failed ? "failed" : p.closed ? "yes" : "no", ...cols.map((c) => (p.failed ? null : (p[c] as number | null)))]),
+        },
+        `Sweep of ${swept.caption}`,
+      ),
+    );
+  }
+
+  private drawInsight(m: InsightAnswer): void {
+    const r: InsightResult = m.result;
+    if (!m.svg) {
+      $("insight-table").replaceChildren();
+      return;
+    }
+    showFigure($("insight-figure"), m.svg);
+    this.panelSwitch("insight", m.titles);
     const l = r.limits as Record<string, number | string | null | boolean> | null;
     const fixed = (v: unknown, d: number) => (typeof v === "number" ? v.toFixed(d) : "none");
     const rows: [string, string][] = [
@@ -359,11 +920,18 @@ class Page {
     } else {
       rows.push(["Column limits", r.failure_reason ? r.failure_reason + "." : "no usable column at these settings"]);
     }
+    const swept = this.sweptRow();
+    const sweepText = swept && r.sweep ? `; a sweep of ${swept.caption} over ${r.sweep_from} to ${r.sweep_to}, ${r.sweep.length} points solved` : "";
+    $("insight-figure").setAttribute(
+      "aria-label",
+      `Design Insight figure of the ${this.system}: the phase diagram, the column limits (${rows.slice(2).map(([a, b]) => `${a} ${b}`).join(", ")})${sweepText}.`,
+    );
+    this.showSweepTable(r, swept);
     const table = $("insight-table");
     table.replaceChildren();
     for (const [name, value] of rows) {
       const tr = document.createElement("tr");
-      tr.innerHTML = "<th></th><td></td>";
+      tr.innerHTML = "<th scope=\"row\"></th><td></td>";
       tr.cells[0].textContent = name;
       tr.cells[1].textContent = value;
       table.appendChild(tr);
@@ -382,29 +950,58 @@ class Page {
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
   }
 
+  // The figure of the tab shown, whole, whatever part a narrow screen shows.
   private currentSvg(): string {
-    return this.last?.figure ? figureSvg(this.core, this.last.figure) : "";
+    const shown = this.insightShown ? this.insight : this.last;
+    return (shown?.fullSvg || shown?.svg) ?? "";
+  }
+
+  private figureName(ext: string): string {
+    return this.insightShown ? `Velmora_Design_Insight.${ext}` : `Velmora_Graph.${ext}`;
   }
 
   private downloadSvg(): void {
-    this.save("Velmora_Graph.svg", "image/svg+xml", this.currentSvg());
+    this.save(this.figureName("svg"), "image/svg+xml", this.currentSvg());
   }
 
-  private async downloadPng(): Promise<void> {
+  // The figure drawn to pixels, 1800 wide (12 inches at 150 dpi for the result figure), on white.
+  private async figureCanvas(): Promise<{ canvas: HTMLCanvasElement; widthPt: number; heightPt: number }> {
     const svg = this.currentSvg();
     const img = new Image();
     img.src = "data:image/svg+xml;charset=utf-8," + encodeURIComponent(svg);
     await img.decode();
-    // 12 x 6 inches at 150 dpi
     const canvas = document.createElement("canvas");
     canvas.width = 1800;
-    canvas.height = 900;
+    canvas.height = Math.round((1800 * img.naturalHeight) / img.naturalWidth) || 900;
     const ctx = canvas.getContext("2d")!;
     ctx.fillStyle = "#FFFFFF";
     ctx.fillRect(0, 0, canvas.width, canvas.height);
     ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
+    // The SVG's size is in points, which the browser reads as 4/3 pixels each.
+    return { canvas, widthPt: (img.naturalWidth * 3) / 4, heightPt: (img.naturalHeight * 3) / 4 };
+  }
+
+  private async downloadPng(): Promise<void> {
+    const { canvas } = await this.figureCanvas();
     const blob = await new Promise<Blob>((resolve) => canvas.toBlob((b) => resolve(b!), "image/png"));
-    this.save("Velmora_Graph.png", "image/png", blob);
+    this.save(this.figureName("png"), "image/png", blob);
+  }
+
+  private async downloadPdf(): Promise<void> {
+    const { canvas, widthPt, heightPt } = await this.figureCanvas();
+    const pixels = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
+    const pdf = pdfOfPixels(pixels, canvas.width, canvas.height, widthPt, heightPt);
+    this.save(this.figureName("pdf"), "application/pdf", pdf as Uint8Array<ArrayBuffer>);
+  }
+
+  private downloadSweepCsv(): void {
+    const r = this.insight?.result;
+    const row = this.sweptRow();
+    if (!r?.sweep_csv || !row) {
+      this.note("No sweep to save: choose a setting to sweep.");
+      return;
+    }
+    this.save(`Velmora_Sweep_${row.key}.csv`, "text/csv", r.sweep_csv);
   }
 
   private downloadCsv(): void {
@@ -428,6 +1025,11 @@ class Page {
 
   // One block per usable run, eight columns apart, laid out as the desktop program's workbook.
   private downloadXlsx(): void {
+    if (!this.runs.some((r) => r.number !== null)) {
+      this.note("No workbook saved: no run of this session has a usable column.");
+      return;
+    }
+    this.note("");
     const sheet = new Sheet();
     const put = (top: number, left: number, t: Tables[string]) => {
       t.column_labels.forEach((l, j) => sheet.set(top, left + 1 + j, l));
@@ -463,12 +1065,20 @@ declare global {
   }
 }
 
-loadCore().then(
-  (core) => {
-    window.velmora = new Page(core);
-    document.body.dataset.ready = "1";
-  },
-  (e) => {
-    $("status").textContent = "The column model could not be loaded: " + String(e);
-  },
-);
+// The model loads in its worker; the page is built from the settings table it sends.
+const worker = startWorker();
+worker.onmessage = (e: MessageEvent<FromWorker>) => {
+  const m = e.data;
+  if (m.type === "failed") {
+    $("status").textContent = "The column model could not be loaded: " + m.message;
+  } else if (m.type === "ready") {
+    const page = new Page(worker, m.table, m.systems, m.modes);
+    window.velmora = page;
+    void page.start().then(() => {
+      document.body.dataset.ready = "1";
+    });
+  }
+};
+worker.onerror = (e) => {
+  $("status").textContent = "The column model could not be loaded: " + e.message;
+};

@@ -24,19 +24,21 @@ function parseCsv(text) {
 // same zero.
 const kNoise = 1e-11;
 
-// Numbers agree to 1e-10 relative; everything else exactly. Returns the paths that differ.
-function differences(native, web, path = "", out = []) {
+// Numbers agree to 1e-10 relative (or as `tolerance` says for a key); everything else exactly.
+// Returns the paths that differ.
+function differences(native, web, path = "", out = [], tolerance = {}) {
   if (typeof native === "number" && typeof web === "number") {
     const scale = Math.max(Math.abs(native), Math.abs(web));
-    if (scale > kNoise && Math.abs(native - web) > 1e-10 * scale) out.push(`${path}: ${native} vs ${web}`);
+    const rel = tolerance[path.replace(/^.*\./, "")] ?? 1e-10;
+    if (scale > kNoise && Math.abs(native - web) > rel * scale) out.push(`${path}: ${native} vs ${web}`);
   } else if (Array.isArray(native) && Array.isArray(web)) {
     if (native.length !== web.length) out.push(`${path}: length ${native.length} vs ${web.length}`);
-    else native.forEach((v, i) => differences(v, web[i], `${path}[${i}]`, out));
+    else native.forEach((v, i) => differences(v, web[i], `${path}[${i}]`, out, tolerance));
   } else if (native && web && typeof native === "object" && typeof web === "object") {
     for (const key of Object.keys(native)) {
       if (key === "runtime") continue;
       if (!(key in web)) out.push(`${path}.${key}: missing`);
-      else differences(native[key], web[key], `${path}.${key}`, out);
+      else differences(native[key], web[key], `${path}.${key}`, out, tolerance);
     }
   } else if (native !== web) {
     out.push(`${path}: ${JSON.stringify(native)} vs ${JSON.stringify(web)}`);
@@ -59,6 +61,40 @@ test("golden cases give the native records, closures and column limits", () => {
   });
   assert.deepEqual(problems, []);
   assert.ok(usable > 0 && usable < rows.length, "the cases hold usable and refused runs");
+});
+
+test("random rows of every system and mode give the native records", () => {
+  // A fixed stream of rows over the sliders' ranges, on their steps.
+  const table = JSON.parse(core.settingsTable());
+  let seed = 12345;
+  const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+  const cols = ["system", "mode", "F_Lh", "zF", "TF", "R", "Na", "RP", "Qreb_eff_set"];
+  const rows = [];
+  for (let i = 0; i < 150; i++) {
+    const system = Object.keys(table)[i % 2];
+    const mode = Object.keys(table[system])[Math.floor(i / 2) % 2];
+    const row = { system, mode };
+    for (const r of table[system][mode]) {
+      const v = Number((Math.round((r.min + next() * (r.max - r.min)) / r.step) * r.step).toFixed(r.decimals));
+      row[r.key] = Math.min(r.max, Math.max(r.min, v));
+    }
+    rows.push(row);
+  }
+  const dir = mkdtempSync(join(tmpdir(), "velmora-web-"));
+  writeFileSync(join(dir, "cases.csv"), cols.join(",") + "\n" + rows.map((r) => cols.map((c) => r[c]).join(",")).join("\n") + "\n");
+  const native = execFileSync(batchTool, [join(dir, "cases.csv"), "--json", "-", "--quiet"], { cwd: dir }).toString().trim().split("\n").map((l) => JSON.parse(l));
+  const explorer = new core.Explorer();
+  let usable = 0;
+  const problems = [];
+  rows.forEach((row, i) => {
+    const r = JSON.parse(explorer.run(JSON.stringify(row), usable + 1));
+    if (!r.record.failed) usable++;
+    // The pinch composition is a root found to the root finder's tolerance, so its last digits
+    // follow the arithmetic's path; the xB_check residual is solver noise a little above kNoise.
+    for (const d of differences(native[i], r.record, "", [], { pinch_x: 1e-7, xB_check: 1 })) problems.push(`row ${i + 2}${d}`);
+  });
+  assert.ok(usable > 100, `${usable} usable rows`);
+  assert.deepEqual(problems, []);
 });
 
 test("a refused run says why, a usable one does not", () => {

@@ -12,6 +12,7 @@ import { root, webBuild, batchTool } from "./paths.mjs";
 
 const chromiumPath = process.env.VELMORA_CHROMIUM ?? "/usr/bin/chromium";
 let browser, server, httpUrl;
+const requested404 = [];
 const fileUrl = pathToFileURL(join(webBuild, "index.html")).href;
 
 before(async () => {
@@ -19,6 +20,7 @@ before(async () => {
   server = createServer((req, res) => {
     const path = new URL(req.url, "http://localhost").pathname;
     if (path !== "/" && path !== "/index.html") {
+      requested404.push(path);
       res.writeHead(404).end();
       return;
     }
@@ -36,8 +38,8 @@ after(async () => {
 });
 
 // A page whose first frame is drawn; requests that leave the machine fail the test.
-async function open(url) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1600, height: 900 } });
+async function open(url, viewport = { width: 1600, height: 900 }) {
+  const context = await browser.newContext({ acceptDownloads: true, viewport });
   const page = await context.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
@@ -203,5 +205,237 @@ test("the Design Insight tab shows the phase diagram and the column limits", asy
   assert.match(table, /Azeotropex = 0\.\d{3}/);
   assert.match(table, /R_min\d\.\d{4}/);
   assert.equal(await page.isHidden("#explore-view"), true);
+  await context.close();
+});
+
+// Saves what a button downloads into dir and gives its path.
+async function downloaded(page, dir, button) {
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
+  const path = join(dir, download.suggestedFilename());
+  await download.saveAs(path);
+  return path;
+}
+
+async function pressAndWait(page, selector, key) {
+  await page.locator(selector).focus();
+  const n = await frames(page);
+  await page.keyboard.press(key);
+  await nextFrame(page, n);
+}
+
+for (const [width, height, stacked] of [[360, 740, true], [768, 1024, true], [1366, 768, false]]) {
+  test(`at ${width}x${height} the figure takes the width with legible labels and nothing runs off`, async () => {
+    const { page, context, errors } = await open(httpUrl, { width, height });
+    const m = await page.evaluate(() => {
+      const box = (sel) => document.querySelector(sel).getBoundingClientRect();
+      const svg = document.querySelector("#figure svg");
+      const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width; // CSS px per point
+      const tick = Math.min(...[...svg.querySelectorAll("text")].map((t) => Number(t.getAttribute("font-size"))));
+      const status = document.querySelector("#status");
+      const overflowing = [...document.querySelectorAll("body *")]
+        .filter((e) => !e.closest(".scroll") && e.getClientRects().length && e.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)
+        .map((e) => e.id || e.tagName);
+      const small = [...document.querySelectorAll("button, select, input")]
+        .filter((e) => e.getClientRects().length && e.getBoundingClientRect().height < 44)
+        .map((e) => e.id || e.type);
+      return {
+        page: document.documentElement.clientWidth,
+        scrollWidth: document.documentElement.scrollWidth,
+        figure: box("#figure svg").width,
+        controls: box("#controls").width,
+        smallestText: tick * scale,
+        statusWhole: status.scrollWidth <= status.clientWidth && box("#status").right <= document.documentElement.clientWidth,
+        overflowing,
+        small,
+      };
+    });
+    const margins = 2 * 16;
+    assert.ok(m.figure >= m.page - margins - (stacked ? 0 : m.controls + 16), JSON.stringify(m));
+    assert.ok(m.smallestText >= 10, `labels ${m.smallestText.toFixed(1)} px`);
+    assert.equal(m.scrollWidth, m.page);
+    assert.deepEqual(m.overflowing, []);
+    assert.ok(m.statusWhole);
+    assert.match(await page.textContent("#status"), /D = .*Qr = /);
+    if (stacked) assert.deepEqual(m.small, [], "touch targets under 44 px");
+    if (width < 864) {
+      // One panel at a time, the switch shows the others.
+      assert.equal(await page.isVisible("#explore-panels"), true);
+      const n = await frames(page);
+      await page.click("#explore-panels button:nth-child(2)");
+      await nextFrame(page, n);
+      assert.match(await page.innerHTML("#figure"), /Tray Composition and Temperature/);
+      assert.doesNotMatch(await page.innerHTML("#figure"), /McCabe-Thiele/);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
+
+test("a key during a 50-stage sweep waits no longer than without one; Stop ends the sweep", async () => {
+  const { page, context } = await open(`${httpUrl}?system=Ethanol-Water+System&mode=Design+Simulation&Na=50`);
+  const keys = 9;
+  // What a key waits beyond its frame's own work (the worker's solve and drawing, then the
+  // page's): the message to the worker and back and the next display frame. The median, as the
+  // machine's other programs come and go.
+  const waitsOfKeys = async (sweep) => {
+    for (let i = 0; i < keys; i++) {
+      // Every key falls while a sweep solves (a key drops it; the next starts when keys pause).
+      if (sweep) await page.waitForFunction(() => /Sweep: [1-9]\d* of 201/.test(document.querySelector("#sweep-state").textContent));
+      const k = await page.evaluate(() => window.velmora.stats.keyToFrame.length);
+      await pressAndWait(page, "#slider-R", i % 2 ? "ArrowDown" : "ArrowUp");
+      await page.waitForFunction((n) => window.velmora.stats.keyToFrame.length > n, k);
+    }
+    const { keyToFrame, frameMs } = await page.evaluate(() => window.velmora.stats);
+    const waits = keyToFrame.slice(-keys).map((k, i) => k - frameMs.slice(-keys)[i]).sort((a, b) => a - b);
+    return { median: waits[(keys - 1) / 2], waits: waits.map((w) => w.toFixed(1)).join(", ") };
+  };
+  const quiet = await waitsOfKeys(false);
+  await page.click("#tab-insight");
+  await page.fill("#sweep-points", "201");
+  await page.dispatchEvent("#sweep-points", "change");
+  await page.waitForFunction(() => /Sweep: [1-9]\d* of 201/.test(document.querySelector("#sweep-state").textContent));
+  const sweeping = await waitsOfKeys(true);
+  // The sweep's worker gives way to the key's run: at most one display frame more.
+  assert.ok(sweeping.median <= quiet.median + 1000 / 60, `waits ${sweeping.waits} ms during the sweep, ${quiet.waits} ms without`);
+  // Once the keys pause, the sweep starts again from the new settings.
+  await page.waitForFunction(() => /Sweep: [1-9]\d* of 201/.test(document.querySelector("#sweep-state").textContent));
+  await page.click("#sweep-stop");
+  await page.waitForFunction(() => /Sweep stopped after \d+ of 201 points/.test(document.querySelector("#sweep-state").textContent));
+  assert.equal(await page.isDisabled("#sweep-stop"), true);
+  await context.close();
+});
+
+test("a link names unknown, misspelled and repeated keys, cuts long values, and clears on a change", async () => {
+  const long = "9".repeat(5000);
+  const { page, context } = await open(`${httpUrl}?r=2.5&R=1&R=3&foo=1&zF=${long}`);
+  const message = await page.textContent("#link-problems");
+  assert.match(message, /r: unknown key, not used \(did you mean R\?\)/);
+  assert.match(message, /R: given 2 times, the first \(1\) is used/);
+  assert.match(message, /foo: unknown key, not used;/);
+  assert.ok(message.length < 400, message.length);
+  assert.equal(await page.textContent("#value-R"), "1.00");
+  await pressAndWait(page, "#slider-R", "ArrowUp");
+  assert.equal(await page.isHidden("#link-problems"), true);
+  await context.close();
+});
+
+test("no serious accessibility finding on either tab; the figure and tabs speak", async () => {
+  const { page, context } = await open(httpUrl);
+  const audit = async () => {
+    await page.addScriptTag({ path: join(root, "web/node_modules/axe-core/axe.min.js") });
+    const r = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
+    return r.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(" ")}`);
+  };
+  assert.deepEqual(await audit(), []);
+  // The figure is one image whose text states the run; its data are a table away.
+  const label = await page.getAttribute("#figure", "aria-label");
+  assert.match(label, /Ethanol-Water System, Lab Simulation: .*Reflux Ratio 2\.87.*xD = 0\.\d{4}, xB = 0\.\d{4}, 7 stages/);
+  assert.equal(await page.getAttribute("#figure svg", "aria-hidden"), "true");
+  assert.equal(await page.locator("#figure-data table tbody tr").count(), 7);
+  // Focus starts on the first setting; tabs say which is chosen.
+  assert.match(await page.evaluate(() => document.activeElement.id), /^slider-/);
+  await page.click("#tab-insight");
+  assert.equal(await page.getAttribute("#tab-insight", "aria-selected"), "true");
+  assert.equal(await page.getAttribute("#tab-explore", "aria-selected"), "false");
+  await page.waitForSelector("#insight-table tr");
+  assert.deepEqual(await audit(), []);
+  await page.click("#tab-explore");
+  // Enter on Clear Pin leaves the focus on Pin, not on the page.
+  let n = await frames(page);
+  await page.click("#pin");
+  await nextFrame(page, n);
+  await page.focus("#clear-pin");
+  n = await frames(page);
+  await page.keyboard.press("Enter");
+  await nextFrame(page, n);
+  assert.equal(await page.evaluate(() => document.activeElement.id), "pin");
+  // A slider into a failure speaks its reason politely.
+  assert.equal(await page.getAttribute("#warnings", "aria-live"), "polite");
+  assert.deepEqual(requested404, []);
+  await context.close();
+});
+
+test("Design Insight saves its own figure and the sweep's CSV", async () => {
+  const { page, context } = await open(httpUrl);
+  await page.click("#tab-insight");
+  await page.fill("#sweep-points", "5");
+  await page.dispatchEvent("#sweep-points", "change");
+  await page.waitForFunction(() => /Sweep: 5 of 5|^$/.test(document.querySelector("#sweep-state").textContent) && document.querySelector("#sweep-stop").disabled);
+  const dir = mkdtempSync(join(tmpdir(), "velmora-web-"));
+  const svg = readFileSync(await downloaded(page, dir, "#download-svg"), "utf8");
+  assert.match(svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg"/);
+  assert.doesNotMatch(svg, /McCabe-Thiele/);
+  const png = readFileSync(await downloaded(page, dir, "#download-png"));
+  assert.equal(png.subarray(1, 4).toString(), "PNG");
+  // The PDF is one page of the figure's size in points (12 x 4.5 inches).
+  const pdf = await downloaded(page, dir, "#download-pdf");
+  assert.match(pdf, /Velmora_Design_Insight\.pdf$/);
+  const info = execFileSync("pdfinfo", [pdf]).toString();
+  assert.match(info, /Pages:\s+1\n/);
+  assert.match(info, /Page size:\s+864 x 324 pts/);
+  const csvPath = await downloaded(page, dir, "#download-sweep-csv");
+  assert.match(csvPath, /Velmora_Sweep_R\.csv$/);
+  const lines = readFileSync(csvPath, "utf8").trim().split("\n");
+  assert.equal(lines.length, 6);
+  assert.match(lines[0], /^R,failed,closed,xD,xB/);
+  assert.equal(lines[1].split(",")[0], "0.5");
+  // The sweep's points are a table too, for a screen reader.
+  assert.equal(await page.locator("#sweep-data tbody tr").count(), 5);
+  await context.close();
+});
+
+test("a change of system clears the pin and says so; Back returns to the settings before", async () => {
+  const { page, context } = await open(httpUrl);
+  let n = await frames(page);
+  await page.click("#pin");
+  await nextFrame(page, n);
+  assert.match(await page.innerHTML("#figure"), /pinned:/);
+  n = await frames(page);
+  await page.selectOption("#system", "Methanol-Isopropanol System");
+  await nextFrame(page, n);
+  assert.doesNotMatch(await page.innerHTML("#figure"), /pinned:/);
+  assert.match(await page.textContent("#note"), /Pin cleared: the pinned column was of the Ethanol-Water System/);
+  assert.equal(await page.isDisabled("#clear-pin"), true);
+  // The sweep list speaks of the new system's component.
+  assert.doesNotMatch(await page.textContent("#sweep-setting"), /EtOH/);
+  await pressAndWait(page, "#slider-R", "ArrowUp");
+  const r = await page.textContent("#value-R");
+  n = await frames(page);
+  await page.goBack();
+  await nextFrame(page, n);
+  assert.notEqual(await page.textContent("#value-R"), r);
+  assert.equal(await page.inputValue("#system"), "Methanol-Isopropanol System");
+  await context.close();
+});
+
+test("a target found on the page equals the batch tool's, and its request travels in the link", async () => {
+  const { page, context } = await open(`${httpUrl}?target=xD&target_value=0.72&vary=R`);
+  await page.click("#tab-insight");
+  assert.equal(await page.inputValue("#target-value"), "0.72");
+  await page.click("#target-find");
+  await page.waitForFunction(() => /(Found|Searched) in \d+ runs/.test(document.querySelector("#target-status").textContent));
+  const settings = await page.evaluate(() => window.velmora.settings());
+  const dir = mkdtempSync(join(tmpdir(), "velmora-web-"));
+  const cases = join(dir, "cases.csv");
+  const cols = Object.keys(settings);
+  writeFileSync(cases, cols.join(",") + "\n" + cols.map((c) => settings[c]).join(",") + "\n");
+  const native = JSON.parse(execFileSync(batchTool, [cases, "--json", "-", "--quiet", "--target", "xD=0.72", "--vary", "R"], { cwd: dir }).toString());
+  const outcome = await page.textContent("#target-outcome");
+  assert.notEqual(native.target.found, null, native.target.reason);
+  assert.equal(outcome, `R = ${native.target.found.toFixed(6)}: xD = ${native.xD.toFixed(4)}, xB = ${native.xB.toFixed(4)}, Qc = ${native.Qc.toFixed(2)} kW, Qr = ${native.Qr.toFixed(2)} kW, closure: ${native.closure}`);
+  assert.match(await page.textContent("#target-status"), new RegExp(`Found in ${native.target.evaluations} runs`));
+  // Use puts the value on the slider; the link carries the request.
+  const n = await frames(page);
+  await page.click("#target-use");
+  await nextFrame(page, n);
+  assert.ok(Number(await page.textContent("#value-R")) >= native.target.found);
+  const link = new URL(await page.inputValue("#link"));
+  assert.deepEqual([link.searchParams.get("target"), link.searchParams.get("target_value"), link.searchParams.get("vary")], ["xD", "0.72", "R"]);
+
+  // An unreachable target says why.
+  await page.fill("#target-value", "0.9999");
+  await page.dispatchEvent("#target-value", "change");
+  await page.click("#target-find");
+  await page.waitForFunction(() => /No value meets it: ./.test(document.querySelector("#target-outcome").textContent));
   await context.close();
 });

@@ -246,6 +246,40 @@ py::bytes figure_png(const Run& run, int width, int height) {
   return png_bytes(build_figure(figure_data(run.report)), width, height);
 }
 
+// Where the plotting layer put the run's figure at width x height pixels: per panel the axes,
+// the legend and note boxes as [x, y, w, h] and every drawn marker and line vertex as [x, y],
+// in pixels from the top left, to check that no box hides a point.
+py::dict figure_layout(const Run& run, int width, int height) {
+  if (run.report.failed) throw py::value_error("the run failed: it has no figure");
+  check_size(width, height);
+  plot::FigureLayout layout;
+  {
+    py::gil_scoped_release unlocked;
+    layout = plot::figure_layout(build_figure(figure_data(run.report)), width, height);
+  }
+  auto list_of = [](const auto& rows) {
+    py::list out;
+    for (const auto& row : rows) {
+      py::list values;
+      for (double v : row) values.append(v);
+      out.append(values);
+    }
+    return out;
+  };
+  py::list panels;
+  for (const plot::PanelLayout& p : layout.panels) {
+    py::dict panel;
+    panel["axes"] = list_of(std::vector{p.axes})[0];
+    panel["legends"] = list_of(p.legends);
+    panel["notes"] = list_of(p.notes);
+    panel["points"] = list_of(p.points);
+    panels.append(panel);
+  }
+  py::dict out;
+  out["panels"] = panels;
+  return out;
+}
+
 // A figure drawn at width x height pixels as PNG bytes, made in memory.
 py::bytes png_bytes(const plot::Figure& figure, int width, int height) {
   const std::string bytes = plot::encode_png(plot::render(figure, width, height));
@@ -708,7 +742,12 @@ PYBIND11_MODULE(_core, m) {
            [](const Run& a, const Run& b) { return a.record() == b.record() && a.log == b.log; })
       .def("figure_png", &figure_png, py::arg("width") = 1200, py::arg("height") = 600,
            "The run's three-panel figure as PNG bytes of width x height pixels, made in memory;\n"
-           "ValueError for a failed run.");
+           "ValueError for a failed run.")
+      .def("figure_layout", &figure_layout, py::arg("width") = 1200, py::arg("height") = 600,
+           "Where figure_png(width, height) puts things, in pixels from the top left:\n"
+           "{\"panels\": [{\"axes\": [x, y, w, h], \"legends\": [[x, y, w, h], ...],\n"
+           "\"notes\": [...], \"points\": [[x, y], ...]}]}, points being every drawn marker\n"
+           "and line vertex; ValueError for a failed run.");
 
   py::class_<CaseInput>(m, "_Case")
       .def(py::init([](std::string system, std::string mode, Numbers numbers,

@@ -49,6 +49,21 @@ plot::Panel mccabe_thiele(const FigureData& d, const char* title, const std::vec
   return p;
 }
 
+// The tray temperatures of the run and of its pin with a margin, so that a profile spread over
+// a few degrees fills the axis instead of its top tenth.
+plot::Range temperature_range(const std::vector<double>& run, const std::vector<double>& pin) {
+  double lo = INFINITY, hi = -INFINITY;
+  for (const auto* temps : {&run, &pin})
+    for (double t : *temps)
+      if (std::isfinite(t)) {
+        lo = std::min(lo, t);
+        hi = std::max(hi, t);
+      }
+  if (!std::isfinite(lo)) return {0, 1};
+  const double margin = std::max(0.08 * (hi - lo), 1.0);
+  return {lo - margin, hi + margin};
+}
+
 plot::Panel tray_profile(const FigureData& d, const plot::Style& style) {
   const std::size_t n = d.xT.size();
   std::vector<double> trays(n);
@@ -74,13 +89,9 @@ plot::Panel tray_profile(const FigureData& d, const plot::Style& style) {
   y.label = "y" + d.mvc;
   p.series = {std::move(x), std::move(y)};
 
-  double t_max = -INFINITY;
-  for (double t : d.TT) {
-    if (std::isfinite(t)) t_max = std::max(t_max, t);
-  }
   plot::SecondaryAxis temp;
   temp.ylabel = "Temperature (\u00B0C)";
-  temp.ylim = {0, std::isfinite(t_max) ? t_max + 2 : 1.0};
+  temp.ylim = temperature_range(d.TT, {});
   temp.legend = plot::Corner::lower_right;
   Series t = line(trays, d.TT, palette::kTrayTemperature, plot::LineStyle::dashed);
   t.marker = plot::Marker::square;
@@ -126,12 +137,12 @@ plot::Figure build_figure(const FigureData& data, const PinnedOverlay* pinned) {
     under(trays.series,
           faint(tray_numbers, p.yT, plot::LineStyle::dashed, plot::Marker::thin_diamond));
     under(trays.series, faint(tray_numbers, p.xT, plot::LineStyle::dashed, plot::Marker::circle));
-    if (trays.secondary)
+    if (trays.secondary) {
       under(trays.secondary->series,
             faint(tray_numbers, p.TT, plot::LineStyle::dashed, plot::Marker::square));
+      trays.secondary->ylim = temperature_range(data.TT, p.TT);
+    }
     trays.xlim.hi = std::max(trays.xlim.hi, static_cast<double>(n + 1));
-    // Twice the lines: the legends go where they cover the least of them.
-    trays.legend_best = true;
     // The legend entry alone (a series without points draws nothing in the panel), in the
     // lower legend: the upper one would grow over the top stages' temperatures.
     Series entry = faint({}, {}, plot::LineStyle::solid);

@@ -84,7 +84,7 @@ plot::Panel limits_panel(const InsightFigureData& d) {
   p.series.push_back(line({l.zF, xint[0]}, {l.zF, xint[1]}, palette::kBlack));
   p.series.push_back(line({l.xB, xint[0]}, {l.xB, xint[1]}, palette::kReddishPurple));
   p.series.push_back(line({l.xD, xint[0]}, {l.xD, xint[1]}, palette::kBluishGreen,
-                          plot::LineStyle::solid, "R = " + format_text("%.3g", r.R)));
+                          plot::LineStyle::solid, "R = " + setting_text(Setting::R, r.R)));
   const MinimumReflux& m = r.limits.reflux;
   if (std::isfinite(m.R_min)) {
     const auto xm = l.xint_at(m.R_min);

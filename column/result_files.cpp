@@ -21,6 +21,7 @@
 #include "platform/folder_lock.hpp"
 #include "platform/paths.hpp"
 #include "platform/workbook.hpp"
+#include "platform/write_trouble.hpp"
 
 namespace velmora {
 
@@ -58,7 +59,27 @@ int below(int top, const Table& table) {
 
 // What an operating-system error means to the user: the texts say "Permission Denied" only
 // where that is true.
-enum class Trouble { permission, read_only, missing_folder, disk_full, other };
+enum class Trouble { permission, folder_permission, read_only, missing_folder, disk_full, other };
+
+// With the folder the file was to go in, a refused write is told apart as the folder's
+// permissions or the file's own.
+Trouble trouble_of(int code, const std::string& folder) {
+  switch (write_trouble(code, folder)) {
+    case WriteTrouble::folder_not_writable:
+      return Trouble::folder_permission;
+    case WriteTrouble::file_not_writable:
+      return Trouble::permission;
+    case WriteTrouble::read_only_file_system:
+      return Trouble::read_only;
+    case WriteTrouble::missing_folder:
+      return Trouble::missing_folder;
+    case WriteTrouble::disk_full:
+      return Trouble::disk_full;
+    case WriteTrouble::other:
+      break;
+  }
+  return Trouble::other;
+}
 
 Trouble trouble_of(int code) {
   switch (code) {
@@ -89,6 +110,7 @@ std::string cause_of(int code) {
     case Trouble::missing_folder:
       return " (Folder Missing)";
     case Trouble::permission:
+    case Trouble::folder_permission:
       return " (Permission Denied)";
     case Trouble::disk_full:
       return " (Disk Full)";
@@ -100,40 +122,52 @@ std::string cause_of(int code) {
 
 }  // namespace
 
-Outcome picture_not_saved_status(int run_number, int code, const std::string& reason) {
+Outcome picture_not_saved_status(int run_number, int code, const std::string& reason,
+                                 const std::string& folder) {
   const char* format = "Permission Denied, Graphical Result for Run %d Not Saved!";
-  if (trouble_of(code) == Trouble::read_only) {
+  const Trouble trouble = folder.empty() ? trouble_of(code) : trouble_of(code, folder);
+  if (trouble == Trouble::folder_permission) {
+    format = "Folder Not Writable, Graphical Result for Run %d Not Saved!";
+  } else if (trouble == Trouble::read_only) {
     format = "Read-Only File System, Graphical Result for Run %d Not Saved!";
-  } else if (trouble_of(code) == Trouble::missing_folder) {
+  } else if (trouble == Trouble::missing_folder) {
     format = "Folder Missing, Graphical Result for Run %d Not Saved!";
-  } else if (trouble_of(code) == Trouble::disk_full) {
+  } else if (trouble == Trouble::disk_full) {
     format = "Disk Full, Graphical Result for Run %d Not Saved!";
-  } else if (trouble_of(code) == Trouble::other) {
+  } else if (trouble == Trouble::other) {
     format = "Write Error, Graphical Result for Run %d Not Saved!";
   }
   return {Severity::error, format_text(format, run_number), reason};
 }
 
-Outcome workbook_not_saved_status(int run_number, int code, const std::string& reason) {
-  if (trouble_of(code) == Trouble::disk_full)
+Outcome workbook_not_saved_status(int run_number, int code, const std::string& reason,
+                                  const std::string& folder) {
+  const Trouble trouble = folder.empty() ? trouble_of(code) : trouble_of(code, folder);
+  if (trouble == Trouble::folder_permission)
+    return {Severity::error,
+            format_text("Folder Not Writable, Numerical Result for Run %d Not Saved!\n"
+                        "Please Check the Results Folder's Permissions!",
+                        run_number),
+            reason};
+  if (trouble == Trouble::disk_full)
     return {Severity::error,
             format_text("Disk Full, Numerical Result for Run %d Not Saved!\n"
                         "Please Free Space on the Disk!",
                         run_number),
             reason};
-  if (trouble_of(code) == Trouble::read_only)
+  if (trouble == Trouble::read_only)
     return {Severity::error,
             format_text("Read-Only File System, Numerical Result for Run %d Not Saved!\n"
                         "Please Choose a Writable Results Location!",
                         run_number),
             reason};
-  if (trouble_of(code) == Trouble::missing_folder)
+  if (trouble == Trouble::missing_folder)
     return {Severity::error,
             format_text("Folder Missing, Numerical Result for Run %d Not Saved!\n"
                         "Please Check the Results Location!",
                         run_number),
             reason};
-  if (trouble_of(code) == Trouble::other)
+  if (trouble == Trouble::other)
     return {Severity::error,
             format_text("Write Error, Numerical Result for Run %d Not Saved!\n"
                         "Please Check the Results Location!",
@@ -443,7 +477,7 @@ std::vector<Outcome> save_results(const std::string& folder, const std::string& 
   } catch (const xlsx::WorkbookError& e) {
     // A workbook that could not be read is never written over.
     if (e.kind() == xlsx::WorkbookError::Kind::file && trouble_of(e.code()) != Trouble::other) {
-      shown.push_back(workbook_not_saved_status(run_number, e.code(), e.what()));
+      shown.push_back(workbook_not_saved_status(run_number, e.code(), e.what(), folder));
     } else {
       shown.push_back(workbook_unreadable_status(run_number, e.what()));
     }
@@ -455,7 +489,7 @@ std::vector<Outcome> save_results(const std::string& folder, const std::string& 
   try {
     book->save(book_path);
   } catch (const xlsx::WorkbookError& e) {
-    shown.push_back(workbook_not_saved_status(run_number, e.code(), e.what()));
+    shown.push_back(workbook_not_saved_status(run_number, e.code(), e.what(), folder));
     return shown;
   } catch (const std::exception& e) {
     shown.push_back(workbook_not_saved_status(run_number, 0, e.what()));
@@ -491,7 +525,7 @@ bool save_folder_and_picture(const std::string& folder, const std::string& sim_n
   try {
     save_picture(graph_picture_path(folder, sim_name, run_number));
   } catch (const std::system_error& e) {
-    shown.push_back(picture_not_saved_status(run_number, e.code().value(), e.what()));
+    shown.push_back(picture_not_saved_status(run_number, e.code().value(), e.what(), folder));
   } catch (const std::exception& e) {
     shown.push_back(picture_not_saved_status(run_number, 0, e.what()));
   }

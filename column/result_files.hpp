@@ -111,11 +111,14 @@ bool block_fits(int run_counter);
 Outcome folder_not_created_status(int run_number, const std::string& reason = "");
 // code: the system error that stopped the write: EACCES and kin say "Permission Denied",
 // EROFS "Read-Only File System", ENOENT "Folder Missing", ENOSPC "Disk Full".
-Outcome picture_not_saved_status(int run_number, int code = EACCES, const std::string& reason = "");
+// With the folder the file was to go in, a refused write says whether the folder's permissions
+// or the file's own refused it ("Folder Not Writable").
+Outcome picture_not_saved_status(int run_number, int code = EACCES, const std::string& reason = "",
+                                 const std::string& folder = "");
 Outcome workbook_full_status(int run_number);
 Outcome workbook_unreadable_status(int run_number, const std::string& reason = "");
-Outcome workbook_not_saved_status(int run_number, int code = EACCES,
-                                  const std::string& reason = "");
+Outcome workbook_not_saved_status(int run_number, int code = EACCES, const std::string& reason = "",
+                                  const std::string& folder = "");
 // The block could not be put into the workbook held in memory (memory ran out).
 Outcome block_not_added_status(int run_number, const std::string& reason = "");
 Outcome run_saved_status(int run_number, double runtime_s);

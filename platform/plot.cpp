@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
@@ -364,76 +365,150 @@ struct Box {
   }
 };
 
-// How much of the series' drawing falls inside the box: its points, and along a line the
-// places a step of `step` pixels apart, so that a long straight segment counts as much as the
-// same length of a dense one.
-int points_under(const std::vector<Series>& series, const Mapping& m, const Box& box,
-                 double step) {
-  int n = 0;
-  auto inside = [&](double px, double py) {
-    return px >= box.x && px <= box.x + box.w && py >= box.y && py <= box.y + box.h;
-  };
-  for (const Series& s : series) {
-    const std::size_t count = std::min(s.x.size(), s.y.size());
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
-      const double px = m.px(s.x[i]), py = m.py(s.y[i]);
-      if (s.marker != Marker::none || s.line == LineStyle::none)
-        if (inside(px, py)) ++n;
-      if (s.line == LineStyle::none || i + 1 >= count) continue;
-      if (!std::isfinite(s.x[i + 1]) || !std::isfinite(s.y[i + 1])) continue;
-      const double qx = m.px(s.x[i + 1]), qy = m.py(s.y[i + 1]);
-      const double length = std::hypot(qx - px, qy - py);
-      const int steps = std::min(10000, static_cast<int>(std::ceil(length / step)));
-      for (int k = 0; k < std::max(steps, 1); ++k) {
-        const double t = steps > 0 ? static_cast<double>(k) / steps : 0.0;
-        if (inside(px + t * (qx - px), py + t * (qy - py))) ++n;
-      }
-    }
-  }
-  return n;
-}
+// What a panel draws that a box must not hide, in pixels: every marker and line vertex inside
+// the axes, and along each line places a step apart, so that a long straight segment counts
+// as much as the same length of a dense one.
+struct Drawing {
+  std::vector<std::array<double, 2>> points, line_samples;
+};
 
 using PanelData = std::vector<std::pair<const std::vector<Series>*, Mapping>>;
 
-// The place where a box of w x h covers the least of the drawing of both axes, clear of the
-// boxes placed already: the preferred corner first among equals, then the other corners in
-// their order, then the middles of the edges and of the panel, taken only where they cover
-// less than every corner.
-Corner best_corner(Painter& p, const Frame& f, double w, double h, Corner preferred,
-                   const std::vector<Box>& placed, const PanelData& data) {
-  const double em = p.pt(p.style().font_pt);
+// On the axes, their edges included (a point on an edge is drawn, half of its marker clipped);
+// a hair of slack for the rounding of the mapping.
+bool in_frame(const Frame& f, double x, double y) {
+  constexpr double e = 1e-6;
+  return x >= f.left() - e && x <= f.right() + e && y >= f.top() - e && y <= f.bottom() + e;
+}
+
+Drawing panel_drawing(const PanelData& data, const Frame& f, double step) {
+  Drawing d;
+  for (const auto& [series, m] : data) {
+    for (const Series& s : *series) {
+      const std::size_t count = std::min(s.x.size(), s.y.size());
+      const bool lined = s.line != LineStyle::none && count > 1;
+      if (s.marker == Marker::none && !lined) continue;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) continue;
+        const double px = m.px(s.x[i]), py = m.py(s.y[i]);
+        if (in_frame(f, px, py)) d.points.push_back({px, py});
+        if (!lined || i + 1 >= count) continue;
+        if (!std::isfinite(s.x[i + 1]) || !std::isfinite(s.y[i + 1])) continue;
+        const double qx = m.px(s.x[i + 1]), qy = m.py(s.y[i + 1]);
+        const double length = std::hypot(qx - px, qy - py);
+        const int steps = std::min(10000, static_cast<int>(std::ceil(length / step)));
+        for (int k = 1; k < steps; ++k) {
+          const double t = static_cast<double>(k) / steps;
+          const double sx = px + t * (qx - px), sy = py + t * (qy - py);
+          if (in_frame(f, sx, sy)) d.line_samples.push_back({sx, sy});
+        }
+      }
+    }
+  }
+  return d;
+}
+
+// How much of the drawing a box covers: its points first, then its lines. A point counts when
+// its marker would reach into the box.
+struct Cover {
+  int points = 0, line = 0;
+  bool operator<(const Cover& o) const {
+    return points != o.points ? points < o.points : line < o.line;
+  }
+};
+
+Cover cover_of(const Drawing& d, const Box& box, double reach, int enough_points) {
+  Cover c;
+  const double x0 = box.x - reach, x1 = box.x + box.w + reach;
+  const double y0 = box.y - reach, y1 = box.y + box.h + reach;
+  for (const auto& [x, y] : d.points) {
+    c.points += x >= x0 && x <= x1 && y >= y0 && y <= y1;
+    if (c.points > enough_points) return c;  // worse than the best found: no need to go on
+  }
+  for (const auto& [x, y] : d.line_samples)
+    c.line += x >= box.x && x <= box.x + box.w && y >= box.y && y <= box.y + box.h;
+  return c;
+}
+
+// What a box placed for one panel must keep clear of besides that panel's drawing: the boxes
+// placed already anywhere in the figure, and outside the axes the other panels with their tick
+// labels and every title.
+struct Obstacles {
+  std::vector<Box> placed;
+  std::vector<Box> outside;      // only for boxes outside the axes
+  double width = 0, height = 0;  // the figure
+};
+
+// The place where a box of w x h covers the least of the panel's drawing, clear of the
+// obstacles: the preferred corner first among equals, then the other corners and the middles
+// of the edges and of the panel; where each of those covers a point, any place inside the
+// axes on a grid a font size apart; where every place inside covers a point, the first free
+// place above or beside the axes; failing that, the place inside that covers the least.
+struct Placed {
+  Box box;
+  bool free;  // covers no point
+};
+
+Placed best_place(const Frame& f, double w, double h, Corner preferred, const Obstacles& obstacles,
+                  const Drawing& drawing, double gap, double reach, double em) {
+  auto clear = [&](const Box& box) {
+    return std::none_of(obstacles.placed.begin(), obstacles.placed.end(),
+                        [&](const Box& b) { return b.overlaps(box); });
+  };
+  std::optional<Box> best;
+  Cover fewest;
+  auto consider = [&](const Box& box) {
+    if (!clear(box)) return;
+    const Cover c =
+        cover_of(drawing, box, reach, best ? fewest.points : std::numeric_limits<int>::max());
+    if (!best || c < fewest) {
+      best = box;
+      fewest = c;
+    }
+  };
   std::vector<Corner> order = {preferred};
   for (Corner c : {Corner::upper_left, Corner::upper_right, Corner::lower_left,
                    Corner::lower_right, Corner::upper_center, Corner::lower_center,
                    Corner::center_left, Corner::center_right, Corner::center})
     if (c != preferred) order.push_back(c);
-  std::optional<Corner> best;
-  int fewest = 0;
   for (Corner c : order) {
-    const auto [x, y] = corner_place(f, c, w, h, kBoxToAxes * em);
-    const Box box{x, y, w, h};
-    if (std::any_of(placed.begin(), placed.end(), [&](const Box& b) { return b.overlaps(box); }))
-      continue;
-    int n = 0;
-    for (const auto& [series, m] : data) n += points_under(*series, m, box, 0.25 * em);
-    if (!best || n < fewest) {
-      best = c;
-      fewest = n;
-    }
+    const auto [x, y] = corner_place(f, c, w, h, gap);
+    consider({x, y, w, h});
   }
-  return best.value_or(preferred);
+  if (best && fewest.points == 0) return {*best, true};
+  const double step = std::max(em, 1.0);
+  for (double y = f.top() + gap; y + h <= f.bottom() - gap + 1e-9; y += step)
+    for (double x = f.left() + gap; x + w <= f.right() - gap + 1e-9; x += step)
+      consider({x, y, w, h});
+  if (best && fewest.points == 0) return {*best, true};
+  // Outside the axes no data is drawn: above them at either end, then beside them on the right.
+  const std::array<Box, 5> outside = {
+      Box{f.left(), f.top() - gap - h, w, h},
+      Box{f.right() - w, f.top() - gap - h, w, h},
+      Box{f.right() + gap, f.top(), w, h},
+      Box{f.right() + gap, f.top() + (f.h - h) / 2, w, h},
+      Box{f.right() + gap, f.bottom() - h, w, h},
+  };
+  for (const Box& box : outside) {
+    const bool on_figure = box.x >= 0 && box.y >= 0 && box.x + box.w <= obstacles.width &&
+                           box.y + box.h <= obstacles.height;
+    if (on_figure && clear(box) &&
+        std::none_of(obstacles.outside.begin(), obstacles.outside.end(),
+                     [&](const Box& b) { return b.overlaps(box); }))
+      return {box, true};
+  }
+  if (best) return {*best, false};
+  const auto [x, y] = corner_place(f, preferred, w, h, gap);
+  return {{x, y, w, h}, false};
 }
 
 void draw_legend(Painter& p, const std::vector<Series>& series, const std::vector<Rgb>& colours,
-                 Corner corner, const Frame& f) {
+                 const LegendSize& size, double x, double y) {
   const Style& st = p.style();
   const double em = p.pt(st.font_pt);
-  const LegendSize size = legend_size(p, series);
   if (size.entries.empty()) return;
   const std::vector<std::size_t>& entries = size.entries;
   const double w = size.w, h = size.h, row_h = size.row_h;
-  const auto [x, y] = corner_place(f, corner, w, h, kBoxToAxes * em);
   draw_box(p, x, y, w, h, colour_or_throw(st.panel_background));
 
   const Rgb text_colour = colour_or_throw(st.text_colour);
@@ -506,10 +581,9 @@ NoteSize note_size(Painter& p, const std::string& text, const Frame& f) {
   return n;
 }
 
-void draw_note(Painter& p, const NoteSize& note, Corner corner, const Frame& f) {
+void draw_note(Painter& p, const NoteSize& note, double x, double y) {
   const Style& st = p.style();
   const double em = p.pt(st.font_pt);
-  const auto [x, y] = corner_place(f, corner, note.w, note.h, kBoxToAxes * em);
   draw_box(p, x, y, note.w, note.h, colour_or_throw("#FFFFFF"));
   p.text(note.text, st.font_pt, colour_or_throw(st.text_colour), x + kBoxPad * em,
          y + kBoxPad * em, HAlign::left, VAlign::top);
@@ -593,12 +667,110 @@ double tick_labels(Painter& p, const std::vector<Tick>& ticks, const Mapping& m,
   return reach;
 }
 
-void draw_panel(Painter& p, const Panel& panel, const Frame& f) {
+// A legend or the note of a panel, sized, and where it goes.
+struct PanelBox {
+  enum class Kind { legend, secondary_legend, note } kind;
+  Corner asked;
+  double w, h;
+  LegendSize legend;
+  NoteSize note;
+  Box box{};
+  bool above = false;  // in a band between the title and the axes
+};
+
+// Places the panel's boxes. Where a box finds no place that covers no point, inside the axes
+// or beside them, it goes into a band along the top of the panel's frame, and the axes give
+// up that height; the others are then placed again on the smaller axes. Returns the axes.
+Frame plan_boxes(Painter& p, const Panel& panel, const Frame& full, const Obstacles& obstacles,
+                 std::vector<PanelBox>& boxes) {
+  const Style& st = p.style();
+  const double em = p.pt(st.font_pt);
+  const double gap = kBoxToAxes * em;
+  const double reach = p.pt(st.marker_pt) / 2 + p.pt(kMarkerEdgePt) / 2;
+  const SecondaryAxis* sec = panel.secondary ? &*panel.secondary : nullptr;
+  Frame f = full;
+  for (std::size_t round = 0; round <= boxes.size(); ++round) {
+    const Mapping main{f, panel.xlim, panel.ylim};
+    const Mapping twin{f, panel.xlim, sec ? sec->ylim : panel.ylim};
+    PanelData data = {{&panel.series, main}};
+    if (sec) data.emplace_back(&sec->series, twin);
+    const Drawing drawing = panel_drawing(data, f, 0.25 * em);
+    Obstacles taken = obstacles;
+    // The band: boxes side by side in rows from the top of the frame, as wide as it.
+    double row_x = full.left(), row_y = full.top(), row_h = 0;
+    for (PanelBox& b : boxes) {
+      if (!b.above) continue;
+      if (row_x > full.left() && row_x + b.w > full.right()) {
+        row_x = full.left();
+        row_y += row_h + gap;
+        row_h = 0;
+      }
+      b.box = {row_x, row_y, b.w, b.h};
+      row_x += b.w + gap;
+      row_h = std::max(row_h, b.h);
+      taken.placed.push_back(b.box);
+    }
+    bool all_free = true;
+    for (PanelBox& b : boxes) {
+      if (b.above) continue;
+      if (panel.legend_best) {
+        const Placed placed = best_place(f, b.w, b.h, b.asked, taken, drawing, gap, reach, em);
+        b.box = placed.box;
+        if (!placed.free && f.h > 4 * em) {
+          b.above = true;
+          all_free = false;
+          break;  // the axes change: every box is placed again
+        }
+      } else {
+        const auto [x, y] = corner_place(f, b.asked, b.w, b.h, gap);
+        b.box = {x, y, b.w, b.h};
+      }
+      taken.placed.push_back(b.box);
+    }
+    if (all_free) return f;
+    // The band's height, then the axes below it.
+    double band = 0, x = full.left(), h = 0;
+    for (const PanelBox& b : boxes) {
+      if (!b.above) continue;
+      if (x > full.left() && x + b.w > full.right()) {
+        band += h + gap;
+        x = full.left();
+        h = 0;
+      }
+      x += b.w + gap;
+      h = std::max(h, b.h);
+    }
+    band += h + gap;
+    f = {full.x0, full.y0 + band, full.w, std::max(full.h - band, 2 * em)};
+  }
+  return f;
+}
+
+void draw_panel(Painter& p, const Panel& panel, const Frame& full, Obstacles& obstacles,
+                PanelLayout* out) {
   const Style& st = p.style();
   cairo_t* cr = p.cr();
   const double s = p.pt(1.0);
-  const Mapping main{f, panel.xlim, panel.ylim};
   const SecondaryAxis* sec = panel.secondary ? &*panel.secondary : nullptr;
+
+  // The boxes first: where none finds a free place the axes make room above them.
+  std::vector<PanelBox> boxes;
+  if (panel.legend) {
+    const LegendSize size = legend_size(p, panel.series);
+    if (size.w > 0)
+      boxes.push_back({PanelBox::Kind::legend, *panel.legend, size.w, size.h, size, {}});
+  }
+  if (sec && sec->legend) {
+    const LegendSize size = legend_size(p, sec->series);
+    if (size.w > 0)
+      boxes.push_back({PanelBox::Kind::secondary_legend, *sec->legend, size.w, size.h, size, {}});
+  }
+  if (!panel.note.empty()) {
+    const NoteSize note = note_size(p, panel.note, full);
+    boxes.push_back({PanelBox::Kind::note, panel.note_at, note.w, note.h, {}, note});
+  }
+  const Frame f = plan_boxes(p, panel, full, obstacles, boxes);
+  const Mapping main{f, panel.xlim, panel.ylim};
   const Mapping twin{f, panel.xlim, sec ? sec->ylim : panel.ylim};
 
   const auto xticks = auto_ticks(panel.xlim.lo, panel.xlim.hi, intervals_for(f.w, s, st.font_pt, 3),
@@ -612,9 +784,10 @@ void draw_panel(Painter& p, const Panel& panel, const Frame& f) {
   cairo_fill(cr);
 
   // Grid and tick marks lie below the data.
+  // One grid a panel: the secondary axis draws its own only where the main axis has none.
   grid_lines(p, panel.grid, xticks, main, true);
   grid_lines(p, panel.grid, yticks, main, false);
-  if (sec) grid_lines(p, sec->grid, y2ticks, twin, false);
+  if (sec && panel.grid == Grid::none) grid_lines(p, sec->grid, y2ticks, twin, false);
   tick_marks(p, xticks, main, Edge::bottom, panel.ticks_inward);
   tick_marks(p, yticks, main, Edge::left, panel.ticks_inward);
   if (sec) tick_marks(p, y2ticks, twin, Edge::right, sec->ticks_inward);
@@ -630,29 +803,31 @@ void draw_panel(Painter& p, const Panel& panel, const Frame& f) {
   p.set_colour(colour_or_throw(st.spine_colour));
   p.stroke_style(kSpinePt, LineStyle::solid);
   cairo_stroke(cr);
-  // Legends, then the note; placed ones keep the later boxes away.
-  PanelData data = {{&panel.series, main}};
-  if (sec) data.emplace_back(&sec->series, twin);
-  const double em = p.pt(st.font_pt);
-  std::vector<Box> placed;
-  auto place = [&](Corner asked, double w, double h) {
-    const Corner c =
-        panel.legend_best ? best_corner(p, f, w, h, asked, placed, data) : asked;
-    const auto [x, y] = corner_place(f, c, w, h, kBoxToAxes * em);
-    placed.push_back({x, y, w, h});
-    return c;
-  };
-  if (panel.legend) {
-    const LegendSize size = legend_size(p, panel.series);
-    if (size.w > 0) draw_legend(p, panel.series, colours, place(*panel.legend, size.w, size.h), f);
+  // Legends, then the note, where they were planned; later panels keep clear of them.
+  std::vector<std::array<double, 4>> legends, notes;
+  for (const PanelBox& b : boxes) {
+    obstacles.placed.push_back(b.box);
+    switch (b.kind) {
+      case PanelBox::Kind::legend:
+        draw_legend(p, panel.series, colours, b.legend, b.box.x, b.box.y);
+        break;
+      case PanelBox::Kind::secondary_legend:
+        draw_legend(p, sec->series, sec_colours, b.legend, b.box.x, b.box.y);
+        break;
+      case PanelBox::Kind::note:
+        draw_note(p, b.note, b.box.x, b.box.y);
+        break;
+    }
+    (b.kind == PanelBox::Kind::note ? notes : legends)
+        .push_back({b.box.x, b.box.y, b.box.w, b.box.h});
   }
-  if (sec && sec->legend) {
-    const LegendSize size = legend_size(p, sec->series);
-    if (size.w > 0) draw_legend(p, sec->series, sec_colours, place(*sec->legend, size.w, size.h), f);
-  }
-  if (!panel.note.empty()) {
-    const NoteSize note = note_size(p, panel.note, f);
-    draw_note(p, note, place(panel.note_at, note.w, note.h), f);
+  if (out) {
+    PanelData data = {{&panel.series, main}};
+    if (sec) data.emplace_back(&sec->series, twin);
+    out->axes = {f.x0, f.y0, f.w, f.h};
+    out->legends = std::move(legends);
+    out->notes = std::move(notes);
+    out->points = panel_drawing(data, f, p.pt(st.font_pt)).points;
   }
 
   const Rgb label_colour = colour_or_throw(st.label_colour);
@@ -676,7 +851,7 @@ void draw_panel(Painter& p, const Panel& panel, const Frame& f) {
   }
   if (!panel.title.empty()) {
     p.text(panel.title, panel.title_size.value_or(st.title_pt), colour_or_throw(st.text_colour),
-           f.x0 + f.w / 2, f.top() - p.pt(kTitlePadPt), HAlign::center, VAlign::baseline);
+           f.x0 + f.w / 2, full.top() - p.pt(kTitlePadPt), HAlign::center, VAlign::baseline);
   }
 }
 
@@ -839,7 +1014,8 @@ namespace {
 
 // Paints the figure on a W x H surface (pixels, or points on a vector surface): the one
 // drawing of every format.
-void draw_figure(cairo_t* cr, const Figure& figure, const Style& st, double W, double H) {
+void draw_figure(cairo_t* cr, const Figure& figure, const Style& st, double W, double H,
+                 FigureLayout* layout = nullptr) {
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
     throw std::runtime_error(std::string("plot: ") + cairo_status_to_string(cairo_status(cr)));
   }
@@ -856,10 +1032,30 @@ void draw_figure(cairo_t* cr, const Figure& figure, const Style& st, double W, d
     const double panel_w = row_w / (n + (n - 1) * figure.wspace);
     const double gap = panel_w * figure.wspace;
     const double y0 = (1 - st.top) * H, h = (st.top - st.bottom) * H;
-    for (std::size_t i = 0; i < figure.panels.size(); ++i) {
-      const Frame f{st.left * W + static_cast<double>(i) * (panel_w + gap), y0, panel_w, h};
-      draw_panel(painter, figure.panels[i], f);
+    std::vector<Frame> frames;
+    for (std::size_t i = 0; i < figure.panels.size(); ++i)
+      frames.push_back({st.left * W + static_cast<double>(i) * (panel_w + gap), y0, panel_w, h});
+    // A box outside its axes keeps off every panel with its tick labels, and off the titles.
+    Obstacles obstacles;
+    obstacles.width = W;
+    obstacles.height = H;
+    const double em = painter.pt(st.font_pt);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const Frame& f = frames[i];
+      const Panel& panel = figure.panels[i];
+      const double right = panel.secondary ? 4 * em : 0.0;
+      obstacles.outside.push_back({f.x0 - 4 * em, f.y0, f.w + 4 * em + right, f.h + 3 * em});
+      if (!panel.title.empty()) {
+        const double size = panel.title_size.value_or(st.title_pt);
+        const TextBox tb = painter.measure(panel.title, size);
+        obstacles.outside.push_back(
+            {f.x0 + (f.w - tb.w) / 2, f.top() - painter.pt(kTitlePadPt) - tb.h, tb.w, tb.h});
+      }
     }
+    if (layout) layout->panels.resize(frames.size());
+    for (std::size_t i = 0; i < figure.panels.size(); ++i)
+      draw_panel(painter, figure.panels[i], frames[i], obstacles,
+                 layout ? &layout->panels[i] : nullptr);
   }
 }
 
@@ -912,6 +1108,17 @@ Image render(const Figure& figure, int width_px, int height_px) {
   draw_figure(cr.get(), figure, st, img.width, img.height);
   cairo_surface_flush(surface.get());
   return img;
+}
+
+FigureLayout figure_layout(const Figure& figure, double width, double height) {
+  const Style& st = style_by_name(figure.style);
+  const cairo_rectangle_t extents{0, 0, std::max(width, 1.0), std::max(height, 1.0)};
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+      cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents), cairo_surface_destroy);
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
+  FigureLayout layout;
+  draw_figure(cr.get(), figure, st, extents.width, extents.height, &layout);
+  return layout;
 }
 
 // Encoded into a temporary beside the picture and renamed over it once synced, so a kill or a

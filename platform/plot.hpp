@@ -2,6 +2,7 @@
 // Sizes are in inches and points (1/72 inch); the pixel size chosen at render time scales all.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,9 +65,11 @@ struct Panel {
   bool ticks_inward = false;
   std::optional<Corner> legend;  // drawn above every series, the secondary axis's too
   // The legends (the secondary axis's too) and the note go where they cover the least of the
-  // drawing (points, and the length of lines), each clear of the others: a corner (the given
-  // one wins ties), or the middle of an edge or of the panel where that covers less.
-  bool legend_best = false;
+  // drawing (first its points: markers and line vertices; then the length of lines), each clear
+  // of the others: a corner (the given one wins ties), the middle of an edge or of the panel,
+  // any free place inside the axes, and outside them when nothing inside is free. Off, they
+  // stand where they are asked to, whatever lies under them.
+  bool legend_best = true;
   std::optional<SecondaryAxis> secondary;
   std::string note;  // text shown inside the panel, wrapped at its width; empty for none
   Corner note_at = Corner::upper_left;
@@ -132,6 +135,22 @@ struct Image {
 // markers scale with min(width_px / width_in, height_px / height_in) pixels per inch.
 // Throws std::invalid_argument for an unknown style or colour.
 Image render(const Figure& figure, int width_px, int height_px);
+
+// Where the drawing put things, in the units of the surface (pixels from the top left for
+// render's size, points for the vector formats): each panel's axes, its legend and note boxes
+// as {x, y, w, h}, and every marker and line vertex drawn inside the axes as {x, y}.
+struct PanelLayout {
+  std::array<double, 4> axes{};
+  std::vector<std::array<double, 4>> legends, notes;
+  std::vector<std::array<double, 2>> points;
+};
+struct FigureLayout {
+  std::vector<PanelLayout> panels;
+};
+
+// The layout render(figure, width, height) draws (the same code, on a surface that keeps
+// nothing); for an SVG or PDF file ask for width_in * 72 x height_in * 72.
+FigureLayout figure_layout(const Figure& figure, double width, double height);
 
 // Writes the figure as an RGB PNG of round(width_in * dpi) x round(height_in * dpi) pixels.
 // Throws std::system_error naming the path when the file cannot be created or written.

@@ -517,6 +517,40 @@ py::bytes figure_png(const Run& run, int width, int height) {
   return png_bytes(build_figure(figure_data(run.report)), width, height);
 }
 
+// Where the plotting layer put the run's figure at width x height pixels: per panel the axes,
+// the legend and note boxes as [x, y, w, h] and every drawn marker and line vertex as [x, y],
+// in pixels from the top left, to check that no box hides a point.
+py::dict figure_layout(const Run& run, int width, int height) {
+  if (run.report.failed) throw py::value_error("the run failed: it has no figure");
+  check_size(width, height);
+  plot::FigureLayout layout;
+  {
+    py::gil_scoped_release unlocked;
+    layout = plot::figure_layout(build_figure(figure_data(run.report)), width, height);
+  }
+  auto list_of = [](const auto& rows) {
+    py::list out;
+    for (const auto& row : rows) {
+      py::list values;
+      for (double v : row) values.append(v);
+      out.append(values);
+    }
+    return out;
+  };
+  py::list panels;
+  for (const plot::PanelLayout& p : layout.panels) {
+    py::dict panel;
+    panel["axes"] = list_of(std::vector{p.axes})[0];
+    panel["legends"] = list_of(p.legends);
+    panel["notes"] = list_of(p.notes);
+    panel["points"] = list_of(p.points);
+    panels.append(panel);
+  }
+  py::dict out;
+  out["panels"] = panels;
+  return out;
+}
+
 // A figure drawn at width x height pixels as PNG bytes, made in memory.
 py::bytes png_bytes(const plot::Figure& figure, int width, int height) {
   const std::string bytes = plot::encode_png(plot::render(figure, width, height));
@@ -981,7 +1015,8 @@ PYBIND11_MODULE(_core, m) {
       .def_property_readonly("_run_number", [](const Run& r) { return r.run_number; })
       .def("_stage_table", &stage_table)
       .def("_state", [](const Run& r) { return to_python(state_of(r)); })
-      .def("_figure_png", &figure_png, py::arg("width"), py::arg("height"));
+      .def("_figure_png", &figure_png, py::arg("width"), py::arg("height"))
+      .def("_figure_layout", &figure_layout, py::arg("width"), py::arg("height"));
 
   py::class_<CaseInput>(m, "_Case")
       .def(py::init([](std::string system, std::string mode, Numbers numbers,

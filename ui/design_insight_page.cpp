@@ -562,7 +562,9 @@ void DesignInsightPage::save_csv() {
   try {
     save_sweep_csv(*file, sweep_base_, view.setting, view.points);
   } catch (const std::system_error& e) {
-    set_status({Severity::error, "Could not write " + *file + ": " + e.code().message()});
+    set_status({Severity::error,
+                "Not saved: could not write " + *file + ": " + write_failure(e, *file),
+                e.code().message()});
     return;
   }
   // The summary of the sweep stays beside where it went.

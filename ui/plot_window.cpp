@@ -3,13 +3,17 @@
 #include "ui/plot_window.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "column/completed_run.hpp"
 #include "column/result_files.hpp"
+#include "platform/write_trouble.hpp"
 #include "ui/widgets.hpp"
 
 namespace velmora {
@@ -41,6 +45,15 @@ AskFigurePath tk_ask_figure_path(tcl::Interp& interp, std::string widget) {
   };
 }
 
+std::string write_failure(const std::system_error& e, const std::string& path) {
+  const int code = e.code().category() == std::generic_category() ||
+                           e.code().category() == std::system_category()
+                       ? e.code().value()
+                       : EIO;
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return write_trouble_text(write_trouble(code, folder.empty() ? "." : folder), code);
+}
+
 Outcome save_figure_as(const plot::Figure& figure, const std::string& path) {
   // A results folder's picture, workbook or lock belongs to the run that wrote it.
   if (const auto problem = results_file_problem(path))
@@ -50,7 +63,8 @@ Outcome save_figure_as(const plot::Figure& figure, const std::string& path) {
   try {
     plot::save_figure(figure, path, *format, kPictureDpi);
   } catch (const std::system_error& e) {
-    return {Severity::error, "Not saved: could not write " + path, e.code().message()};
+    return {Severity::error, "Not saved: could not write " + path + ": " + write_failure(e, path),
+            e.code().message()};
   } catch (const std::exception& e) {
     return {Severity::error, "Not saved: could not write " + path, e.what()};
   }
@@ -72,6 +86,95 @@ WindowPlace place_on_screen(int want_width, int want_height, int screen_width, i
   return p;
 }
 
+namespace {
+
+bool meets(const WindowPlace& a, const WindowPlace& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+}  // namespace
+
+WindowPlace place_beside(int want_width, int want_height, int screen_width, int screen_height,
+                         const WindowPlace& main, const std::vector<WindowPlace>& controls) {
+  const int frame_w = 2 * kWindowBorder, frame_h = kWindowTitleBar + kWindowBorder;
+  const int room_right = screen_width - (main.x + main.width), room_left = main.x;
+  const int room_below = screen_height - (main.y + main.height);
+  const int fit_h = std::clamp(want_height, 1, std::max(1, screen_height - frame_h));
+  if (std::max(room_right, room_left) >= kBesideMinWidth) {
+    const bool right = room_right >= room_left;
+    WindowPlace p;
+    p.width = std::clamp(want_width, 1, (right ? room_right : room_left) - frame_w);
+    p.height = fit_h;
+    p.x = right ? main.x + main.width : main.x - p.width - frame_w;
+    p.y = std::clamp(main.y, 0, std::max(0, screen_height - p.height - frame_h));
+    return p;
+  }
+  if (room_below >= kBelowMinHeight) {
+    WindowPlace p;
+    p.width = std::clamp(want_width, 1, std::max(1, screen_width - frame_w));
+    p.height = std::clamp(want_height, 1, room_below - frame_h);
+    p.x = std::clamp(main.x, 0, std::max(0, screen_width - p.width - frame_w));
+    p.y = main.y + main.height;
+    return p;
+  }
+  // No room: the screen's corners and its middle at the wanted size, the one over the fewest
+  // controls (the first of equals).
+  const WindowPlace middle = place_on_screen(want_width, want_height, screen_width, screen_height,
+                                             screen_width / 2, screen_height / 2);
+  const int right_x = std::max(0, screen_width - middle.width - frame_w);
+  const int bottom_y = std::max(0, screen_height - middle.height - frame_h);
+  std::optional<WindowPlace> best;
+  std::size_t fewest = 0;
+  for (const auto& [x, y] :
+       {std::pair{right_x, bottom_y}, std::pair{0, bottom_y}, std::pair{right_x, 0},
+        std::pair{0, 0}, std::pair{middle.x, middle.y}}) {
+    const WindowPlace p{x, y, middle.width, middle.height};
+    const WindowPlace outer{x, y, p.width + frame_w, p.height + frame_h};
+    const auto n = static_cast<std::size_t>(std::count_if(
+        controls.begin(), controls.end(), [&](const WindowPlace& c) { return meets(outer, c); }));
+    if (!best || n < fewest) {
+      best = p;
+      fewest = n;
+    }
+  }
+  return *best;
+}
+
+WindowPlace outer_frame(tcl::Interp& interp, const std::string& toplevel) {
+  auto number = [&](const char* what) { return std::stoi(interp.call({"winfo", what, toplevel})); };
+  // winfo x and y of a toplevel are its frame's corner; the frame is as wide left as right and
+  // below.
+  const int x = number("x"), y = number("y");
+  const int side = std::max(0, number("rootx") - x), top = std::max(0, number("rooty") - y);
+  return {x, y, number("width") + 2 * side, number("height") + top + side};
+}
+
+std::vector<WindowPlace> control_places(tcl::Interp& interp, const std::string& toplevel) {
+  static const std::vector<std::string> kControls = {
+      "TEntry",      "Entry",        "TButton",     "Button", "TCombobox", "TCheckbutton",
+      "Checkbutton", "TRadiobutton", "Radiobutton", "TScale", "Scale",     "TMenubutton",
+      "Menubutton",  "TSpinbox",     "Spinbox",     "Listbox"};
+  std::vector<WindowPlace> out;
+  std::vector<std::string> todo = {toplevel};
+  while (!todo.empty()) {
+    const std::string w = todo.back();
+    todo.pop_back();
+    const tcl::Obj children = interp.call_obj({"winfo", "children", w});
+    for (const std::string& child : tcl::split_list(interp.get(), children.get())) {
+      if (interp.call({"winfo", "toplevel", child}) != toplevel) continue;  // another window
+      todo.push_back(child);
+      const std::string cls = interp.call({"winfo", "class", child});
+      if (std::find(kControls.begin(), kControls.end(), cls) == kControls.end()) continue;
+      if (interp.call({"winfo", "ismapped", child}) != "1") continue;
+      out.push_back({std::stoi(interp.call({"winfo", "rootx", child})),
+                     std::stoi(interp.call({"winfo", "rooty", child})),
+                     std::stoi(interp.call({"winfo", "width", child})),
+                     std::stoi(interp.call({"winfo", "height", child}))});
+    }
+  }
+  return out;
+}
+
 PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::string& title,
                        const std::string& geometry, const std::string& icon_image)
     : interp_(interp),
@@ -79,7 +182,10 @@ PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::stri
       path_(interp.child_path(".", "plots")),
       key_cmd_(interp, "plot_key", [this](tcl::Args args) {
         const std::string key = args.empty() ? "" : Tcl_GetString(args[0]);
-        if (key == "close") {
+        if (key == "moved") {
+          if (args.size() > 1 && Tcl_GetString(args[1]) == path_ && moved_)
+            moved_(this->geometry());
+        } else if (key == "close") {
           close();
         } else if (key == "save") {
           save_figure_as();
@@ -92,20 +198,22 @@ PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::stri
   // The main window's class, so that the desktop groups the plots with the program.
   interp_.call({"toplevel", path_, "-class", interp_.call({"winfo", "class", "."})});
   interp_.call({"wm", "title", path_, title});
-  // The size asked for where the screen has room, over the middle of the main window, and
-  // wholly on the screen.
-  int w = 1200, h = 600;
-  if (std::sscanf(geometry.c_str(), "%dx%d", &w, &h) != 2 || w < 1 || h < 1) {
+  // Where the user left the last one; else the size asked for beside the main window, over
+  // none of its controls where the screen has room, and wholly on the screen.
+  int w = 1200, h = 600, x = 0, y = 0;
+  const int fields = std::sscanf(geometry.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y);
+  if (fields < 2 || w < 1 || h < 1) {
     w = 1200;
     h = 600;
   }
   auto number = [this](const char* what, const char* window) {
     return std::stoi(interp_.call({"winfo", what, window}));
   };
+  interp_.call({"update", "idletasks"});  // the main window's controls where they stand
   const WindowPlace place =
-      place_on_screen(w, h, number("screenwidth", "."), number("screenheight", "."),
-                      number("rootx", ".") + number("width", ".") / 2,
-                      number("rooty", ".") + number("height", ".") / 2);
+      fields == 4 ? WindowPlace{x, y, w, h}
+                  : place_beside(w, h, number("screenwidth", "."), number("screenheight", "."),
+                                 outer_frame(interp_, "."), control_places(interp_, "."));
   w = place.width;
   h = place.height;
   interp_.call({"wm", "geometry", path_,
@@ -128,6 +236,7 @@ PlotWindow::PlotWindow(tcl::Interp& interp, plot::Figure figure, const std::stri
   for (int c = 0; c < 3; ++c) interp_.call({"grid", "columnconfigure", path_, c, "-weight", 1});
   build_bar();
   bind_keys();
+  interp_.call({"bind", path_, "<Configure>", tcl::list({key_cmd_.name(), "moved", "%W"})});
   ask_path_ = tk_ask_figure_path(interp_, path_);
 
   // The window opens at its place; the figure starts at the size the bar leaves it.
@@ -195,6 +304,10 @@ void PlotWindow::save_figure_as() {
   const auto path = ask_path_(suggested_name_, suggested_folder_);
   if (!path || !exists()) return;
   show_status_line(interp_, save_label_, velmora::save_figure_as(figure_, *path));
+}
+
+std::string PlotWindow::geometry() const {
+  return exists() ? interp_.call({"wm", "geometry", path_}) : std::string();
 }
 
 std::string PlotWindow::save_status() const {

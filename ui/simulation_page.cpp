@@ -181,7 +181,7 @@ void SimulationPage::build_mode_and_status() {
 
   // Status line.
   info_label_ = interp_.child_path(page, "info_label");
-  interp_.call({"label", info_label_, "-text", "Run #1  Runtime: 0s", "-font", "20"});
+  interp_.call({"label", info_label_, "-text", "No Run Yet", "-font", "20"});
   interp_.call({"grid", info_label_, "-row", 0, "-column", 1, "-columnspan", 2});
   // The page's white: the theme's palette makes every classic label white after start-up.
   status_background_ = "white";
@@ -513,7 +513,17 @@ SimulationSettings SimulationPage::read_settings(std::vector<std::string>* repla
     std::string why;
     // The value used, written as the page writes a bound or a default.
     auto nearest_bound = [&](double v) { return v < lo ? in.minimum() : in.maximum(); };
-    if (!typed) {
+    if (const auto& before = in.typed_before_replaced(); before && typed) {
+      // Leaving the entry (a click on Run, Tab) put this value in place of the user's text.
+      const auto was = read_entry_number(*before);
+      const std::string reason =
+          before->find_first_not_of(" \t") == std::string::npos ? std::string("the entry was empty")
+          : !was ? "'" + echo_text(*before) + "' is not a number"
+                 : echo_text(*before) + " is outside " +
+                       with_unit(setting,
+                                 number_text(in.minimum()) + "\u2013" + number_text(in.maximum()));
+      why = reason + " \u2014 the run used " + with_unit(setting, text);
+    } else if (!typed) {
       Number d = setting_default(sys, setting);
       if (d.value < lo || d.value > hi) d = nearest_bound(d.value);
       used = d.value;
@@ -689,7 +699,10 @@ void SimulationPage::run_simulation() {
                                            : Number{used, used == std::trunc(used)});
     }
   }
-  for (Setting setting : kPageOrder) input(setting).update_validate();  // a decimal comma
+  for (Setting setting : kPageOrder) {
+    input(setting).update_validate();  // a decimal comma
+    input(setting).forget_typed();     // said once, on this run's line
+  }
 
   // Solve and judge.
   const RunReport run = solve_run(s, *out_, start);
@@ -706,8 +719,10 @@ void SimulationPage::run_simulation() {
   const CompletedRun done = complete_run(run, st.run_counter + 1, *out_);
   if (st.run_counter != 0) remove_run_output();
   plot_window_.reset();
-  plot_window_ = std::make_unique<PlotWindow>(interp_, done.figure, "Distillation Plots",
-                                              "1200x600", controller_.icon_image());
+  plot_window_ = std::make_unique<PlotWindow>(
+      interp_, done.figure, "Distillation Plots",
+      plot_geometry_.empty() ? std::string("1200x600") : plot_geometry_, controller_.icon_image());
+  plot_window_->set_moved([this](const std::string& geometry) { plot_geometry_ = geometry; });
   plot_window_->set_page_keys([this](int key) { controller_.bring_forward(key); });
   // Beside the run's picture, under a name of its own: the picture itself is never taken over.
   plot_window_->set_suggested_file(

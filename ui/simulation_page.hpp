@@ -168,6 +168,8 @@ class SimulationPage {
   std::array<std::unique_ptr<NumberInput>, kSettingTable.size()> inputs_;  // by Setting
   std::unique_ptr<FilenameInput> name_input_;
   std::unique_ptr<PlotWindow> plot_window_;
+  // Where the plot window was last (moved or resized by the user): the next run's opens there.
+  std::string plot_geometry_;
   // The run whose labels the column picture shows.
   struct ShownRun {
     int number;

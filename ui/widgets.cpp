@@ -318,13 +318,21 @@ void NumberInput::update_validate() {
   const auto value = read_entry_number(text);
   // A value typed with a decimal comma stays, written with a point.
   if (value && text != with_decimal_point(text)) entry_value_.set(with_decimal_point(text));
+  std::optional<std::string> put;
   if (!value) {
     // The default goes back without a range test, even outside the current bounds.
-    entry_value_.set(number_text(default_));
+    put = number_text(default_);
   } else if (*value < minimum_.value) {
-    entry_value_.set(number_text(minimum_));
+    put = number_text(minimum_);
   } else if (*value > maximum_.value) {
-    entry_value_.set(number_text(maximum_));
+    put = number_text(maximum_);
+  }
+  if (put) {
+    // A second clamp of a text put here keeps what the user typed first.
+    const std::string first = typed_ && text == replaced_by_ ? *typed_ : text;
+    replaced_by_ = *put;
+    entry_value_.set(*put);
+    typed_ = first;
   }
   entry_state("!invalid");
   error_text_var_.set("");
@@ -332,8 +340,14 @@ void NumberInput::update_validate() {
 
 bool NumberInput::number_validation() {
   const std::string text = entry_value_.get();
-  // An emptied entry counts as 0 while the user types.
-  const auto value = text.empty() ? std::optional<double>(0.0) : read_entry_number(text);
+  // A text of the user's own (a key, a paste, a program's value) leaves nothing replaced.
+  if (typed_ && text != replaced_by_) typed_.reset();
+  if (text.find_first_not_of(" \t") == std::string::npos) {
+    entry_state("invalid");
+    error_text_var_.set("Empty");
+    return false;
+  }
+  const auto value = read_entry_number(text);
   if (!value) {
     entry_state("invalid");
     error_text_var_.set("Invalid Number");

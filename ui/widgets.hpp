@@ -171,6 +171,11 @@ class NumberInput {
   // Clamp: out-of-range texts become the nearest bound, unreadable ones the default. A decimal
   // comma counts as a decimal point ("0,25" is 0.25) and is written back as one.
   void update_validate();
+  // What the user typed before update_validate put another value in its place (leaving the
+  // entry, new bounds), as long as the entry still shows that value; so that the page can say
+  // what was typed and what was used whenever the run comes.
+  const std::optional<std::string>& typed_before_replaced() const { return typed_; }
+  void forget_typed() { typed_.reset(); }
   // The live check; true when the text is a number within range.
   bool number_validation();
   void validate();
@@ -201,6 +206,8 @@ class NumberInput {
   Number maximum_;
   Number default_;
   bool focus_ = false;
+  std::optional<std::string> typed_;  // the text a clamp replaced
+  std::string replaced_by_;           // the text it put there
   std::string text_;
   std::string unit_;
   bool display_bounds_;

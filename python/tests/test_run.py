@@ -180,6 +180,23 @@ def test_figure_is_a_png_of_the_size_asked_for():
     assert run._repr_png_() == run.figure_png()
 
 
+def test_figure_layout_keeps_legends_and_notes_off_the_data():
+    for run in [velmora.run("ethanol-water"), velmora.run("ethanol-water", R=0.5),
+                velmora.run("methanol-isopropanol")]:
+        layout = run.figure_layout(1200, 600)
+        assert len(layout["panels"]) == 3
+        points = [p for panel in layout["panels"] for p in panel["points"]]
+        boxes = [b for panel in layout["panels"] for b in panel["legends"] + panel["notes"]]
+        assert len(points) > 30 and boxes
+        for x, y, w, h in boxes:
+            assert not [p for p in points if x < p[0] < x + w and y < p[1] < y + h]
+        for panel in layout["panels"]:
+            ax, ay, aw, ah = panel["axes"]
+            e = 1e-6  # a point on an edge of the axes is drawn there
+            assert all(ax - e <= px <= ax + aw + e and ay - e <= py <= ay + ah + e
+                       for px, py in panel["points"])
+
+
 def test_nothing_is_printed(capfd):
     velmora.run("ethanol-water")
     velmora.run_many([{"system": "ethanol-water"}, {"system": "ethanol-water", "R": 99}])

@@ -618,16 +618,29 @@ def _hash(self):
     return hash((self._record_text(), self.log))
 
 
-def _figure_png(self, width=1200, height=600):
-    """The run's three-panel figure as PNG bytes of width x height pixels (whole numbers, 16
-    to 10000), made in memory; ValueError for a failed run."""
+def _pixels(width, height):
+    """The figure's size as whole numbers of pixels, checked: TypeError or ValueError."""
     for name, value in (("width", width), ("height", height)):
         if isinstance(value, bool) or not isinstance(value, _numbers.Integral):
             raise TypeError(f"{name} must be a whole number of pixels, not "
                             f"{type(value).__name__} {value!r}")
     if not (16 <= width <= 10000 and 16 <= height <= 10000):
         raise ValueError(f"figure size {width} x {height} pixels: each side must be 16 to 10000")
-    return self._figure_png(int(width), int(height))
+    return int(width), int(height)
+
+
+def _figure_png(self, width=1200, height=600):
+    """The run's three-panel figure as PNG bytes of width x height pixels (whole numbers, 16
+    to 10000), made in memory; ValueError for a failed run."""
+    return self._figure_png(*_pixels(width, height))
+
+
+def _figure_layout(self, width=1200, height=600):
+    """Where figure_png(width, height) puts things, in pixels from the top left:
+    {"panels": [{"axes": [x, y, w, h], "legends": [[x, y, w, h], ...], "notes": [...],
+    "points": [[x, y], ...]}]}, points being every drawn marker and line vertex; ValueError for
+    a failed run."""
+    return self._figure_layout(*_pixels(width, height))
 
 
 # What a pickled run holds. A later kind of system (one read from a user's file) adds its
@@ -690,6 +703,7 @@ Run.__eq__ = _eq
 Run.__hash__ = _hash
 Run.__reduce__ = _reduce
 Run.figure_png = _figure_png
+Run.figure_layout = _figure_layout
 Run.stages = _stages
 
 # Units and meanings of the Run's properties (NaN or None where a failed run has no value).

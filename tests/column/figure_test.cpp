@@ -11,9 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "column/column_limits.hpp"
+#include "column/explore_text.hpp"
+#include "column/insight_figure.hpp"
+#include "column/run.hpp"
 #include "support/files.hpp"
 
 namespace velmora {
@@ -160,17 +165,21 @@ TEST(BuildFigure, PanelsReadTheirTitlesAndAxisTexts) {
 }
 
 // Every series, hidden on its own, takes away pixels exactly where its data lie on the axes a
-// reader sees: 0 to 1 for fractions, 0 to stages + 1 for trays, 0 to 2 degC above the hottest
-// tray for the temperature.
+// reader sees: 0 to 1 for fractions, 0 to stages + 1 for trays, the trays' temperatures with
+// a margin for the temperature. The legends stay in their corners here: placed by the data,
+// they would move as each series is hidden.
 TEST(BuildFigure, EverySeriesIsDrawnWhereItsDataLie) {
   const FigureData d = ethanol_water_defaults();
-  const plot::Figure fig = build_figure(d);
+  plot::Figure fig = build_figure(d);
+  for (plot::Panel& p : fig.panels) p.legend_best = false;
   const std::vector<Box> panels = panel_boxes(fig);
   ASSERT_EQ(panels.size(), 3u) << "three panels side by side";
   for (std::size_t i = 1; i < 3; ++i) EXPECT_GT(panels[i].left, panels[i - 1].right + 50);
   const plot::Image shown = plot::render(fig, kWidth, kHeight);
 
-  const plot::Range unit{0, 1}, trays{0, 8}, temperature{0, 87.27918056061755 + 2};
+  const plot::Range unit{0, 1}, trays{0, 8}, temperature = fig.panels[1].secondary->ylim;
+  EXPECT_LT(temperature.lo, 78.0);
+  EXPECT_GT(temperature.lo, 70.0);
   struct Look {
     std::size_t panel;
     bool secondary;
@@ -232,9 +241,10 @@ TEST(BuildFigure, LabelsAndRangesFollowTheSystemAndTheColumn) {
     const char* mvc;
     int stages;
     double t_top;
-    double tray_hi, temp_hi;
+    double tray_hi, temp_lo, temp_hi;
   };
-  const Case cases[] = {{"MeOH", 5, 98, 6, 100}, {"EtOH", 50, 87.5, 51, 89.5}};
+  // The temperature axis spans the trays' temperatures with a margin of 8 % (at least 1 degree).
+  const Case cases[] = {{"MeOH", 5, 98, 6, 78.56, 99.44}, {"EtOH", 50, 87.5, 51, 79, 88.5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stages);
     FigureData d = ethanol_water_defaults();
@@ -252,7 +262,8 @@ TEST(BuildFigure, LabelsAndRangesFollowTheSystemAndTheColumn) {
     EXPECT_EQ(fig.panels[1].series[1].label, "y" + m);
     EXPECT_EQ(fig.panels[1].series[0].x.size(), static_cast<std::size_t>(c.stages));
     EXPECT_EQ(fig.panels[1].xlim.hi, c.tray_hi);
-    EXPECT_EQ(fig.panels[1].secondary->ylim.hi, c.temp_hi);
+    EXPECT_NEAR(fig.panels[1].secondary->ylim.lo, c.temp_lo, 1e-9);
+    EXPECT_NEAR(fig.panels[1].secondary->ylim.hi, c.temp_hi, 1e-9);
   }
 }
 
@@ -336,6 +347,16 @@ TEST(BuildFigure, PinnedColumnLiesFaintlyUnderTheCurrentOne) {
   EXPECT_EQ(temperatures[1].label, "Tray Temp");
   EXPECT_EQ(temperatures[2].label, "pinned: R = 2.87, N = 9");
   EXPECT_TRUE(temperatures[2].x.empty());
+  // The axis spans the pinned column's temperatures too.
+  FigureData hotter = d;
+  for (double& t : hotter.TT) t += 15;
+  const plot::Figure spread = build_figure(hotter, &pinned);
+  const plot::Range temp = spread.panels[1].secondary->ylim;
+  for (const std::vector<double>* temps : {&hotter.TT, &pinned.data.TT})
+    for (double t : *temps) {
+      EXPECT_GT(t, temp.lo);
+      EXPECT_LT(t, temp.hi);
+    }
 
   // The overlay shows in the picture.
   const plot::Image a = plot::render(plain, kWidth, kHeight);
@@ -355,6 +376,111 @@ TEST(BuildFigure, EmptyFigureKeepsTheAxesAndDrawsNoSeries) {
   }
   EXPECT_EQ(fig.panels[0].xlabel, "x (MeOH)");
   EXPECT_EQ(panel_boxes(fig).size(), 3u);
+}
+
+// No legend or note hides a drawn point or another box, in the figures the program draws of real
+// runs: both systems and modes, the runs whose legends covered data, with and without a pinned
+// column, and Design Insight with a sweep; at the window's sizes, the saved picture's pixels and
+// the vector files' points alike.
+struct LayoutCase {
+  std::string name;
+  plot::Figure figure;
+};
+
+RunReport solved(const BinarySystem& sys, std::string_view mode, double R) {
+  SimulationSettings s = default_settings(sys, mode);
+  if (R > 0) s.R = R;
+  std::ostringstream quiet;
+  return solve_run(s, quiet);
+}
+
+std::vector<LayoutCase> layout_cases() {
+  std::vector<LayoutCase> cases;
+  for (const BinarySystem* sys : {&kEthanolWaterSystem, &kMethanolIsopropanolSystem}) {
+    for (std::string_view mode : {kLabMode, kDesignMode}) {
+      for (double R : {0.0, 0.5, 1.916}) {
+        const RunReport run = solved(*sys, mode, R);
+        if (run.failed) continue;
+        const std::string name = std::string(sys->mvc_symbol) + " " + std::string(mode) + " R " +
+                                 std::to_string(run.settings.R);
+        const FigureData d = figure_data(run);
+        cases.push_back({name, build_figure(d)});
+        // Pinned at another reflux, as Explore shows it.
+        const RunReport other = solved(*sys, mode, R == 0.5 ? 2.5 : 0.5);
+        if (other.failed) continue;
+        const PinnedOverlay pin{figure_data(other), pinned_label(other.settings, run.settings)};
+        cases.push_back({name + " pinned", build_figure(d, &pin)});
+      }
+    }
+    // Design Insight after a run and a reflux sweep.
+    const RunReport run = solved(*sys, kLabMode, 0);
+    const EquilibriumCurve& curve = equilibrium_curve(*sys);
+    InsightFigureData d;
+    d.mvc = std::string(sys->mvc_symbol);
+    d.phase = phase_diagram(*sys);
+    d.measured_azeotrope = sys->measured_azeotrope;
+    const ColumnLimits limits = column_limits(run, curve);
+    d.run = LimitsView{run_operating_lines(run), limits.R, limits};
+    SweepView sweep;
+    sweep.setting = Setting::R;
+    sweep.from = 0.5;
+    sweep.to = 3.5;
+    const auto values = sweep_values(Setting::R, sweep.from, sweep.to, kDefaultSweepPoints);
+    sweep.points = run_sweep(run.settings, Setting::R, values, curve);
+    sweep.run_value = run.settings.R;
+    d.sweep = sweep;
+    cases.push_back({std::string(sys->mvc_symbol) + " Design Insight", build_insight_figure(d)});
+  }
+  return cases;
+}
+
+bool inside(const std::array<double, 4>& box, const std::array<double, 2>& point) {
+  return point[0] > box[0] && point[0] < box[0] + box[2] && point[1] > box[1] &&
+         point[1] < box[1] + box[3];
+}
+
+bool overlap(const std::array<double, 4>& a, const std::array<double, 4>& b) {
+  return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+}
+
+TEST(FigureLayout, LegendsAndNotesHideNoDataAndNoOtherBox) {
+  const std::vector<LayoutCase> cases = layout_cases();
+  ASSERT_GE(cases.size(), 20u);
+  for (const LayoutCase& c : cases) {
+    const plot::Figure& fig = c.figure;
+    // The plot window and Explore on screen, the saved picture, and an SVG or PDF page.
+    const std::pair<double, double> sizes[] = {{1200, 600},
+                                               {760, 380},
+                                               {fig.width_in * 300, fig.height_in * 300},
+                                               {fig.width_in * 72, fig.height_in * 72}};
+    for (const auto& [w, h] : sizes) {
+      SCOPED_TRACE(c.name + " at " + std::to_string(w) + " x " + std::to_string(h));
+      const plot::FigureLayout layout = plot::figure_layout(fig, w, h);
+      ASSERT_EQ(layout.panels.size(), fig.panels.size());
+      std::vector<std::array<double, 4>> boxes;
+      std::size_t drawn = 0;
+      for (std::size_t i = 0; i < layout.panels.size(); ++i) {
+        const plot::PanelLayout& panel = layout.panels[i];
+        drawn += panel.points.size();
+        std::vector<std::array<double, 4>> own = panel.legends;
+        own.insert(own.end(), panel.notes.begin(), panel.notes.end());
+        for (const auto& box : own) {
+          EXPECT_GE(box[0], 0);
+          EXPECT_GE(box[1], 0);
+          EXPECT_LE(box[0] + box[2], w);
+          EXPECT_LE(box[1] + box[3], h);
+          for (const plot::PanelLayout& any : layout.panels)
+            for (const auto& point : any.points)
+              EXPECT_FALSE(inside(box, point))
+                  << "panel " << i << " box at " << box[0] << ", " << box[1] << " covers "
+                  << point[0] << ", " << point[1];
+          for (const auto& other : boxes) EXPECT_FALSE(overlap(box, other)) << "panel " << i;
+          boxes.push_back(box);
+        }
+      }
+      EXPECT_GT(drawn, 30u);
+    }
+  }
 }
 
 }  // namespace

@@ -53,6 +53,17 @@ TEST(InsightFigure, BeforeAnyRunThePhaseDiagramAndAHint) {
   EXPECT_GT(mi.panels[0].ylim.hi, 82.2);
 }
 
+TEST(InsightFigure, TheRunsLineNamesRAsTheResultTablesDo) {
+  // Three significant digits would say 1.92 beside a table that says 1.916.
+  InsightFigureData d = phase_only(kEthanolWaterSystem);
+  LimitsView view;
+  view.lines = {0.72, 0.07, 0.15, 1.0};
+  view.R = 1.916;
+  d.run = view;
+  const plot::Figure fig = build_insight_figure(d);
+  EXPECT_NE(find_label(fig.panels[1].series, "R = 1.916"), nullptr);
+}
+
 TEST(InsightFigure, SweepMarksFailedAndNonClosedPointsApart) {
   InsightFigureData d = phase_only(kEthanolWaterSystem);
   SweepView view;

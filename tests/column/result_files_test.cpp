@@ -377,11 +377,12 @@ TEST_F(ResultFiles, NextRunKeepsWhatTheUserAddedInASpreadsheetProgram) {
 }
 
 TEST_F(ResultFiles, SaveFailuresShowTheirTextsInOrder) {
+  // The folder's permissions are named, never an open workbook.
   const Outcome picture_failed{Severity::error,
-                               "Permission Denied, Graphical Result for Run 2 Not Saved!"};
+                               "Folder Not Writable, Graphical Result for Run 2 Not Saved!"};
   const Outcome book_failed{Severity::error,
-                            "Permission Denied, Numerical Result for Run 2 Not Saved!\n"
-                            "Please Close the Excel File Before Running!"};
+                            "Folder Not Writable, Numerical Result for Run 2 Not Saved!\n"
+                            "Please Check the Results Folder's Permissions!"};
   save(0, 0.123);
   const std::string run1_bytes = bytes_of(book);
   {
@@ -390,7 +391,17 @@ TEST_F(ResultFiles, SaveFailuresShowTheirTextsInOrder) {
     if (!lock.locked()) GTEST_SKIP() << "cannot lock " << folder;
     EXPECT_EQ(save(1, 4.5), (std::vector<Outcome>{picture_failed, book_failed}));
   }
-  // The failed save left the workbook of run 1 as it was.
+  {
+    // The folder takes files but the workbook itself is refused (kept open elsewhere).
+    WriteLock lock(book);
+    if (lock.locked()) {
+      EXPECT_EQ(save(1, 4.5).back(),
+                (Outcome{Severity::error,
+                         "Permission Denied, Numerical Result for Run 2 Not Saved!\n"
+                         "Please Close the Excel File Before Running!"}));
+    }
+  }
+  // The failed saves left the workbook of run 1 as it was.
   EXPECT_EQ(bytes_of(book), run1_bytes);
   EXPECT_EQ(differences(sheet(), worked_layout(1, 0.123)), "");
 

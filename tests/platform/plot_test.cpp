@@ -206,6 +206,34 @@ TEST(Render, ANoteLeavesCrowdedCornersForTheMiddleOfAnEdge) {
   EXPECT_EQ(drawn(fig, true, Corner::lower_left), drawn(fig, false, Corner::lower_left));
 }
 
+TEST(Render, ABoxWithNoFreePlaceInTheAxesGoesAboveThem) {
+  // Points everywhere: the note takes a band at the top of the panel, the axes shrink below
+  // it, and the layout says so.
+  Figure fig = two_lines();
+  fig.panels[0].secondary.reset();
+  Series crowd{{}, {}, LineStyle::none, Marker::circle, "#FF0000", ""};
+  for (int i = 0; i <= 20; ++i)
+    for (int j = 0; j <= 20; ++j) {
+      crowd.x.push_back(i / 20.0);
+      crowd.y.push_back(j / 20.0);
+    }
+  fig.panels[0].series = {crowd};
+  fig.panels[0].note = "azeotrope x = 0.912";
+  // A title across the panel leaves no room above the axes either.
+  fig.panels[0].title = "Vapour and liquid of the crowded column at one atmosphere";
+  const Style& st = style_by_name("ggplot");
+  const FigureLayout layout = figure_layout(fig, 800, 600);
+  ASSERT_EQ(layout.panels.size(), 1u);
+  const PanelLayout& panel = layout.panels[0];
+  ASSERT_EQ(panel.notes.size(), 1u);
+  const auto& note = panel.notes[0];
+  EXPECT_NEAR(note[1], (1 - st.top) * 600, 1e-9);  // at the top of the panel's frame
+  EXPECT_LE(note[1] + note[3], panel.axes[1]);     // above the axes
+  EXPECT_NEAR(panel.axes[1] + panel.axes[3], (1 - st.bottom) * 600, 1e-9);
+  EXPECT_EQ(panel.points.size(), 21u * 21u);
+  for (const auto& point : panel.points) EXPECT_GE(point[1], panel.axes[1] - 1e-6);
+}
+
 TEST(Render, ALongNoteWrapsInsideItsPanel) {
   Figure fig = two_lines();
   fig.panels[0].secondary.reset();  // its ticks and labels lie right of the panel
@@ -318,6 +346,7 @@ TEST(Render, LegendLiesAboveTheSecondAxisSeries) {
   const int w = 800, h = 600;
   Figure fig = two_lines();
   fig.panels[0].legend = Corner::upper_left;
+  fig.panels[0].legend_best = false;  // kept in its corner, under the lines drawn below
   fig.panels[0].secondary->series.clear();
   // Where the legend box lies: the ink inside the panel's upper left quarter without any
   // series there.

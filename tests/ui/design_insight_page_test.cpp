@@ -319,7 +319,8 @@ TEST_F(DesignInsightPageTest, SaveCsvWritesTheSweepWhereTheQuestionSays) {
 
   save_to_ = (dir_.path() / "missing" / "sweep.csv").string();
   tk().call({page().save_button(), "invoke"});
-  EXPECT_EQ(page().sweep_status(), "Could not write " + *save_to_ + ": No such file or directory");
+  EXPECT_EQ(page().sweep_status(),
+            "Not saved: could not write " + *save_to_ + ": the folder does not exist");
 
   // A results folder's workbook, named straight or through a link, is never written over.
   const std::string results = results_folder(dir_.path().string(), "Mine");

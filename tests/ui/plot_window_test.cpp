@@ -42,7 +42,8 @@ class PlotWindowTest : public ::testing::Test {
   void SetUp() override {
     icon_ = tk().unique_name("test_icon");
     tk().call({"image", "create", "photo", icon_, "-width", 16, "-height", 16});
-    w_ = std::make_unique<PlotWindow>(tk(), default_figure(), "Distillation Plots", "1200x600",
+    // At a place of its own (as where the user left the last one): the size stays as asked.
+    w_ = std::make_unique<PlotWindow>(tk(), default_figure(), "Distillation Plots", "1200x600+0+0",
                                       icon_);
     settle(30);
   }
@@ -227,6 +228,25 @@ TEST_F(PlotWindowTest, ControlSSavesTheFigureInTheFormatOfTheChosenName) {
   EXPECT_EQ(
       w_->save_status().rfind("Not saved: " + *answer + " is a picture of a results folder", 0), 0u)
       << w_->save_status();
+  // A folder that takes no files: the line names the folder's permissions; a missing one says
+  // so.
+  const auto locked = dir.path() / "locked";
+  std::filesystem::create_directory(locked);
+  {
+    velmora::testing::WriteLock lock(locked);
+    if (lock.locked()) {
+      answer = (locked / "f.png").string();
+      tk().call({"event", "generate", w_->figure_widget(), "<Control-KeyPress-s>"});
+      settle();
+      EXPECT_EQ(w_->save_status(), "Not saved: could not write " + *answer +
+                                       ": the folder's permissions do not allow writing in it");
+    }
+  }
+  answer = (dir.path() / "gone" / "f.png").string();
+  tk().call({"event", "generate", w_->figure_widget(), "<Control-KeyPress-s>"});
+  settle();
+  EXPECT_EQ(w_->save_status(),
+            "Not saved: could not write " + *answer + ": the folder does not exist");
   // The PNG is the run's picture size.
   EXPECT_EQ(load_png(dir.path() / "f.png").width, 3600);
   EXPECT_EQ(load_png(dir.path() / "f.png").height, 1800);
@@ -239,7 +259,8 @@ TEST_F(PlotWindowTest, ControlSSavesTheFigureInTheFormatOfTheChosenName) {
   answer.reset();
   tk().call({w_->save_button(), "invoke"});
   settle();
-  EXPECT_EQ(asked.size(), std::size(cases) + 2);  // the cases, the results file, the button
+  // The cases, the results file, the two refused folders, the button.
+  EXPECT_EQ(asked.size(), std::size(cases) + 4);
   EXPECT_EQ(w_->save_status(), before);
 }
 
@@ -286,6 +307,41 @@ TEST(PlacePlotWindow, KeepsItsSizeWhereItFitsAndLiesWhollyOnTheScreen) {
     EXPECT_LE(p.x + p.width + dw, c.screen_w);
     EXPECT_LE(p.y + p.height + dh, c.screen_h);
   }
+}
+
+TEST(PlacePlotWindow, BesideTheMainWindowElseBelowElseOverTheFewestControls) {
+  const int dw = 2 * kWindowBorder, dh = kWindowTitleBar + kWindowBorder;
+  // A main window of 1076 x 700 at the top left leaves 844 pixels of 1920 beside it.
+  const WindowPlace left_main{0, 0, 1076, 700};
+  const std::vector<WindowPlace> controls = {{20, 100, 200, 30}, {20, 600, 120, 30}};
+  struct Case {
+    const char* what;
+    int screen_w, screen_h;
+    WindowPlace main, expected;
+  } cases[] = {
+      {"right, narrowed to the room", 1920, 1080, left_main, {1076, 0, 844 - dw, 600}},
+      {"left of a main window on the right",
+       1920,
+       1080,
+       {844, 50, 1076, 700},
+       {844 - 844, 50, 844 - dw, 600}},
+      {"room for the whole window", 2560, 1440, left_main, {1076, 0, 1200, 600}},
+      {"below, at 1366 x 1080", 1366, 1080, left_main, {0, 700, 1200, 380 - dh}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WindowPlace p = place_beside(1200, 600, c.screen_w, c.screen_h, c.main, controls);
+    EXPECT_EQ(p, c.expected) << p.x << "," << p.y << " " << p.width << "x" << p.height;
+    const WindowPlace outer{p.x, p.y, p.width + dw, p.height + dh};
+    EXPECT_FALSE(outer.x < c.main.x + c.main.width && c.main.x < outer.x + outer.width &&
+                 outer.y < c.main.y + c.main.height && c.main.y < outer.y + outer.height);
+  }
+  // 1280 x 720 filled by the main window: the corner over none of the controls (the lower
+  // right), not the middle.
+  const WindowPlace full{0, 0, 1280, 720};
+  const WindowPlace p = place_beside(1200, 600, 1280, 720, full,
+                                     {{10, 10, 100, 30}, {10, 680, 40, 30}, {1200, 20, 60, 30}});
+  EXPECT_EQ(p, (WindowPlace{1280 - 1200 - dw, 720 - 600 - dh, 1200, 600}));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "column/run.hpp"
 #include "platform/folder_lock.hpp"
 #include "support/files.hpp"
+#include "ui/plot_window.hpp"
 
 namespace velmora {
 namespace {
@@ -186,7 +187,7 @@ TEST(SaveStatusShown, KeepsEachFailureAboveTheLastText) {
 TEST_F(SimulationPageTest, StartsInLabModeWithTheInputTable) {
   EXPECT_EQ(captions(), kStartCaptions);
   EXPECT_EQ(texts(), kStartTexts);
-  EXPECT_EQ(info(), "Run #1  Runtime: 0s");
+  EXPECT_EQ(info(), "No Run Yet");  // no runtime before a run
   EXPECT_EQ(tk().call({page().status_label(), "cget", "-font"}), "20");
   EXPECT_EQ(page().mode_select().get(), "Lab Simulation");
   EXPECT_EQ(page().system_select().get(), "Ethanol-Water System");
@@ -365,6 +366,34 @@ TEST_F(SimulationPageTest, SecondRunReplacesWindowAndLabels) {
   EXPECT_EQ(state().run_counter, 2);
 }
 
+TEST_F(SimulationPageTest, PlotWindowOpensBesideTheInputsAndStaysWhereTheUserPutsIt) {
+  run();
+  ASSERT_NE(page().plot_window(), nullptr);
+  const std::string window = page().plot_window()->path();
+  settle();
+  auto number = [](const char* what, const std::string& w) {
+    return std::stoi(tk().call({"winfo", what, w}));
+  };
+  const WindowPlace plots{number("rootx", window), number("rooty", window), number("width", window),
+                          number("height", window)};
+  const std::vector<WindowPlace> controls = control_places(tk(), ".");
+  ASSERT_GT(controls.size(), 8u);
+  for (const WindowPlace& c : controls)
+    EXPECT_FALSE(plots.x < c.x + c.width && c.x < plots.x + plots.width &&
+                 plots.y < c.y + c.height && c.y < plots.y + plots.height)
+        << "a control at " << c.x << "," << c.y << " under the plots at " << plots.x << ","
+        << plots.y << " " << plots.width << "x" << plots.height;
+  // Moved and resized by the user: the next run's window opens there, at that size.
+  tk().call({"wm", "geometry", window, "700x420+40+300"});
+  settle();
+  run();
+  settle();
+  const std::string again = page().plot_window()->path();
+  EXPECT_EQ(number("width", again), 700);
+  EXPECT_EQ(number("height", again), 420);
+  EXPECT_EQ(tk().call({"wm", "geometry", again}), "700x420+40+300");
+}
+
 TEST_F(SimulationPageTest, FailedRunAfterSuccessClearsWindowAndLabels) {
   run();
   ASSERT_EQ(state().run_counter, 1);
@@ -463,6 +492,41 @@ TEST_F(SimulationPageTest, ARunSaysWhichTypedValuesItReplacedAndShowsThem) {
     // The run used what read_settings said, and the record keeps it.
     EXPECT_EQ(setting_value(*state().last_run, c.setting), setting_value(used, c.setting));
     EXPECT_EQ(read_entry_number(c.shown), setting_value(used, c.setting));
+  }
+}
+
+TEST_F(SimulationPageTest, AValueReplacedOnLeavingTheEntryIsNamedAtTheNextRun) {
+  // Typed, then Tab (the entry puts a value in its place), then a click on Run: the line
+  // under the status line names the entry, what was typed and what the run used.
+  struct Case {
+    std::string typed, line, shown;
+  } cases[] = {
+      {"abc", "Reflux Ratio: 'abc' is not a number \u2014 the run used 2.87", "2.87"},
+      {"-5", "Reflux Ratio: -5 is outside 0.5\u20133.5 \u2014 the run used 0.5", "0.5"},
+      {"1e999", "Reflux Ratio: 1e999 is outside 0.5\u20133.5 \u2014 the run used 3.5", "3.5"},
+      {"", "Reflux Ratio: the entry was empty \u2014 the run used 2.87", "2.87"},
+  };
+  NumberInput& in = page().input(Setting::R);
+  int runs = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.typed + "\"");
+    test::focus_on(in.entry());
+    test::erase_all(in.entry());
+    // An emptied entry says so while it is empty.
+    EXPECT_EQ(in.error_text(), "Empty");
+    test::type_text(in.entry(), c.typed);
+    test::press(in.entry(), "Tab");
+    settle();
+    EXPECT_EQ(in.entry_text(), c.shown);
+    run();
+    ASSERT_EQ(state().run_counter, ++runs) << info();
+    EXPECT_EQ(page().run_warning_text().rfind(c.line + ".", 0), 0u) << page().run_warning_text();
+    EXPECT_EQ(state().last_run->R, *read_entry_number(c.shown));
+    // Said once: the next run with the value in place says nothing about it.
+    run();
+    ++runs;
+    EXPECT_EQ(page().run_warning_text().find("Reflux Ratio"), std::string::npos)
+        << page().run_warning_text();
   }
 }
 

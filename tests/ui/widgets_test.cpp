@@ -48,7 +48,7 @@ struct TypedNumberCase {
 TEST_F(NumberInputTest, TypedTextIsCheckedLiveAndForcedIntoRangeOnLeaving) {
   const TypedNumberCase cases[] = {
       {I(45), I(15), I(100), "abc", "Invalid Number", "45", 45},
-      {I(45), I(15), I(100), "", "Range: 15-100", "45", 45},  // empty counts as 0
+      {I(45), I(15), I(100), "", "Empty", "45", 45},  // an emptied entry says so
       {I(45), I(15), I(100), "150", "Range: 15-100", "100", 100},
       {I(45), I(15), I(100), "15", "", "15", 15},
       {I(45), I(15), I(100), "100", "", "100", 100},
@@ -61,7 +61,7 @@ TEST_F(NumberInputTest, TypedTextIsCheckedLiveAndForcedIntoRangeOnLeaving) {
       {R(0.15), R(0.1), R(0.6), "0.05", "Range: 0.1-0.6", "0.1", 0.1},
       {R(0.15), R(0.1), R(0.6), "0.6", "", "0.6", 0.6},
       // A default outside the bounds is written back as it is.
-      {R(0.15), R(0.2), R(0.7), "", "Range: 0.2-0.7", "0.15", 0.15},
+      {R(0.15), R(0.2), R(0.7), "", "Empty", "0.15", 0.15},
       // A decimal comma is a decimal point, and is written back as one.
       {R(0.15), R(0.1), R(0.6), "0,25", "", "0.25", 0.25},
       {R(0.15), R(0.1), R(0.6), "0,05", "Range: 0.1-0.6", "0.1", 0.1},

@@ -20,6 +20,7 @@
 #include "platform/durable_file.hpp"
 #include "platform/folder_lock.hpp"
 #include "platform/paths.hpp"
+#include "platform/plot.hpp"
 #include "platform/workbook.hpp"
 
 namespace velmora {
@@ -231,7 +232,12 @@ std::string lock_failure_cause(const fs::path& lock_file, int code) {
 
 std::optional<std::string> results_file_problem(const std::string& path) {
   const fs::path file = file_reached(path);
-  const std::string name = file.filename().string();
+  std::string name = file.filename().string();
+  // A writer's temporary of a results file is that file for a moment: refused the same way.
+  if (is_durable_temporary(name)) {
+    const std::size_t mark = name.find(".velmora-");
+    if (mark != std::string::npos) name = name.substr(1, mark - 1);
+  }
   const fs::path dir = file.parent_path();
   const std::string dir_name = dir.filename().string();
   const std::string prefix = "Velmora_";
@@ -242,11 +248,14 @@ std::optional<std::string> results_file_problem(const std::string& path) {
   } else if (dir.parent_path().filename() == "Results" && dir_name.starts_with(prefix) &&
              dir_name.size() > prefix.size()) {
     const std::string stem = dir_name + "_";  // Velmora_{name}_
+    const std::string run = stem + "Graph_Run";
+    const std::size_t dot = name.rfind('.');
     if (name == stem + "Results.xlsx") {
       kind = "the workbook of a results folder";
-    } else if (const std::string run = stem + "Graph_Run";
-               name.starts_with(run) && name.ends_with(".png") &&
-               all_digits(std::string_view(name).substr(run.size(), name.size() - run.size() - 4))) {
+    } else if (name.starts_with(run) && dot != std::string::npos && dot > run.size() &&
+               all_digits(std::string_view(name).substr(run.size(), dot - run.size())) &&
+               plot::figure_format_of(name)) {
+      // Every picture format a run may write (--figure-format, Save Figure As…), not PNG alone.
       kind = "a picture of a results folder";
     }
   }

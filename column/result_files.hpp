@@ -48,7 +48,8 @@ std::string results_lock_path(const std::string& folder);
 
 // When `path`, an output file a user names (a JSON file, a sweep's CSV), is or leads through
 // links to a file of a results folder of any simulation name (its workbook, one of its
-// pictures or its lock), the text that refuses it, naming the path given and the file it is:
+// pictures in any figure format, its lock, or a writer's temporary of one), the text that
+// refuses it, naming the path given and the file it is:
 // such a file belongs to the session writing that folder. nullopt for any other path.
 std::optional<std::string> results_file_problem(const std::string& path);
 

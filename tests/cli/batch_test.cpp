@@ -416,8 +416,9 @@ TEST(Batch, RefusalsTouchNothing) {
   EXPECT_EQ(nlohmann::json::parse(testing::bytes_of(json))["run"], 1);
 }
 
-// A JSON file named as a results folder's workbook, picture or lock, of this invocation's
-// folder or another's, straight or through a link, is refused before anything is written.
+// A JSON file named as a results folder's workbook, picture (of any format) or lock, of this
+// invocation's folder or another's, straight or through a link, is refused before anything is
+// written.
 TEST(Batch, JsonNeverTakesTheNameOfAResultsFile) {
   const testing::TempDir dir("velmora_batch");
   const fs::path base = dir.path();
@@ -442,18 +443,26 @@ TEST(Batch, JsonNeverTakesTheNameOfAResultsFile) {
            .string(),
        book, false},
       {"the phase diagram into the workbook", book, book, true},
+      {"this folder's vector picture", mine + "Velmora_J_Graph_Run1.svg",
+       mine + "Velmora_J_Graph_Run1.svg", false},
+      {"the phase diagram into a PDF picture", other + "Velmora_Other_Graph_Run12.pdf",
+       other + "Velmora_Other_Graph_Run12.pdf", true},
+      {"a picture's temporary", mine + ".Velmora_J_Graph_Run1.svg.velmora-1-0.tmp",
+       mine + ".Velmora_J_Graph_Run1.svg.velmora-1-0.tmp", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(base / "Results");
     fs::remove(link);
     std::ofstream(base / "cases.csv") << good;
-    ASSERT_EQ(
-        run({(base / "cases.csv").string(), "--quiet", "--out", base.string(), "--name", "J"}, "")
-            .status,
-        0);
+    ASSERT_EQ(run({(base / "cases.csv").string(), "--quiet", "--out", base.string(), "--name", "J",
+                   "--figure-format", "svg"},
+                  "")
+                  .status,
+              0);
     fs::create_directories(other);
-    for (const std::string& f : {graph_picture_path(other, "Other", 12), results_lock_path(other)})
+    for (const std::string& f : {graph_picture_path(other, "Other", 12), results_lock_path(other),
+                                 other + "Velmora_Other_Graph_Run12.pdf"})
       std::ofstream(f) << "other session's";
     fs::create_symlink(book, link);
     const std::string before = testing::bytes_of(c.target);
@@ -466,6 +475,7 @@ TEST(Batch, JsonNeverTakesTheNameOfAResultsFile) {
     EXPECT_NE(r.err.find("--json " + c.json + " is "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(fs::weakly_canonical(c.target).string()), std::string::npos) << r.err;
     EXPECT_EQ(testing::bytes_of(c.target), before);
+    EXPECT_EQ(testing::bytes_of(mine + "Velmora_J_Graph_Run1.svg").substr(0, 5), "<?xml");
     EXPECT_FALSE(fs::exists(graph_picture_path(mine, "J", 2))) << "no run was made";
   }
 }

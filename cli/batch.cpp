@@ -68,7 +68,9 @@ constexpr const char* kUsage =
     "                a symbolic link on the way that belongs to another user)\n"
     "  --append      continue an existing results folder of that name: run numbers follow\n"
     "                the last block of its workbook and its highest picture number, and\n"
-    "                everything already in the folder and the workbook stays\n"
+    "                everything already in the folder and the workbook stays; a full or\n"
+    "                read-only workbook, or one with merged cells where the next blocks\n"
+    "                go, is refused before any run\n"
     "  --jobs N      solve N runs at a time (default 1; 0: one per processor core); the\n"
     "                output is the same as with one, in row order\n"
     "  --figure-format png|svg|pdf\n"
@@ -546,7 +548,14 @@ ExitCode run_batch(const std::vector<std::string>& args, std::istream& in, std::
       break;  // the blocks already added are still written below
     }
     discard.str("");
-    if (session) session->save_if_due();
+    if (session) {
+      session->save_if_due();
+      // The workbook changed under the session: no more runs for a file that cannot take them.
+      if (!session->outside_change().empty()) {
+        save_failed = true;
+        break;
+      }
+    }
   }
 
   if (session) save_failed |= report_statuses(session->finish(), "", err);

@@ -368,28 +368,21 @@ void write_run_block(xlsx::Workbook& book, int run_counter, const RunResults& re
       label_width({&results.enriching, &results.stripping, &results.column_design}));
 }
 
-namespace {
-
-// What tells one written file from another: a save replaces the file (a new inode), an edit in
-// a spreadsheet program does too or changes its size or modification time.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  timespec modified{};
-  bool operator==(const FileIdentity& o) const {
-    return device == o.device && inode == o.inode && size == o.size &&
-           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-  }
-};
-
 std::optional<FileIdentity> identity_of(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
-}  // namespace
+std::string change_between(const std::optional<FileIdentity>& before,
+                           const std::optional<FileIdentity>& now) {
+  if (before == now) return "";
+  if (!now) return "it was removed";
+  if (!before) return "another program created it";
+  if (before->device != now->device || before->inode != now->inode)
+    return "another file took its place";
+  return "another program changed it";
+}
 
 struct KeptWorkbook::Kept {
   xlsx::Workbook book;

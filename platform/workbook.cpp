@@ -1063,6 +1063,21 @@ int Workbook::last_column(const std::string& sheet) {
   return package_->sheet(sheet).bounds.right;
 }
 
+std::vector<std::string> Workbook::merged_ranges_from(const std::string& sheet, int column) {
+  Sheet& s = package_->sheet(sheet);
+  std::vector<std::string> found;
+  for (pugi::xml_node m : child_named(s.skeleton->document_element(), "mergeCells").children()) {
+    if (local_name(m.name()) != "mergeCell") continue;
+    const std::string ref = m.attribute("ref").value();
+    const auto colon = ref.find(':');
+    const auto first = parse_ref(ref.substr(0, colon));
+    const auto last = colon == std::string::npos ? first : parse_ref(ref.substr(colon + 1));
+    // A range that cannot be read may cover anything: it is named too.
+    if (!first || !last || std::max(first->column, last->column) >= column) found.push_back(ref);
+  }
+  return found;
+}
+
 void Workbook::set_text(const std::string& sheet, int row, int column, std::string_view text) {
   check_place(row, column);
   Sheet& s = package_->sheet(sheet);

@@ -746,7 +746,8 @@ TEST(Batch, TheJsonFileSurvivesAndEveryWriteIsChecked) {
 }
 
 // Before any run: a results folder that is a link, a picture numbered past the workbook's
-// blocks and a workbook with a duplicated entry are refused, and nothing is written.
+// blocks, a full workbook and a workbook with a duplicated entry are refused, and nothing is
+// written.
 TEST(Batch, AppendRefusesWhatItCannotContinue) {
   namespace fs = std::filesystem;
   const testing::TempDir dir("velmora_refuse");
@@ -786,12 +787,16 @@ TEST(Batch, AppendRefusesWhatItCannotContinue) {
     EXPECT_EQ(files_in(folder), before);
     fs::remove(stray);
   }
-  std::ofstream(folder / "Velmora_Data_Graph_Run2048.png") << "x";  // the last block: fine
+  // The last block taken: the workbook is full, refused before a picture is written.
+  std::ofstream(folder / "Velmora_Data_Graph_Run2048.png") << "x";
+  const auto before_full = files_in(folder);
   r = run(append, one);
-  EXPECT_EQ(r.status, 1) << "the workbook is full";
-  EXPECT_NE(r.err.find("Workbook Full, Numerical Result for Run 2049"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 2) << "the workbook is full";
+  EXPECT_NE(r.err.find("Workbook Full: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(continue under another --name); nothing was written"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(files_in(folder), before_full);
   fs::remove(folder / "Velmora_Data_Graph_Run2048.png");
-  fs::remove(folder / "Velmora_Data_Graph_Run2049.png");
 
   const fs::path book = folder / "Velmora_Data_Results.xlsx";
   testing::run_python(dir.path(), R"py(

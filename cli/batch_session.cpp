@@ -131,8 +131,9 @@ std::vector<Outcome> ResultsSession::add_run(int run_counter, const SavePicture&
   if (!save_folder_and_picture(folder_, name_, run_number, save_picture, shown)) return shown;
   try {
     write_run_block(book_, run_counter, results);
-  } catch (const std::bad_alloc& e) {
-    shown.push_back(block_not_added_status(run_number, e.what()));
+  } catch (const std::bad_alloc&) {
+    // The text says it: "(std::bad_alloc)" beside it would say nothing more.
+    shown.push_back(block_not_added_status(run_number));
     return shown;
   } catch (const std::exception& e) {
     shown.push_back(workbook_unreadable_status(run_number, e.what()));

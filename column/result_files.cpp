@@ -59,7 +59,7 @@ int below(int top, const Table& table) {
 
 // What an operating-system error means to the user: the texts say "Permission Denied" only
 // where that is true.
-enum class Trouble { permission, read_only, missing_folder, disk_full, other };
+enum class Trouble { permission, read_only, missing_folder, disk_full, system_limit, other };
 
 Trouble trouble_of(int code) {
   switch (code) {
@@ -73,6 +73,10 @@ Trouble trouble_of(int code) {
     case ETXTBSY:
     case EBUSY:
       return Trouble::permission;
+    // Threads or memory the system refuses (ulimit -u, -v): no fault of the file.
+    case EAGAIN:
+    case ENOMEM:
+      return Trouble::system_limit;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
@@ -93,6 +97,8 @@ std::string cause_of(int code) {
       return " (Permission Denied)";
     case Trouble::disk_full:
       return " (Disk Full)";
+    case Trouble::system_limit:
+      return " (System Limit Reached)";
     case Trouble::other:
       break;
   }
@@ -109,6 +115,8 @@ Outcome picture_not_saved_status(int run_number, int code, const std::string& re
     format = "Folder Missing, Graphical Result for Run %d Not Saved!";
   } else if (trouble_of(code) == Trouble::disk_full) {
     format = "Disk Full, Graphical Result for Run %d Not Saved!";
+  } else if (trouble_of(code) == Trouble::system_limit) {
+    format = "System Limit Reached, Graphical Result for Run %d Not Saved!";
   } else if (trouble_of(code) == Trouble::other) {
     format = "Write Error, Graphical Result for Run %d Not Saved!";
   }
@@ -132,6 +140,12 @@ Outcome workbook_not_saved_status(int run_number, int code, const std::string& r
     return {Severity::error,
             format_text("Folder Missing, Numerical Result for Run %d Not Saved!\n"
                         "Please Check the Results Location!",
+                        run_number),
+            reason};
+  if (trouble_of(code) == Trouble::system_limit)
+    return {Severity::error,
+            format_text("System Limit Reached, Numerical Result for Run %d Not Saved!\n"
+                        "Please Close Other Programs!",
                         run_number),
             reason};
   if (trouble_of(code) == Trouble::other)
@@ -321,6 +335,14 @@ FolderCheck folder_check(const std::string& folder, int run_counter, const AskYe
                     "Folder Not Removed: Its Path Goes Through Another User's Link!\n Please "
                     "Choose Another Results Folder!",
                     link->string() + " is a symbolic link that belongs to another user"}};
+  // Another user's link in the folder's place (in a shared folder with the sticky bit, only
+  // its owner may remove it): said as what it is, not as a file held open.
+  struct stat link_st {};
+  if (fs::is_symlink(found) && ::lstat(dir.c_str(), &link_st) == 0 && link_st.st_uid != ::geteuid())
+    return {false, Outcome{Severity::error,
+                           "Folder Not Removed: It Is Another User's Link!\n Please Choose Another "
+                           "Simulation Name or Results Folder!",
+                           dir.string() + " is a symbolic link that belongs to another user"}};
   // A link in the folder's place goes itself; what it points to is never touched. Within a
   // real folder remove_all removes links as entries too. It stops at the first entry that it
   // cannot remove; what went before stays removed.
@@ -494,6 +516,8 @@ bool save_folder_and_picture(const std::string& folder, const std::string& sim_n
     save_picture(graph_picture_path(folder, sim_name, run_number));
   } catch (const std::system_error& e) {
     shown.push_back(picture_not_saved_status(run_number, e.code().value(), e.what()));
+  } catch (const std::bad_alloc&) {
+    shown.push_back(picture_not_saved_status(run_number, ENOMEM, "out of memory"));
   } catch (const std::exception& e) {
     shown.push_back(picture_not_saved_status(run_number, 0, e.what()));
   }

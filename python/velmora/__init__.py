@@ -304,8 +304,10 @@ def run_many(cases, jobs=1, *, progress=False, stages=False):
     designed to that target as velmora.design does; its record carries "target".
     """
     jobs = _jobs(jobs)
-    pandas = _sys.modules.get("pandas")
-    is_frame = pandas is not None and isinstance(cases, pandas.DataFrame)
+    # pandas only when the caller has it: a module another thread is still importing has no
+    # DataFrame yet, and a frame cannot have come from it.
+    frame_type = getattr(_sys.modules.get("pandas"), "DataFrame", None)
+    is_frame = isinstance(frame_type, type) and isinstance(cases, frame_type)
     if is_frame:
         _check_names(cases.columns, "column")
         labels = list(cases.index)

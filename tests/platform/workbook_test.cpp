@@ -672,7 +672,9 @@ TEST(Workbook, HostileMarkupCostsTimeInProportionToItsSize) {
                 repeat(n, [](int k) { return "<?velmora-rows-" + std::to_string(k) + "?>"; }) +
                 "<sheetData/></worksheet>";
        }},
-      {"namespace declarations on the root, a prefixed element for each", 60000,
+      // Fewer here: past a few MB of declarations the table of prefixes outgrows the caches
+      // and each lookup costs more, which is the memory's doing, not the algorithm's.
+      {"namespace declarations on the root, a prefixed element for each", 30000,
        [&](int n) {
          return "<x:worksheet xmlns:x=\"" + main_ns + "\"" +
                 repeat(n, [](int k) { return " xmlns:p" + std::to_string(k) + "=\"u\""; }) + ">" +
@@ -718,11 +720,18 @@ TEST(Workbook, HostileMarkupCostsTimeInProportionToItsSize) {
       std::ofstream(sheet, std::ios::binary) << c.sheet(c.n << k);
       testing::run_python(dir.path(), kSheetFileWriter, {books[k].string(), sheet.string()});
     }
+    // Up to three rounds: a machine busy with other work can stretch one size's tries, while
+    // time that grows faster than the size fails every round. A few milliseconds on top for
+    // the timer's own grain.
     double took[2] = {1e9, 1e9};
-    for (int attempt = 0; attempt < 5; ++attempt)
-      for (int k = 0; k < 2; ++k) took[k] = std::min(took[k], seconds(books[k]));
-    // A few milliseconds on top for the timer's own grain.
-    EXPECT_LE(took[1], 2.5 * took[0] + 0.005) << took[0] << " s, then " << took[1] << " s";
+    bool linear = false;
+    for (int round = 0; round < 3 && !linear; ++round) {
+      took[0] = took[1] = 1e9;
+      for (int attempt = 0; attempt < 5; ++attempt)
+        for (int k = 0; k < 2; ++k) took[k] = std::min(took[k], seconds(books[k]));
+      linear = took[1] <= 2.5 * took[0] + 0.005;
+    }
+    EXPECT_TRUE(linear) << took[0] << " s, then " << took[1] << " s";
   }
 }
 

@@ -31,6 +31,7 @@
 #include "column/target_design.hpp"
 #include "platform/durable_file.hpp"
 #include "platform/folder_lock.hpp"
+#include "platform/plot.hpp"
 
 namespace velmora::batch {
 
@@ -68,7 +69,9 @@ constexpr const char* kUsage =
     "                a symbolic link on the way that belongs to another user)\n"
     "  --append      continue an existing results folder of that name: run numbers follow\n"
     "                the last block of its workbook and its highest picture number, and\n"
-    "                everything already in the folder and the workbook stays\n"
+    "                everything already in the folder and the workbook stays; a full or\n"
+    "                read-only workbook, or one with merged cells where the next blocks\n"
+    "                go, is refused before any run\n"
     "  --jobs N      solve N runs at a time (default 1; 0: one per processor core); the\n"
     "                output is the same as with one, in row order\n"
     "  --figure-format png|svg|pdf\n"
@@ -380,7 +383,28 @@ bool lies_inside(const std::filesystem::path& path, const std::filesystem::path&
   return !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
 }
 
+// Why a stream write failed: the system's reason the failed write left behind (a full disk
+// under standard output, say), else an input/output error.
+int stream_error(int earlier = 0) {
+  return errno != 0 ? errno : earlier != 0 ? earlier : EIO;
+}
+
 enum class Opened { ready, refused, stopped };
+
+// A status text of the window's (lines of title case) as one line of a message, its
+// user-given parts escaped.
+std::string one_line(const std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    out += echo_text(text.substr(start, end - start), kShownPathBytes);
+    out += ' ';
+  }
+  out += echo_text(text.substr(start), kShownPathBytes);
+  // "... Name!  Please ..." reads as two sentences on one line.
+  for (std::size_t at; (at = out.find("  ")) != std::string::npos;) out.erase(at, 1);
+  return out;
+}
 
 // The results folder is settled before the first run, as in the window, and stays locked to
 // this invocation until it ends. Refused (with the reason on `err`) when it cannot be used;
@@ -425,10 +449,17 @@ Opened open_results(const Options& opt, const JsonTarget& json, std::ostream& er
     const FolderCheck check = folder_check(
         folder, 0, [overwrite](const std::string&, const std::string&) { return overwrite; });
     if (!check.go) {
-      err << (check.status ? check.status->text : std::string("cannot use ") + folder);
+      if (!overwrite) {
+        err << "velmora-batch: the results folder " << shown
+            << " exists already; nothing was written (--append continues it, --overwrite "
+               "replaces it, or choose another --name or --out)\n";
+        return Opened::refused;
+      }
+      err << "velmora-batch: the results folder " << shown << " cannot be replaced: "
+          << (check.status ? one_line(check.status->text) : std::string("cannot use it"));
       if (check.status && !check.status->reason.empty())
         err << " (" << echo_text(check.status->reason, kShownPathBytes) << ")";
-      err << "\n";
+      err << "; nothing was written\n";
       return Opened::refused;
     }
   }
@@ -447,7 +478,7 @@ bool report_statuses(const std::vector<Outcome>& statuses, const std::string& pr
   bool failed = false;
   for (const Outcome& st : statuses) {
     if (!st.failed()) continue;
-    err << prefix << st.text;
+    err << prefix << one_line(st.text);
     if (!st.reason.empty()) err << " (" << echo_text(st.reason, kShownPathBytes) << ")";
     err << "\n";
     failed = true;
@@ -481,15 +512,32 @@ ExitCode run_batch(const std::vector<std::string>& args, std::istream& in, std::
   }
   const std::string json_shown =
       opt.json == "-" ? std::string("standard output") : echo_text(opt.json, kShownPathBytes);
+  // Where the user can look once the JSON could not be written.
+  const std::string json_way_out =
+      std::string(session ? "; the runs before it are in the results folder" : "") +
+      (opt.json == "-" ? " (send the JSON to a file on a disk with room: --json FILE)"
+                       : " (choose a place with room and permission: --json FILE)");
 
   bool save_failed = false;
   bool stopped = false;
   bool json_failed = false;
   std::size_t rows_done = 0;
+  int out_error = 0;  // why standard output first failed, when it did
   std::ostringstream discard;
   std::ostream& diag = opt.quiet ? discard : out;
   AppState app;
   if (session) app.run_counter = session->first_run_counter();
+  // Fonts are set up before any worker thread takes threads and memory; refused, the runs go
+  // on, each picture reports that it was not saved, and the status says so.
+  if (session) {
+    try {
+      plot::prepare_text();
+    } catch (const std::system_error& e) {
+      err << "velmora-batch: " << e.what()
+          << "; the runs go on without pictures (raise the limit on processes or memory, "
+             "ulimit -u or -v, to have them)\n";
+    }
+  }
   // Column limits go into the JSON only; they are worked out beside the solves.
   OrderedRuns runs(cases->rows, opt.jobs, session.has_value(), json.stream || json.file,
                    opt.target ? &*opt.target : nullptr);
@@ -504,7 +552,11 @@ ExitCode run_batch(const std::vector<std::string>& args, std::istream& in, std::
     const CaseRow& row = cases->rows[i];
     const SolvedRow solved = runs.take(i);
     const RunReport& report = solved.report;
+    errno = 0;
     diag << solved.diagnostics;
+    // The diagnostic lines share standard output with the JSON: the first write that fails
+    // there keeps the system's reason for the message.
+    if (!out && out_error == 0) out_error = stream_error();
     const int run_number = app.run_counter + 1;
     const std::string where = "line " + std::to_string(row.line) + ": ";
     // A target no value meets: the row's own run is shown, but it is no run of the session.
@@ -536,24 +588,36 @@ ExitCode run_batch(const std::vector<std::string>& args, std::istream& in, std::
           j["target"] = target_record(*solved.target);
         }
         const std::string line = j.dump();
+        errno = 0;
         if (json.stream && !(*json.stream << line << '\n'))
-          throw std::system_error(EIO, std::generic_category(), "cannot write");
+          throw std::system_error(stream_error(out_error), std::generic_category(), "cannot write");
         if (json.file) json.file->add(line);
       }
     } catch (const std::system_error& e) {
-      err << "velmora-batch: writing " << json_shown << " failed: " << e.code().message() << "\n";
+      err << "velmora-batch: writing " << json_shown << " failed: " << e.code().message()
+          << json_way_out << "\n";
       json_failed = true;
       break;  // the blocks already added are still written below
     }
     discard.str("");
-    if (session) session->save_if_due();
+    if (session) {
+      session->save_if_due();
+      // The workbook changed under the session: no more runs for a file that cannot take them.
+      if (!session->outside_change().empty()) {
+        save_failed = true;
+        break;
+      }
+    }
   }
 
   if (session) save_failed |= report_statuses(session->finish(), "", err);
   if (json_failed) return ExitCode::incomplete;
   // Every write is checked to its end: a stream's last bytes leave on the flush.
+  errno = 0;
   if (json.stream && !json.stream->flush()) {
-    err << "velmora-batch: writing " << json_shown << " failed\n";
+    err << "velmora-batch: writing " << json_shown
+        << " failed: " << std::generic_category().message(stream_error(out_error)) << json_way_out
+        << "\n";
     return ExitCode::incomplete;
   }
   try {

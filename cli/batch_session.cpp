@@ -1,6 +1,9 @@
 // The batch session's result files and its ordered parallel runs.
 #include "cli/batch_session.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -56,20 +59,46 @@ std::optional<ResultsSession> ResultsSession::start(const std::string& folder,
       return std::nullopt;
     }
   }
+  const std::string way_out = " (continue under another --name)";
+  const auto full = [&](int first) {
+    problem = "Workbook Full: " + book_path + " holds the " + std::to_string(kWorkbookBlocks) +
+              " blocks a sheet has room for" + way_out;
+    return !block_fits(first);
+  };
   std::error_code ec;
   if (!append || fs::symlink_status(book_path, ec).type() == fs::file_type::not_found) {
+    if (full(pictures.highest)) return std::nullopt;
     return ResultsSession(folder, name, xlsx::Workbook::create(kResultsSheet), pictures.highest,
-                          save_interval);
+                          save_interval, identity_of(book_path));
+  }
+  // A workbook its owner made read-only is one they want kept as it is: said, not replaced.
+  struct stat st {};
+  if (::stat(book_path.c_str(), &st) == 0 && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+                                              ::access(book_path.c_str(), W_OK) != 0)) {
+    problem = book_path +
+              " is read-only (make it writable, chmod u+w, or continue under "
+              "another --name)";
+    return std::nullopt;
   }
   try {
     // Read and checked whole before any run, so that a workbook that cannot take a block is
     // refused while nothing has been written.
+    const std::optional<FileIdentity> read = identity_of(book_path);
     xlsx::Workbook book = xlsx::Workbook::open(book_path);
     // A block spans 8 columns from 8 * run_counter; the last one holding a cell is the last run.
     const int last = book.last_column(kResultsSheet);
     const int blocks = last < 0 ? 0 : last / 8 + 1;
     const int first = std::max(blocks, pictures.highest);
-    return ResultsSession(folder, name, std::move(book), first, save_interval);
+    if (full(first)) return std::nullopt;
+    // Blocks written under merged cells would be hidden by them.
+    const auto merged = book.merged_ranges_from(kResultsSheet, block_column(first));
+    if (!merged.empty()) {
+      problem = book_path + ": the merged cells " + merged.front() + " of sheet " + kResultsSheet +
+                " cover the columns of the next runs' blocks (unmerge them, or continue under "
+                "another --name)";
+      return std::nullopt;
+    }
+    return ResultsSession(folder, name, std::move(book), first, save_interval, read);
   } catch (const std::bad_alloc&) {
     problem = "cannot continue " + book_path + ": out of memory";
     return std::nullopt;
@@ -80,27 +109,31 @@ std::optional<ResultsSession> ResultsSession::start(const std::string& folder,
 }
 
 ResultsSession::ResultsSession(std::string folder, std::string name, xlsx::Workbook book, int first,
-                               Clock::duration interval)
+                               Clock::duration interval, std::optional<FileIdentity> on_disk)
     : folder_(std::move(folder)),
       name_(std::move(name)),
       book_(std::move(book)),
       first_run_counter_(first),
       interval_(interval),
-      last_save_(Clock::now()) {}
+      last_save_(Clock::now()),
+      on_disk_(on_disk) {}
 
 std::vector<Outcome> ResultsSession::add_run(int run_counter, const SavePicture& save_picture,
                                              const RunResults& results, double runtime_s) {
   std::vector<Outcome> shown;
   const int run_number = run_counter + 1;
-  if (!save_folder_and_picture(folder_, name_, run_number, save_picture, shown)) return shown;
+  // A run the workbook has no room for leaves no picture either: the next --append would
+  // count on from it.
   if (!block_fits(run_counter)) {
     shown.push_back(workbook_full_status(run_number));
     return shown;
   }
+  if (!save_folder_and_picture(folder_, name_, run_number, save_picture, shown)) return shown;
   try {
     write_run_block(book_, run_counter, results);
-  } catch (const std::bad_alloc& e) {
-    shown.push_back(block_not_added_status(run_number, e.what()));
+  } catch (const std::bad_alloc&) {
+    // The text says it: "(std::bad_alloc)" beside it would say nothing more.
+    shown.push_back(block_not_added_status(run_number));
     return shown;
   } catch (const std::exception& e) {
     shown.push_back(workbook_unreadable_status(run_number, e.what()));
@@ -116,8 +149,16 @@ bool ResultsSession::save() {
   const Clock::time_point started = Clock::now();
   last_save_ = started;
   const auto measure = [&] { last_duration_ = Clock::now() - started; };
+  const std::string path = workbook_path(folder_, name_);
+  // The blocks in memory were added to the file as it was read: written over a file someone
+  // changed since, they would take away what that someone put there.
+  if (const std::string change = change_between(on_disk_, identity_of(path)); !change.empty()) {
+    outside_change_ = change;
+    measure();
+    return false;
+  }
   try {
-    book_.save(workbook_path(folder_, name_));
+    book_.save(path);
   } catch (const xlsx::WorkbookError& e) {
     last_error_ = e.kind() == xlsx::WorkbookError::Kind::file ? e.code() : EIO;
     last_reason_ = e.what();
@@ -135,6 +176,7 @@ bool ResultsSession::save() {
     return false;
   }
   unsaved_runs_.clear();
+  on_disk_ = identity_of(path);
   measure();
   return true;
 }
@@ -143,7 +185,8 @@ void ResultsSession::save_if_due() {
   // A write that takes longer than the interval stretches it to its own length: the batch
   // then spends at most half its time writing, and a kill loses at most the blocks of one
   // interval and one write.
-  if (!unsaved_runs_.empty() && Clock::now() - last_save_ >= std::max(interval_, last_duration_))
+  if (outside_change_.empty() && !unsaved_runs_.empty() &&
+      Clock::now() - last_save_ >= std::max(interval_, last_duration_))
     save();
 }
 
@@ -151,7 +194,19 @@ std::vector<Outcome> ResultsSession::finish() {
   std::vector<Outcome> lost;
   if (unsaved_runs_.empty()) return lost;
   const std::vector<int> runs = unsaved_runs_;
-  if (save()) return lost;
+  if (outside_change_.empty() && save()) return lost;
+  if (!outside_change_.empty()) {
+    const std::string numbers = runs.size() == 1 ? "run " + std::to_string(runs.front())
+                                                 : "runs " + std::to_string(runs.front()) + " to " +
+                                                       std::to_string(runs.back());
+    lost.push_back(
+        {Severity::error, "velmora-batch: " + workbook_path(folder_, name_) +
+                              " changed while the runs went on (" + outside_change_ +
+                              "), so it was not written over: the blocks of " + numbers +
+                              " are not in it, their pictures are. Close the program that holds it "
+                              "and continue with --append"});
+    return lost;
+  }
   for (int run_number : runs)
     lost.push_back(workbook_not_saved_status(run_number, last_error_, last_reason_));
   return lost;

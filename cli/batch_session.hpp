@@ -35,7 +35,9 @@ class ResultsSession {
   // A fresh folder (already checked by the caller) starts an empty workbook; `append`
   // continues the folder: the workbook there is read once, and the first run number follows
   // its last block and the highest picture number. Returns nullopt with `problem` set when
-  // the workbook there cannot be read or a picture's number lies past the workbook's blocks.
+  // the workbook there cannot be read, is read-only, is full, has merged cells where the next
+  // blocks go, or a picture's number lies past the workbook's blocks: refused before anything
+  // is written.
   static std::optional<ResultsSession> start(const std::string& folder, const std::string& name,
                                              bool append, Clock::duration save_interval,
                                              std::string& problem);
@@ -49,13 +51,17 @@ class ResultsSession {
                                const RunResults& results, double runtime_s);
 
   // Writes the workbook when blocks wait and the interval has passed since the last write.
+  // Before each write the file is looked at: one that changed since this session read or wrote
+  // it (a sheet a user added, say) is never written over; the session stops writing it.
   void save_if_due();
   // The last write; statuses for the runs whose blocks did not reach the file.
   std::vector<Outcome> finish();
+  // What changed the workbook from outside, in words; empty while nothing did.
+  const std::string& outside_change() const { return outside_change_; }
 
  private:
   ResultsSession(std::string folder, std::string name, xlsx::Workbook book, int first,
-                 Clock::duration interval);
+                 Clock::duration interval, std::optional<FileIdentity> on_disk);
   bool save();
 
   std::string folder_, name_;
@@ -67,6 +73,8 @@ class ResultsSession {
   std::vector<int> unsaved_runs_;  // run numbers whose blocks are in memory only
   int last_error_ = 0;             // why the last workbook write failed
   std::string last_reason_;
+  std::optional<FileIdentity> on_disk_;  // the workbook as this session last read or wrote it
+  std::string outside_change_;
 };
 
 // The run numbers of the pictures "Velmora_{name}_Graph_RunN.png" in a folder.

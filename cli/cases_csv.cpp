@@ -188,6 +188,17 @@ std::optional<CaseRow> read_row(const Record& rec, std::size_t columns,
 
 CasesFile parse_cases(std::string_view text) {
   CasesFile out;
+  // Text of two or four bytes a character (what some programs save as "Unicode text") has a
+  // zero byte in every plain character: said once, rather than as columns of no name.
+  const bool wide_mark = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
+  if (wide_mark || text.substr(0, text.find('\n')).find('\0') != std::string_view::npos) {
+    out.errors.push_back(std::string("the file is ") +
+                         (wide_mark ? "UTF-16 or UTF-32 text" : "not text (it holds zero bytes)") +
+                         ", not UTF-8: save it as CSV in UTF-8 (\"CSV UTF-8\" in a spreadsheet "
+                         "program) and run again");
+    out.fatal = true;
+    return out;
+  }
   std::string error;
   auto records = split_records(text, error);
   if (!records) {

@@ -36,7 +36,9 @@ CheckedCase check_case(std::string_view system, std::string_view mode,
                        const std::array<std::string_view, kCaseNumbers>& numbers);
 
 // Text from a file or the command line as it is quoted back in messages: control characters
-// escaped as \xHH, and a text longer than `shown_bytes` cut with its length noted.
+// and bytes that are not UTF-8 escaped as \xHH, characters that would turn a terminal's line
+// around (C1 controls, bidirectional marks such as U+202E) as \uHHHH, and a text longer than
+// `shown_bytes` cut with its length noted.
 inline constexpr std::size_t kShownFieldBytes = 40;
 std::string echo_text(std::string_view text, std::size_t shown_bytes = kShownFieldBytes);
 

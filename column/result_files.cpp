@@ -20,6 +20,7 @@
 #include "platform/durable_file.hpp"
 #include "platform/folder_lock.hpp"
 #include "platform/paths.hpp"
+#include "platform/plot.hpp"
 #include "platform/workbook.hpp"
 #include "platform/write_trouble.hpp"
 
@@ -59,11 +60,22 @@ int below(int top, const Table& table) {
 
 // What an operating-system error means to the user: the texts say "Permission Denied" only
 // where that is true.
-enum class Trouble { permission, folder_permission, read_only, missing_folder, disk_full, other };
+enum class Trouble {
+  permission,
+  folder_permission,
+  read_only,
+  missing_folder,
+  disk_full,
+  system_limit,
+  other
+};
+
+Trouble trouble_of(int code);
 
 // With the folder the file was to go in, a refused write is told apart as the folder's
 // permissions or the file's own.
 Trouble trouble_of(int code, const std::string& folder) {
+  if (trouble_of(code) == Trouble::system_limit) return Trouble::system_limit;
   switch (write_trouble(code, folder)) {
     case WriteTrouble::folder_not_writable:
       return Trouble::folder_permission;
@@ -93,6 +105,10 @@ Trouble trouble_of(int code) {
     case ETXTBSY:
     case EBUSY:
       return Trouble::permission;
+    // Threads or memory the system refuses (ulimit -u, -v): no fault of the file.
+    case EAGAIN:
+    case ENOMEM:
+      return Trouble::system_limit;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
@@ -114,6 +130,8 @@ std::string cause_of(int code) {
       return " (Permission Denied)";
     case Trouble::disk_full:
       return " (Disk Full)";
+    case Trouble::system_limit:
+      return " (System Limit Reached)";
     case Trouble::other:
       break;
   }
@@ -134,6 +152,8 @@ Outcome picture_not_saved_status(int run_number, int code, const std::string& re
     format = "Folder Missing, Graphical Result for Run %d Not Saved!";
   } else if (trouble == Trouble::disk_full) {
     format = "Disk Full, Graphical Result for Run %d Not Saved!";
+  } else if (trouble == Trouble::system_limit) {
+    format = "System Limit Reached, Graphical Result for Run %d Not Saved!";
   } else if (trouble == Trouble::other) {
     format = "Write Error, Graphical Result for Run %d Not Saved!";
   }
@@ -165,6 +185,12 @@ Outcome workbook_not_saved_status(int run_number, int code, const std::string& r
     return {Severity::error,
             format_text("Folder Missing, Numerical Result for Run %d Not Saved!\n"
                         "Please Check the Results Location!",
+                        run_number),
+            reason};
+  if (trouble == Trouble::system_limit)
+    return {Severity::error,
+            format_text("System Limit Reached, Numerical Result for Run %d Not Saved!\n"
+                        "Please Close Other Programs!",
                         run_number),
             reason};
   if (trouble == Trouble::other)
@@ -265,7 +291,12 @@ std::string lock_failure_cause(const fs::path& lock_file, int code) {
 
 std::optional<std::string> results_file_problem(const std::string& path) {
   const fs::path file = file_reached(path);
-  const std::string name = file.filename().string();
+  std::string name = file.filename().string();
+  // A writer's temporary of a results file is that file for a moment: refused the same way.
+  if (is_durable_temporary(name)) {
+    const std::size_t mark = name.find(".velmora-");
+    if (mark != std::string::npos) name = name.substr(1, mark - 1);
+  }
   const fs::path dir = file.parent_path();
   const std::string dir_name = dir.filename().string();
   const std::string prefix = "Velmora_";
@@ -276,11 +307,14 @@ std::optional<std::string> results_file_problem(const std::string& path) {
   } else if (dir.parent_path().filename() == "Results" && dir_name.starts_with(prefix) &&
              dir_name.size() > prefix.size()) {
     const std::string stem = dir_name + "_";  // Velmora_{name}_
+    const std::string run = stem + "Graph_Run";
+    const std::size_t dot = name.rfind('.');
     if (name == stem + "Results.xlsx") {
       kind = "the workbook of a results folder";
-    } else if (const std::string run = stem + "Graph_Run";
-               name.starts_with(run) && name.ends_with(".png") &&
-               all_digits(std::string_view(name).substr(run.size(), name.size() - run.size() - 4))) {
+    } else if (name.starts_with(run) && dot != std::string::npos && dot > run.size() &&
+               all_digits(std::string_view(name).substr(run.size(), dot - run.size())) &&
+               plot::figure_format_of(name)) {
+      // Every picture format a run may write (--figure-format, Save Figure As…), not PNG alone.
       kind = "a picture of a results folder";
     }
   }
@@ -346,6 +380,14 @@ FolderCheck folder_check(const std::string& folder, int run_counter, const AskYe
                     "Folder Not Removed: Its Path Goes Through Another User's Link!\n Please "
                     "Choose Another Results Folder!",
                     link->string() + " is a symbolic link that belongs to another user"}};
+  // Another user's link in the folder's place (in a shared folder with the sticky bit, only
+  // its owner may remove it): said as what it is, not as a file held open.
+  struct stat link_st {};
+  if (fs::is_symlink(found) && ::lstat(dir.c_str(), &link_st) == 0 && link_st.st_uid != ::geteuid())
+    return {false, Outcome{Severity::error,
+                           "Folder Not Removed: It Is Another User's Link!\n Please Choose Another "
+                           "Simulation Name or Results Folder!",
+                           dir.string() + " is a symbolic link that belongs to another user"}};
   // A link in the folder's place goes itself; what it points to is never touched. Within a
   // real folder remove_all removes links as entries too. It stops at the first entry that it
   // cannot remove; what went before stays removed.
@@ -393,28 +435,21 @@ void write_run_block(xlsx::Workbook& book, int run_counter, const RunResults& re
       label_width({&results.enriching, &results.stripping, &results.column_design}));
 }
 
-namespace {
-
-// What tells one written file from another: a save replaces the file (a new inode), an edit in
-// a spreadsheet program does too or changes its size or modification time.
-struct FileIdentity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  timespec modified{};
-  bool operator==(const FileIdentity& o) const {
-    return device == o.device && inode == o.inode && size == o.size &&
-           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-  }
-};
-
 std::optional<FileIdentity> identity_of(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
-}  // namespace
+std::string change_between(const std::optional<FileIdentity>& before,
+                           const std::optional<FileIdentity>& now) {
+  if (before == now) return "";
+  if (!now) return "it was removed";
+  if (!before) return "another program created it";
+  if (before->device != now->device || before->inode != now->inode)
+    return "another file took its place";
+  return "another program changed it";
+}
 
 struct KeptWorkbook::Kept {
   xlsx::Workbook book;
@@ -526,6 +561,8 @@ bool save_folder_and_picture(const std::string& folder, const std::string& sim_n
     save_picture(graph_picture_path(folder, sim_name, run_number));
   } catch (const std::system_error& e) {
     shown.push_back(picture_not_saved_status(run_number, e.code().value(), e.what(), folder));
+  } catch (const std::bad_alloc&) {
+    shown.push_back(picture_not_saved_status(run_number, ENOMEM, "out of memory", folder));
   } catch (const std::exception& e) {
     shown.push_back(picture_not_saved_status(run_number, 0, e.what()));
   }

@@ -2,7 +2,10 @@
 // step after one: the plots' picture and the run's block of six tables in the workbook.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cerrno>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,7 +51,8 @@ std::string results_lock_path(const std::string& folder);
 
 // When `path`, an output file a user names (a JSON file, a sweep's CSV), is or leads through
 // links to a file of a results folder of any simulation name (its workbook, one of its
-// pictures or its lock), the text that refuses it, naming the path given and the file it is:
+// pictures in any figure format, its lock, or a writer's temporary of one), the text that
+// refuses it, naming the path given and the file it is:
 // such a file belongs to the session writing that folder. nullopt for any other path.
 std::optional<std::string> results_file_problem(const std::string& path);
 
@@ -65,6 +69,25 @@ FolderCheck folder_check(const std::string& folder, int run_counter, const AskYe
 
 // Writes the run's plots as a PNG picture at the given path; throws on failure.
 using SavePicture = std::function<void(const std::string& path)>;
+
+// What tells one written file from another: a save replaces the file (a new inode), an edit in
+// a spreadsheet program does too or changes its size or modification time.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{};
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+  }
+};
+// The identity of the regular file at `path` (links not followed); nullopt for none.
+std::optional<FileIdentity> identity_of(const std::string& path);
+// What happened between two looks at a file, in words ("another program changed it"); empty
+// when nothing did.
+std::string change_between(const std::optional<FileIdentity>& before,
+                           const std::optional<FileIdentity>& now);
 
 // The workbook a window wrote last, kept in memory between its runs so that a run does not read
 // the whole file again. It is used only while the file on disk is the one written (same inode,

@@ -176,11 +176,25 @@ fs::path home_folder() {
   return fs::current_path();
 }
 
-std::string documents_results_base_folder(const fs::path& documents, const fs::path& home) {
+namespace {
+
+// The path itself when it exists, else the nearest folder above it that does.
+fs::path nearest_existing(const fs::path& path) {
   std::error_code ec;
-  fs::create_directories(documents, ec);
-  const fs::path base = !ec && fs::is_directory(documents, ec) ? documents : home;
-  return (base / "Velmora" / "").string();
+  fs::path at = fs::absolute(path, ec);
+  if (ec) at = path;
+  while (!fs::exists(fs::symlink_status(at, ec)) && at.has_relative_path()) at = at.parent_path();
+  return at;
+}
+
+}  // namespace
+
+std::string documents_results_base_folder(const fs::path& documents, const fs::path& home) {
+  // Nothing is made here: the documents folder comes into being with the first run saved,
+  // if it can be made at all (nothing but folders on the way).
+  std::error_code ec;
+  const bool usable = fs::is_directory(nearest_existing(documents), ec);
+  return ((usable ? documents : home) / "Velmora" / "").string();
 }
 
 std::string folder_as_shown(const std::string& folder, const fs::path& home) {
@@ -232,12 +246,13 @@ std::optional<fs::path> foreign_link_on_path(const fs::path& path) {
 }
 
 std::optional<std::string> unwritable_reason(const fs::path& base) {
+  // Looked at without making anything (opening and closing the window leaves no folder): the
+  // folder itself, or the nearest folder above it that exists, where a run would make it.
   std::error_code ec;
-  fs::create_directories(base, ec);
-  if (ec) return ec.message();
-  if (!fs::is_directory(base, ec)) return std::generic_category().message(ENOTDIR);
+  const fs::path at = nearest_existing(base);
+  if (!fs::is_directory(at, ec)) return std::generic_category().message(ENOTDIR);
   // The system's own answer for this user: a read-only mount says so (EROFS).
-  if (::access(base.c_str(), W_OK | X_OK) != 0) return std::generic_category().message(errno);
+  if (::access(at.c_str(), W_OK | X_OK) != 0) return std::generic_category().message(errno);
   return std::nullopt;
 }
 

@@ -48,9 +48,9 @@ std::filesystem::path documents_folder(const std::filesystem::path& home);
 // The user's home folder: $HOME, else the password database's entry.
 std::filesystem::path home_folder();
 
-// The results base folder of an installed copy: "Velmora/" in the documents folder, which is
-// made when it is missing; "Velmora/" in the home folder when it cannot be made. Ends with a
-// separator.
+// The results base folder of an installed copy: "Velmora/" in the documents folder (made by
+// the first run saved, never before); "Velmora/" in the home folder when it cannot be made.
+// Ends with a separator.
 std::string documents_results_base_folder(const std::filesystem::path& documents,
                                           const std::filesystem::path& home);
 
@@ -63,8 +63,9 @@ std::string folder_as_shown(const std::string& folder, const std::filesystem::pa
 // when every link on the way is this user's or root's.
 std::optional<std::filesystem::path> foreign_link_on_path(const std::filesystem::path& path);
 
-// Whether results can be saved under `base`: it is made when missing and must be writable.
-// Nothing when it can; otherwise the system's reason ("Permission denied").
+// Whether results can be saved under `base`: it, or the nearest folder above it that exists
+// (where a run would make it), must be a writable folder. Nothing is made. Nothing when it
+// can; otherwise the system's reason ("Permission denied").
 std::optional<std::string> unwritable_reason(const std::filesystem::path& base);
 
 // Where the window saves, and the places it passed over on the way.

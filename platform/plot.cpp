@@ -8,6 +8,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <pthread.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 #include <system_error>
@@ -977,10 +979,17 @@ std::string encode_png(const Image& img) {
 
   // The two halves are packed at once; with run-length matching nothing refers back across
   // the seam, so the stream is the one a single pass gives but for one flush block.
-  const std::size_t seam = h > 256 ? h / 2 : h;
+  std::size_t seam = h > 256 ? h / 2 : h;
   DeflatedRows lower;
   std::thread helper;
-  if (seam < h) helper = std::thread([&] { lower = deflate_rows(img, seam, h, true); });
+  if (seam < h) {
+    // A thread the system refuses (a limit on processes or memory) leaves the work to this one.
+    try {
+      helper = std::thread([&] { lower = deflate_rows(img, seam, h, true); });
+    } catch (const std::system_error&) {
+      seam = h;
+    }
+  }
   DeflatedRows upper;
   try {
     upper = deflate_rows(img, 0, seam, seam == h);
@@ -1016,6 +1025,7 @@ namespace {
 // drawing of every format.
 void draw_figure(cairo_t* cr, const Figure& figure, const Style& st, double W, double H,
                  FigureLayout* layout = nullptr) {
+  prepare_text();
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
     throw std::runtime_error(std::string("plot: ") + cairo_status_to_string(cairo_status(cr)));
   }
@@ -1091,6 +1101,49 @@ std::string vector_bytes(const Figure& figure, FigureFormat format) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pango hands font work to threads of its own (reading the configuration, matching each new
+// font and size), and GLib ends the whole process when such a thread cannot be created. So a
+// thread is tried first: refused (a limit on processes or memory), the drawing stops with the
+// reason instead.
+void check_thread_room() {
+  pthread_t probe{};
+  const int refused = ::pthread_create(
+      &probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+  if (refused != 0)
+    throw std::system_error(refused, std::generic_category(),
+                            "cannot set up the text of pictures: no thread for the fonts");
+  ::pthread_join(probe, nullptr);
+}
+
+}  // namespace
+
+void prepare_text() {
+  static std::mutex mutex;
+  static bool ready = false;
+  check_thread_room();
+  std::lock_guard lock(mutex);
+  if (ready) return;
+  // One piece of text measured loads the configuration and a font, while memory is there.
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1), cairo_surface_destroy);
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
+  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+    throw std::system_error(ENOMEM, std::generic_category(), "cannot set up the text of pictures");
+  PangoLayout* layout = pango_cairo_create_layout(cr.get());
+  if (layout == nullptr)
+    throw std::system_error(ENOMEM, std::generic_category(), "cannot set up the text of pictures");
+  PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans 10");
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  pango_layout_set_text(layout, "0.5", -1);
+  PangoRectangle ink{}, logical{};
+  pango_layout_get_extents(layout, &ink, &logical);
+  g_object_unref(layout);
+  ready = true;
+}
 
 Image render(const Figure& figure, int width_px, int height_px) {
   const Style& st = style_by_name(figure.style);

@@ -131,6 +131,12 @@ struct Image {
   std::uint32_t pixel(int x, int y) const;  // 0xAARRGGBB
 };
 
+// Sets up fonts and text drawing once per process, and checks that the thread the fonts may
+// need can be had; every drawing calls it first. Call it before starting worker threads,
+// while threads and memory are still to be had: throws std::system_error, naming why, when
+// the system refuses what the fonts need (rather than GLib ending the process).
+void prepare_text();
+
 // Draws the figure into width_px x height_px pixels on an opaque background. Fonts, lines and
 // markers scale with min(width_px / width_in, height_px / height_in) pixels per inch.
 // Throws std::invalid_argument for an unknown style or colour.

@@ -749,19 +749,28 @@ struct Workbook::Package {
   // The sheet's XML as it stands: the skeleton with the rows put back into <sheetData>.
   std::string sheet_text(Sheet& s) {
     // A processing instruction marks the place of the rows in the written skeleton; its name
-    // is one the skeleton does not hold anywhere else.
-    std::string text, marker;
-    for (int attempt = 0;; ++attempt) {
-      const std::string name = "velmora-rows-" + std::to_string(attempt);
+    // is one the skeleton does not hold anywhere else: a run of 'z' longer than any in the
+    // skeleton's text. Found in one pass, so that a sheet full of would-be markers costs no
+    // more than its size.
+    std::string text;
+    {
+      StringWriter writer(text);
+      s.skeleton->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    }
+    std::size_t longest = 0;
+    for (std::size_t k = 0, run = 0; k < text.size(); ++k) {
+      run = text[k] == 'z' ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    const std::string name = "velmora-rows-" + std::string(longest + 1, 'z');
+    const std::string marker = "<?" + name + "?>";
+    {
       pugi::xml_node pi = s.data.append_child(pugi::node_pi);
       pi.set_name(name.c_str());
       text.clear();
       StringWriter writer(text);
       s.skeleton->save(writer, "", pugi::format_raw, pugi::encoding_utf8);
       s.data.remove_child(pi);
-      marker = "<?" + name + "?>";
-      const auto at = text.find(marker);
-      if (at != std::string::npos && text.find(marker, at + 1) == std::string::npos) break;
     }
     const auto at = text.find(marker);
     // For a large sheet the whole size is counted first, so that the text is built in one
@@ -1052,6 +1061,21 @@ std::vector<std::string> Workbook::sheet_names() const {
 
 int Workbook::last_column(const std::string& sheet) {
   return package_->sheet(sheet).bounds.right;
+}
+
+std::vector<std::string> Workbook::merged_ranges_from(const std::string& sheet, int column) {
+  Sheet& s = package_->sheet(sheet);
+  std::vector<std::string> found;
+  for (pugi::xml_node m : child_named(s.skeleton->document_element(), "mergeCells").children()) {
+    if (local_name(m.name()) != "mergeCell") continue;
+    const std::string ref = m.attribute("ref").value();
+    const auto colon = ref.find(':');
+    const auto first = parse_ref(ref.substr(0, colon));
+    const auto last = colon == std::string::npos ? first : parse_ref(ref.substr(colon + 1));
+    // A range that cannot be read may cover anything: it is named too.
+    if (!first || !last || std::max(first->column, last->column) >= column) found.push_back(ref);
+  }
+  return found;
 }
 
 void Workbook::set_text(const std::string& sheet, int row, int column, std::string_view text) {

@@ -48,6 +48,10 @@ class Workbook {
   // WorkbookError for an unknown sheet or one that cannot be read.
   int last_column(const std::string& sheet);
 
+  // The sheet's merged ranges that reach column `column` or beyond, as written ("H1:J3"):
+  // cells written there would hide under the range. Throws as last_column.
+  std::vector<std::string> merged_ranges_from(const std::string& sheet, int column);
+
   // 0-based row and column; a cell that held anything is written over (its style stays).
   // Throw std::out_of_range beyond the sheet's limits, WorkbookError for an unknown sheet.
   void set_text(const std::string& sheet, int row, int column, std::string_view text);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora::xlsx {
@@ -281,19 +283,29 @@ class Checker {
     std::string_view value;  // as written, between the quotes
     std::size_t at;
   };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   struct Binding {
     std::string_view prefix;
     std::string uri;
+    std::size_t shadowed;  // the binding of the same prefix it hides, or kNone
   };
   struct Open {
     std::string_view name;
     std::size_t bindings;  // bindings in force before it
   };
 
+  // The binding in force for a prefix, looked up in the prefix's own stack, so that a part
+  // declaring many prefixes costs no more per name than one declaring a few.
   const std::string* namespace_of(std::string_view prefix) const {
-    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
-      if (it->prefix == prefix) return &it->uri;
-    return nullptr;
+    const auto found = in_force_.find(prefix);
+    return found == in_force_.end() ? nullptr : &bindings_[found->second].uri;
+  }
+
+  void bind(std::string_view prefix, std::string uri) {
+    const auto [at, fresh] = in_force_.try_emplace(prefix, bindings_.size());
+    const std::size_t shadowed = fresh ? kNone : at->second;
+    at->second = bindings_.size();
+    bindings_.push_back({prefix, std::move(uri), shadowed});
   }
 
   // At '<' of a start tag: the tag read and checked; true for an empty element.
@@ -362,7 +374,7 @@ class Checker {
           i_ = a.at;
           fail("a reserved namespace as the default");
         }
-        bindings_.push_back({"", std::move(uri)});
+        bind("", std::move(uri));
       } else if (prefix == "xmlns") {
         const std::string_view bound = local_of(a.name);
         std::string uri = decoded(a.value);
@@ -371,14 +383,15 @@ class Checker {
         if (uri.empty()) fail("the prefix " + std::string(bound) + " is bound to no namespace");
         if ((bound == "xml") != (uri == kXmlNamespace) || uri == kXmlnsNamespace)
           fail("the prefix " + std::string(bound) + " is bound to a reserved namespace");
-        bindings_.push_back({bound, std::move(uri)});
+        bind(bound, std::move(uri));
       }
     }
     const auto end_of_tag = i_;
-    const auto bound_namespace = [this](std::string_view prefix) -> std::string {
-      if (prefix == "xml") return std::string(kXmlNamespace);
+    const auto bound_namespace = [this](std::string_view prefix) -> std::string_view {
+      if (prefix == "xml") return kXmlNamespace;
       const std::string* uri = namespace_of(prefix);
-      if (uri == nullptr || uri->empty()) fail("the prefix " + std::string(prefix) + " is not bound");
+      if (uri == nullptr || uri->empty())
+        fail("the prefix " + std::string(prefix) + " is not bound");
       return *uri;
     };
     {
@@ -388,8 +401,9 @@ class Checker {
         bound_namespace(prefix);
       }
     }
-    // The same attribute twice once prefixes are read as their namespaces.
-    std::vector<std::pair<std::string, std::string_view>> expanded;
+    // The same attribute twice once prefixes are read as their namespaces (held as views of
+    // the bindings, never copied: a long namespace name is read once however often it is used).
+    std::vector<std::pair<std::string_view, std::string_view>> expanded;
     for (const auto& a : attributes_) {
       const std::string_view prefix = prefix_of(a.name);
       if (prefix.empty() || prefix == "xmlns") continue;
@@ -399,14 +413,23 @@ class Checker {
     std::sort(expanded.begin(), expanded.end());
     if (const auto twice = std::adjacent_find(expanded.begin(), expanded.end());
         twice != expanded.end())
-      fail("the attribute {" + twice->first + "}" + std::string(twice->second) + " appears twice");
+      fail("the attribute {" + std::string(twice->first) + "}" + std::string(twice->second) +
+           " appears twice");
     i_ = end_of_tag;
     if (empty) close_element();
     return empty;
   }
 
   void close_element() {
-    bindings_.resize(open_.back().bindings);
+    const std::size_t kept = open_.back().bindings;
+    for (std::size_t k = bindings_.size(); k-- > kept;) {
+      const Binding& b = bindings_[k];
+      if (b.shadowed == kNone)
+        in_force_.erase(b.prefix);
+      else
+        in_force_[b.prefix] = b.shadowed;
+    }
+    bindings_.resize(kept);
     open_.pop_back();
   }
 
@@ -456,6 +479,7 @@ class Checker {
   std::size_t i_ = 0;
   std::vector<Attribute> attributes_;
   std::vector<Binding> bindings_;
+  std::unordered_map<std::string_view, std::size_t> in_force_;  // prefix -> its binding
   std::vector<Open> open_;
 };
 

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -551,11 +552,96 @@ py::dict figure_layout(const Run& run, int width, int height) {
   return out;
 }
 
-// A figure drawn at width x height pixels as PNG bytes, made in memory.
+// A figure drawn at width x height pixels as PNG bytes, made in memory. Fonts or memory the
+// system refuses end in an exception, never in the end of the interpreter.
 py::bytes png_bytes(const plot::Figure& figure, int width, int height) {
-  const std::string bytes = plot::encode_png(plot::render(figure, width, height));
+  std::string bytes;
+  try {
+    bytes = plot::encode_png(plot::render(figure, width, height));
+  } catch (const std::system_error& e) {
+    throw std::runtime_error(std::string("cannot draw the figure: ") + e.what() +
+                             " (the process's limit on threads or memory, ulimit -u or -v)");
+  }
   py::gil_scoped_acquire locked;
   return py::bytes(bytes);
+}
+
+// The most points a series of plot_png draws per pixel of the picture's width: the first,
+// lowest, highest and last of each pixel column, which draw the same line as all of them.
+constexpr std::size_t kPointsPerColumn = 4;
+
+// A line series of more points than that, its x in order, is thinned to them, so that a long
+// noisy series costs time in proportion to its length (a line crossing itself everywhere
+// costs the drawing library far more). Any other series of more points is refused. Ctrl-C is
+// looked for as it goes.
+void thin_series(plot::Series& s, const plot::Range& xr, int width) {
+  const std::size_t n = s.x.size();
+  const std::size_t most = kPointsPerColumn * static_cast<std::size_t>(width);
+  if (n <= most) return;
+  const std::string count = std::to_string(n) + " points";
+  if (s.marker != plot::Marker::none)
+    throw py::value_error("a series of " + count + " with markers: at most " +
+                          std::to_string(most) +
+                          " (4 per pixel of the width) are drawn; thin it first");
+  if (s.line == plot::LineStyle::none) {
+    s.x.clear();
+    s.y.clear();
+    return;
+  }
+  double last_x = -INFINITY;
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((i & 0xFFFF) == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+    if (std::isnan(s.x[i])) continue;
+    if (s.x[i] < last_x)
+      throw py::value_error("a line of " + count + " whose x values are not in order: at most " +
+                            std::to_string(most) +
+                            " (4 per pixel of the width) are drawn; sort or thin it first");
+    last_x = s.x[i];
+  }
+  std::vector<double> x, y;
+  x.reserve(most + 16);
+  y.reserve(most + 16);
+  const double span = xr.hi - xr.lo;
+  std::size_t first = 0, low = 0, high = 0, last = 0;
+  long column = 0;
+  bool open = false;
+  const auto flush = [&] {
+    if (!open) return;
+    std::size_t kept[4] = {first, low, high, last};
+    std::sort(kept, kept + 4);
+    for (std::size_t k = 0; k < 4; ++k)
+      if (k == 0 || kept[k] != kept[k - 1]) {
+        x.push_back(s.x[kept[k]]);
+        y.push_back(s.y[kept[k]]);
+      }
+    open = false;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if ((i & 0xFFFF) == 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
+    if (!std::isfinite(s.x[i]) || !std::isfinite(s.y[i])) {
+      // A gap in the line stays a gap, once.
+      flush();
+      if (x.empty() || std::isfinite(x.back())) {
+        x.push_back(NAN);
+        y.push_back(NAN);
+      }
+      continue;
+    }
+    const double at = std::floor((s.x[i] - xr.lo) / span * width);
+    const long c = static_cast<long>(std::clamp(at, -1.0, static_cast<double>(width)));
+    if (open && c != column) flush();
+    if (!open) {
+      open = true;
+      column = c;
+      first = low = high = i;
+    }
+    if (s.y[i] < s.y[low]) low = i;
+    if (s.y[i] > s.y[high]) high = i;
+    last = i;
+  }
+  flush();
+  s.x = std::move(x);
+  s.y = std::move(y);
 }
 
 void check_size(int width, int height) {
@@ -639,6 +725,7 @@ py::bytes plot_png(const py::list& series, const std::string& title, const std::
   };
   panel.xlim = range(0, xlim);
   panel.ylim = range(1, ylim);
+  for (plot::Series& s : panel.series) thin_series(s, panel.xlim, width);
   // Checked before anything is drawn: a range of no usable span is an error of the caller's.
   const auto shown = [](double v) {
     char buf[32];
@@ -722,6 +809,13 @@ py::list run_many(const std::vector<CaseInput>& cases, int jobs, py::object prog
     std::optional<batch::OrderedRuns> ordered;
     {
       py::gil_scoped_release unlocked;
+      // Fonts are set up while threads and memory are still free, so that a figure drawn
+      // after the runs needs no thread of its own; refused, the figure says why when asked.
+      try {
+        plot::prepare_text();
+      } catch (const std::system_error&) {
+        // figure_png and plot_png report it when a figure is asked for
+      }
       ordered.emplace(rows, jobs, false, true);
     }
     // Threads the system refuses: the process's limit on threads (ulimit -u) or on address

@@ -1,8 +1,11 @@
 // MainApplication: builds the root window, its menu bar, the list of pages, icon and theme.
 #include "ui/app.hpp"
 
+#include <tk.h>
+
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "platform/image.hpp"
@@ -43,26 +46,53 @@ MainApplication::MainApplication(tcl::Interp& interp, ShellSettings settings)
     : interp_(interp),
       settings_(std::move(settings)),
       icon_path_(std::filesystem::absolute(settings_.asset_dir / "orvelicon.ico")),
-      show_cmd_(interp, "show_frame", [this](tcl::Args args) {
-        int page = 0;
-        if (args.size() != 1 || Tcl_GetIntFromObj(interp_.get(), args[0], &page) != TCL_OK)
-          throw tcl::Error("show_frame needs a page number");
-        show_frame(page == kShowLegal     ? PageKind::LegalInformation
-                   : page == kShowInsight ? PageKind::DesignInsight
-                   : page == kShowExplore ? PageKind::Explore
-                                          : PageKind::Simulation);
-        return std::string();
-      }),
-      choose_folder_cmd_(interp, "choose_results_folder", [this](tcl::Args) {
-        choose_results_folder();
+      show_cmd_(
+          interp, "show_frame",
+          [this](tcl::Args args) {
+            int page = 0;
+            if (args.size() != 1 || Tcl_GetIntFromObj(interp_.get(), args[0], &page) != TCL_OK)
+              throw tcl::Error("show_frame needs a page number");
+            show_frame(page == kShowLegal     ? PageKind::LegalInformation
+                       : page == kShowInsight ? PageKind::DesignInsight
+                       : page == kShowExplore ? PageKind::Explore
+                                              : PageKind::Simulation);
+            return std::string();
+          }),
+      choose_folder_cmd_(interp, "choose_results_folder",
+                         [this](tcl::Args) {
+                           choose_results_folder();
+                           return std::string();
+                         }),
+      own_class_cmd_(interp, "own_class", [this](tcl::Args args) {
+        if (args.size() != 1) throw tcl::Error("own_class needs a window");
+        Tk_Window main = Tk_MainWindow(interp_.get());
+        Tk_Window dialog = Tk_NameToWindow(interp_.get(), Tcl_GetString(args[0]), main);
+        if (dialog == nullptr) throw tcl::Error(Tcl_GetStringResult(interp_.get()));
+        const std::string_view current = Tk_Class(dialog);
+        if (Tk_IsTopLevel(dialog) && (current == "Dialog" || current == "TkFDialog" ||
+                                      current == "TkChooseDir" || current == "TkColorDialog"))
+          Tk_SetClass(dialog, Tk_Class(main));
         return std::string();
       }) {
   try {
+    own_dialog_class();
     build();
   } catch (...) {
     teardown();
     throw;
   }
+}
+
+// Tk's own dialogs (message boxes, the file and folder choosers) are made with classes of their
+// own, and a desktop groups windows by class: each is given the program's class as Tk places
+// it on the screen, once its widgets have taken their options and before it is shown.
+void MainApplication::own_dialog_class() {
+  if (interp_.call({"info", "commands", "::velmora::tk_place_window"}).empty()) {
+    interp_.call({"namespace", "eval", "::velmora", ""});
+    interp_.call({"rename", "::tk::PlaceWindow", "::velmora::tk_place_window"});
+  }
+  interp_.call({"proc", "::tk::PlaceWindow", "w args",
+                own_class_cmd_.name() + " $w\n::velmora::tk_place_window $w {*}$args"});
 }
 
 void MainApplication::build() {
@@ -167,6 +197,11 @@ void MainApplication::teardown() noexcept {
     interp_.call({"bind", ".", "<F3>", ""});
     interp_.call({"bind", ".", "<F4>", ""});
     interp_.call({".", "configure", "-menu", ""});
+    // Tk places its dialogs itself again: the command the wrapper called goes with this object.
+    if (!interp_.call({"info", "commands", "::velmora::tk_place_window"}).empty()) {
+      interp_.call({"rename", "::tk::PlaceWindow", ""});
+      interp_.call({"rename", "::velmora::tk_place_window", "::tk::PlaceWindow"});
+    }
     for (const std::string& w : {menubar_, container_})
       if (!w.empty() && interp_.call({"winfo", "exists", w}) == "1") interp_.call({"destroy", w});
     for (const std::string& image : icon_images_) interp_.call({"image", "delete", image});

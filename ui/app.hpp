@@ -96,6 +96,7 @@ class MainApplication {
   ExplorePage& explore_page() { return *explore_page_; }
 
  private:
+  void own_dialog_class();
   void build();
   void teardown() noexcept;
   void build_menu();
@@ -115,6 +116,7 @@ class MainApplication {
   PageKind current_ = PageKind::Simulation;
   tcl::Command show_cmd_;
   tcl::Command choose_folder_cmd_;
+  tcl::Command own_class_cmd_;  // gives Tk's own dialogs the program's window class
   std::unique_ptr<SimulationPage> simulation_page_;
   std::unique_ptr<LegalInformationPage> legal_page_;
   std::unique_ptr<DesignInsightPage> design_insight_page_;

@@ -20,10 +20,8 @@ constexpr const char* kStdLibraryAddress = "https://gcc.gnu.org/onlinedocs/libst
 constexpr const char* kStdLibraryLicenceAddress =
     "https://www.gnu.org/licenses/gcc-exception-3.1.html";
 
-constexpr std::array<Library, 12> kLinkedLibraries{{
+constexpr std::array<Library, 11> kLinkedLibraries{{
     {"Tcl/Tk", "Tcl/Tk licence (BSD-style)", "https://www.tcl.tk/software/tcltk/license.html"},
-    {"cminpack", "MINPACK licence (BSD-like)",
-     "https://github.com/devernay/cminpack/blob/master/CopyrightMINPACK.txt"},
     {"GNU Scientific Library (GSL)", "GNU GPL version 3 or later",
      "https://www.gnu.org/software/gsl/"},
     {"Cairo", "GNU LGPL version 2.1 or Mozilla Public License 1.1",
@@ -92,6 +90,16 @@ LegalText make_legal_text() {
     add(std::to_string(++number) + ". " + lib.name + " - " + lib.licence + " " + cite(lib.address) +
         "\n");
   }
+  add(" \n");
+
+  // The MINPACK licence asks for this acknowledgement in the documentation of what holds its
+  // code; the solver is a translation of hybrd, not a library linked in.
+  add("Translated code:\n", "heading_translated_code");
+  add("The equation solver is a C++ translation of hybrd from MINPACK (Argonne National "
+      "Laboratory), under the MINPACK licence " +
+      cite("https://www.netlib.org/minpack/disclaimer") +
+      ". This product includes software developed by the University of Chicago, as Operator "
+      "of Argonne National Laboratory.\n");
   add(" \n");
 
   for (std::size_t i = 0; i < addresses.size(); ++i) {

@@ -2,9 +2,11 @@
 // window is closed. --help and --version answer without a display.
 #include <exception>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
+#include "column/case_check.hpp"
 #include "platform/monitors.hpp"
 #include "platform/paths.hpp"
 #include "thermo/numerics.hpp"
@@ -45,14 +47,16 @@ int main(int argc, char** argv) {
       std::cout << "velmora " << VELMORA_VERSION << '\n';
       return 0;
     }
-    std::cerr << "velmora: unknown argument \"" << arg << "\"\n\n" << kUsage;
+    std::cerr << "velmora: unknown argument \"" << velmora::echo_text(arg) << "\"\n\n" << kUsage;
     return 2;
   }
   velmora::quiet_integration_errors();
   try {
     const auto widths = velmora::monitor_widths();
     velmora::ShellSettings settings;
-    settings.scaling_factor = velmora::scaling_factor_for(widths, std::cout);
+    // The note on the scaling waits for the display: without one, the error comes alone.
+    std::ostringstream scaling_note;
+    settings.scaling_factor = velmora::scaling_factor_for(widths, scaling_note);
     settings.picture_scaling_factor = 1.0;
     settings.asset_dir = velmora::default_asset_dir();
     const auto home = velmora::home_folder();
@@ -60,6 +64,7 @@ int main(int argc, char** argv) {
 
     // The application's name gives every window the class the launcher names ("Velmora").
     velmora::tcl::Interp interp(argv[0], "velmora");
+    std::cout << scaling_note.str();
     velmora::MainApplication app(interp, settings);
     // Results go where the user chose, beside a portable copy (or its application bundle), or
     // into the user's documents for an installed one; else to the first place that can be
@@ -68,7 +73,11 @@ int main(int argc, char** argv) {
     interp.main_loop();
   } catch (const std::exception& e) {
     // Missing assets and a display that cannot be opened stop the program here.
-    std::cerr << e.what() << '\n';
+    const std::string what = e.what();
+    std::cerr << "velmora: " << velmora::echo_text(what, 4096) << '\n';
+    if (what.find("display") != std::string::npos)
+      std::cerr << "(the window needs a graphical display, named by DISPLAY; velmora-batch runs "
+                   "without one)\n";
     return 1;
   }
   return 0;

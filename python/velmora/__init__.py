@@ -399,8 +399,10 @@ def run_many(cases, jobs=1, *, progress=False, stages=False, pass_through=None):
     """
     jobs = _jobs(jobs)
     kept = _pass_through(pass_through)
-    pandas = _sys.modules.get("pandas")
-    is_frame = pandas is not None and isinstance(cases, pandas.DataFrame)
+    # pandas only when the caller has it: a module another thread is still importing has no
+    # DataFrame yet, and a frame cannot have come from it.
+    frame_type = getattr(_sys.modules.get("pandas"), "DataFrame", None)
+    is_frame = isinstance(frame_type, type) and isinstance(cases, frame_type)
     if is_frame:
         _check_names(cases.columns, "column", kept)
         missing = [name for name in kept if name not in cases.columns]

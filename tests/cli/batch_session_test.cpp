@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ TEST(ResultsSession, TheWorkbookIsWrittenWhenDueAndAtTheEnd) {
   }
 }
 
-// A run past the workbook's last block still has its picture, and says why it has no block.
+// A run past the workbook's last block says why it has no block, and leaves no picture that the
+// next --append would count on from.
 TEST(ResultsSession, ARunPastTheLastBlockSaysTheWorkbookIsFull) {
   const testing::TempDir dir("velmora_session");
   const std::string folder = results_folder(dir.path().string(), "Data");
@@ -71,7 +73,7 @@ TEST(ResultsSession, ARunPastTheLastBlockSaysTheWorkbookIsFull) {
   bool pictured = false;
   const auto statuses = session->add_run(
       kWorkbookBlocks, [&](const std::string&) { pictured = true; }, one_tray_tables(), 0.5);
-  EXPECT_TRUE(pictured);
+  EXPECT_FALSE(pictured);
   ASSERT_FALSE(statuses.empty());
   EXPECT_EQ(
       statuses.back().text.rfind("Workbook Full, Numerical Result for Run 2049 Not Saved!", 0), 0u)
@@ -106,6 +108,132 @@ TEST(PictureNumbers, OnlyThisNamesPicturesCountAndOnesPastTheBlocksAreNamed) {
   found = picture_numbers((dir.path() / "missing").string(), "Data");
   EXPECT_EQ(found.highest, 0);
   EXPECT_EQ(found.beyond, "");
+}
+
+// A folder whose workbook cannot take the next block as the user expects is refused when the
+// session starts, before anything is written: full (a cell in its last column, or picture
+// 2048), merged cells where the blocks go, or made read-only by its owner.
+TEST(ResultsSession, AWorkbookThatCannotTakeTheNextBlockIsRefusedAtTheStart) {
+  const testing::TempDir dir("velmora_session");
+  const struct {
+    const char* what;
+    std::function<void(const std::string& folder, const fs::path& book)> make;
+    const char* said;
+  } cases[] = {
+      {"a cell in column XFD",
+       [](const std::string&, const fs::path& book) {
+         auto created = xlsx::Workbook::create(kResultsSheet);
+         created.set_number(kResultsSheet, 0, 16383, 1);
+         created.save(book);
+       },
+       "Workbook Full: "},
+      {"picture 2048 and no workbook",
+       [](const std::string& folder, const fs::path& book) {
+         std::ofstream(graph_picture_path(folder, "Data", 2048)) << "picture";
+         fs::remove(book);
+       },
+       "Workbook Full: "},
+      {"merged cells over the next block",
+       [](const std::string&, const fs::path& book) {
+         testing::run_python(book.parent_path(),
+                             "import sys\nfrom openpyxl import Workbook\nwb = Workbook()\n"
+                             "ws = wb.active\nws.title = 'Result'\nws['A1'] = 1\n"
+                             "ws.merge_cells('H1:J3')\nwb.save(sys.argv[1])\n",
+                             {book.string()});
+       },
+       "the merged cells H1:J3 of sheet Result cover the columns of the next runs' blocks"},
+      {"a read-only workbook",
+       [](const std::string&, const fs::path& book) {
+         auto created = xlsx::Workbook::create(kResultsSheet);
+         created.set_number(kResultsSheet, 0, 0, 1);
+         created.save(book);
+         fs::permissions(book, fs::perms::owner_read | fs::perms::group_read);
+       },
+       " is read-only (make it writable, chmod u+w"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = results_folder(dir.path().string(), "Data");
+    const fs::path book = workbook_path(folder, "Data");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    c.make(folder, book);
+    const std::string before = fs::exists(book) ? testing::bytes_of(book) : "";
+    std::string problem;
+    const auto session =
+        ResultsSession::start(folder, "Data", true, std::chrono::hours(1), problem);
+    EXPECT_FALSE(session);
+    EXPECT_NE(problem.find(c.said), std::string::npos) << problem;
+    EXPECT_NE(problem.find("another --name)"), std::string::npos) << problem;
+    EXPECT_EQ(fs::exists(book) ? testing::bytes_of(book) : "", before);
+    EXPECT_FALSE(fs::exists(graph_picture_path(folder, "Data", 2049)));
+  }
+}
+
+// The workbook held in memory is never written over a file that changed since the session
+// read or wrote it (a sheet a user added while the runs went on): the change is named, the
+// file stays as the other program left it.
+TEST(ResultsSession, AWorkbookChangedFromOutsideIsNotWrittenOver) {
+  const testing::TempDir dir("velmora_session");
+  const struct {
+    const char* what;
+    bool append;  // the session reads an earlier workbook first
+    std::function<void(const fs::path& book)> change;
+    const char* said;
+  } cases[] = {
+      {"edited in place", true,
+       [](const fs::path& book) { std::ofstream(book, std::ios::app) << "a user's edit"; },
+       "another program changed it"},
+      {"saved anew by a spreadsheet program", true,
+       [](const fs::path& book) {
+         auto other = xlsx::Workbook::open(book);
+         other.set_text(kResultsSheet, 40, 0, "a user's note");
+         other.save(book);
+       },
+       "another file took its place"},
+      {"removed", true, [](const fs::path& book) { fs::remove(book); }, "it was removed"},
+      {"made by another program before the first write", false,
+       [](const fs::path& book) { xlsx::Workbook::create("Notes").save(book); },
+       "another program created it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = results_folder(dir.path().string(), "Data");
+    const fs::path book = workbook_path(folder, "Data");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (c.append) {
+      auto earlier = xlsx::Workbook::create(kResultsSheet);
+      earlier.set_number(kResultsSheet, 0, 0, 1);
+      earlier.save(book);
+    }
+    std::string problem;
+    auto session = ResultsSession::start(folder, "Data", c.append,
+                                         ResultsSession::Clock::duration::zero(), problem);
+    ASSERT_TRUE(session) << problem;
+    int counter = session->first_run_counter();
+    if (c.append) {
+      session->add_run(
+          counter++, [](const std::string&) {}, one_tray_tables(), 0.5);
+      session->save_if_due();  // the session's own write: no change yet
+      EXPECT_EQ(session->outside_change(), "");
+    }
+    session->add_run(
+        counter++, [](const std::string&) {}, one_tray_tables(), 0.5);
+    c.change(book);
+    const std::string changed = fs::exists(book) ? testing::bytes_of(book) : "";
+    session->save_if_due();
+    EXPECT_EQ(session->outside_change(), c.said);
+    const auto lost = session->finish();
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_NE(lost[0].text.find(book.string() + " changed while the runs went on (" + c.said),
+              std::string::npos)
+        << lost[0].text;
+    EXPECT_NE(lost[0].text.find("the blocks of run " + std::to_string(counter) + " are not in it"),
+              std::string::npos)
+        << lost[0].text;
+    EXPECT_EQ(fs::exists(book) ? testing::bytes_of(book) : "", changed);
+  }
 }
 
 // The batch session's workbook on a full disk says what the window says.

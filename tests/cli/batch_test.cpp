@@ -237,7 +237,10 @@ TEST(Batch, ResultFilesAndTheFolderCheck) {
   // A second invocation meets the folder of the first.
   r = run({"-", "--quiet", "--out", base.string(), "--name", "Trial-1"}, two_runs);
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("Folder Already Exists!\n Please Re-enter Simulation File Name!"),
+  // The message names the program, the folder and the ways on.
+  EXPECT_NE(r.err.find("velmora-batch: the results folder " + folder.string() +
+                       "/ exists already; nothing was written (--append continues it, "
+                       "--overwrite replaces it"),
             std::string::npos)
       << r.err;
   EXPECT_TRUE(fs::exists(folder / "Velmora_Trial-1_Graph_Run2.png")) << "nothing removed";
@@ -376,7 +379,7 @@ TEST(Batch, RefusalsTouchNothing) {
        good,
        {cf, "--out", out, "--json", js},
        false,
-       "Folder Already Exists!"},
+       "exists already; nothing was written"},
       {"another session holds the folder",
        good,
        {cf, "--out", out, "--overwrite", "--json", js},
@@ -416,8 +419,9 @@ TEST(Batch, RefusalsTouchNothing) {
   EXPECT_EQ(nlohmann::json::parse(testing::bytes_of(json))["run"], 1);
 }
 
-// A JSON file named as a results folder's workbook, picture or lock, of this invocation's
-// folder or another's, straight or through a link, is refused before anything is written.
+// A JSON file named as a results folder's workbook, picture (of any format) or lock, of this
+// invocation's folder or another's, straight or through a link, is refused before anything is
+// written.
 TEST(Batch, JsonNeverTakesTheNameOfAResultsFile) {
   const testing::TempDir dir("velmora_batch");
   const fs::path base = dir.path();
@@ -442,18 +446,26 @@ TEST(Batch, JsonNeverTakesTheNameOfAResultsFile) {
            .string(),
        book, false},
       {"the phase diagram into the workbook", book, book, true},
+      {"this folder's vector picture", mine + "Velmora_J_Graph_Run1.svg",
+       mine + "Velmora_J_Graph_Run1.svg", false},
+      {"the phase diagram into a PDF picture", other + "Velmora_Other_Graph_Run12.pdf",
+       other + "Velmora_Other_Graph_Run12.pdf", true},
+      {"a picture's temporary", mine + ".Velmora_J_Graph_Run1.svg.velmora-1-0.tmp",
+       mine + ".Velmora_J_Graph_Run1.svg.velmora-1-0.tmp", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(base / "Results");
     fs::remove(link);
     std::ofstream(base / "cases.csv") << good;
-    ASSERT_EQ(
-        run({(base / "cases.csv").string(), "--quiet", "--out", base.string(), "--name", "J"}, "")
-            .status,
-        0);
+    ASSERT_EQ(run({(base / "cases.csv").string(), "--quiet", "--out", base.string(), "--name", "J",
+                   "--figure-format", "svg"},
+                  "")
+                  .status,
+              0);
     fs::create_directories(other);
-    for (const std::string& f : {graph_picture_path(other, "Other", 12), results_lock_path(other)})
+    for (const std::string& f : {graph_picture_path(other, "Other", 12), results_lock_path(other),
+                                 other + "Velmora_Other_Graph_Run12.pdf"})
       std::ofstream(f) << "other session's";
     fs::create_symlink(book, link);
     const std::string before = testing::bytes_of(c.target);
@@ -466,6 +478,7 @@ TEST(Batch, JsonNeverTakesTheNameOfAResultsFile) {
     EXPECT_NE(r.err.find("--json " + c.json + " is "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(fs::weakly_canonical(c.target).string()), std::string::npos) << r.err;
     EXPECT_EQ(testing::bytes_of(c.target), before);
+    EXPECT_EQ(testing::bytes_of(mine + "Velmora_J_Graph_Run1.svg").substr(0, 5), "<?xml");
     EXPECT_FALSE(fs::exists(graph_picture_path(mine, "J", 2))) << "no run was made";
   }
 }
@@ -508,6 +521,65 @@ TEST(Batch, ThreadsTheSystemRefusesEndInAMessage) {
   EXPECT_EQ(runs, 3);
 }
 
+// Limits on threads (ulimit -u) or address space (ulimit -v) with result files written end in
+// a message and status 1, never in a signal: fonts are set up before the workers start, and a
+// picture that cannot be drawn says so while the workbook is still written.
+TEST(Batch, ProcessLimitsWithFilesWrittenEndInAMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  const struct {
+    const char* what;
+    int resource;
+    const char* jobs;
+    std::vector<std::string> said;
+  } cases[] = {
+      // One process for the user: no thread at all can start. The limit does not bind root,
+      // so the child first becomes an unprivileged user.
+      {"ulimit -u",
+       RLIMIT_NPROC,
+       "2",
+       {"cannot set up the text of pictures", "worker threads could be started",
+        "System Limit Reached, Graphical Result for Run 1 Not Saved!"}},
+      {"ulimit -v", RLIMIT_AS, "1024", {"worker threads could be started"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::TempDir dir("velmora_limits");
+    fs::permissions(dir.path(), fs::perms::all);
+    const fs::path err_file = dir.path() / "err.txt";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (c.resource == RLIMIT_NPROC) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+        const rlimit one{1, 1};
+        ::setrlimit(RLIMIT_NPROC, &one);
+      } else {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (256u << 20);
+        const rlimit limit{room, room};
+        ::setrlimit(RLIMIT_AS, &limit);
+      }
+      std::istringstream in(std::string(kHeader) + kGoodRow + kGoodRow + kGoodRow);
+      std::ostringstream out, err;
+      const int status = static_cast<int>(run_batch(
+          {"-", "--quiet", "--jobs", c.jobs, "--out", dir.path().string()}, in, out, err));
+      std::ofstream(err_file) << err.str();
+      ::_exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    const std::string err = testing::bytes_of(err_file);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    for (const std::string& part : c.said) EXPECT_NE(err.find(part), std::string::npos) << err;
+    const std::string folder = results_folder(dir.path().string(), "Data");
+    EXPECT_TRUE(fs::exists(workbook_path(folder, "Data"))) << err;
+  }
+}
+
 // Two invocations started together on one results folder: one writes all its runs, the
 // other is refused and writes nothing.
 TEST(Batch, TwoWritersOneFolder) {
@@ -529,7 +601,7 @@ TEST(Batch, TwoWritersOneFolder) {
   EXPECT_EQ(std::min(statuses[0], statuses[1]), 0) << said;
   EXPECT_EQ(std::max(statuses[0], statuses[1]), 2) << said;
   EXPECT_TRUE(said.find("in use by another session") != std::string::npos ||
-              said.find("Folder Already Exists!") != std::string::npos)
+              said.find("exists already") != std::string::npos)
       << said;
 
   const fs::path folder = dir.path() / "Results" / "Velmora_Same";
@@ -736,7 +808,8 @@ TEST(Batch, TheJsonFileSurvivesAndEveryWriteIsChecked) {
 }
 
 // Before any run: a results folder that is a link, a picture numbered past the workbook's
-// blocks and a workbook with a duplicated entry are refused, and nothing is written.
+// blocks, a full workbook and a workbook with a duplicated entry are refused, and nothing is
+// written.
 TEST(Batch, AppendRefusesWhatItCannotContinue) {
   namespace fs = std::filesystem;
   const testing::TempDir dir("velmora_refuse");
@@ -776,12 +849,16 @@ TEST(Batch, AppendRefusesWhatItCannotContinue) {
     EXPECT_EQ(files_in(folder), before);
     fs::remove(stray);
   }
-  std::ofstream(folder / "Velmora_Data_Graph_Run2048.png") << "x";  // the last block: fine
+  // The last block taken: the workbook is full, refused before a picture is written.
+  std::ofstream(folder / "Velmora_Data_Graph_Run2048.png") << "x";
+  const auto before_full = files_in(folder);
   r = run(append, one);
-  EXPECT_EQ(r.status, 1) << "the workbook is full";
-  EXPECT_NE(r.err.find("Workbook Full, Numerical Result for Run 2049"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 2) << "the workbook is full";
+  EXPECT_NE(r.err.find("Workbook Full: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(continue under another --name); nothing was written"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(files_in(folder), before_full);
   fs::remove(folder / "Velmora_Data_Graph_Run2048.png");
-  fs::remove(folder / "Velmora_Data_Graph_Run2049.png");
 
   const fs::path book = folder / "Velmora_Data_Results.xlsx";
   testing::run_python(dir.path(), R"py(

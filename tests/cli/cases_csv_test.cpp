@@ -25,6 +25,10 @@ TEST(CasesCsv, MalformedFilesAreRefusedWithAMessage) {
       {"unterminated quote", std::string(kHeader) + "\"Ethanol-Water System,Lab", "never closed",
        true},
       {"text after a closing quote", std::string(kHeader) + "\"a\"b,", "closing quote", true},
+      // A spreadsheet program's "Unicode text": one message, never a note per column.
+      {"UTF-16 with its mark", std::string("\xFF\xFEs\0y\0s\0,\0m\0\n\0", 14),
+       "the file is UTF-16 or UTF-32 text, not UTF-8: save it as CSV in UTF-8", true},
+      {"UTF-16 without a mark", std::string("s\0y\0s\0,\0m\0\n\0", 12), "holds zero bytes", true},
       {"too few values", std::string(kHeader) + "Ethanol-Water System,Lab Simulation,45\n",
        "3 values for 9 columns", false},
       {"too many values",

@@ -122,6 +122,22 @@ TEST(CaseCheck, QuotedTextsAreEscapedAndCut) {
       // "é" is two bytes: a cut between them moves before the character.
       {"abc\xC3\xA9xyz", 4, "abc... (8 bytes)"},
       {"abc\xC3\xA9xyz", 5, "abc\xC3\xA9... (8 bytes)"},
+      // Bytes that are not UTF-8 (a lone continuation, a cut character, an overlong form, a
+      // UTF-16 text's zero bytes) reach no terminal as they are.
+      {"a\x80"
+       "b\xC3",
+       40, "a\\x80b\\xc3"},
+      {"\xC0\xAF", 40, "\\xc0\\xaf"},
+      {std::string("m\0o", 3), 40, "m\\x00o"},
+      // Characters that turn a line around or hide in it are named by their code point.
+      {"evil\xE2\x80\xAE"
+       "fdp.exe",
+       40, "evil\\u202efdp.exe"},
+      {"\xC2\x9B"
+       "31m",
+       40, "\\u009b31m"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x99\x82", 40,
+       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x99\x82"},
   };
   for (const auto& c : cases) EXPECT_EQ(echo_text(c.text, c.shown), c.echoed) << c.text;
 }

@@ -684,6 +684,29 @@ TEST_F(ResultFiles, YesRemovesNothingThroughALinkAnotherUserPlaced) {
   EXPECT_FALSE(fs::exists(own_results / "Results" / "Velmora_Data"));
 }
 
+// Another user's link in the folder's own place (in a shared folder with the sticky bit only
+// its owner may remove it) is named as what it is, not as a file some program holds.
+TEST_F(ResultFiles, AnotherUsersLinkInTheFoldersPlaceIsNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  const fs::path elsewhere = base.path() / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "precious.txt") << "keep";
+  fs::create_directories(base.path() / "Results");
+  const fs::path link = fs::path(folder).parent_path();
+  fs::create_directory_symlink(elsewhere, link);
+  ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+  const FolderCheck check = folder_check(folder, 0, [](const auto&, const auto&) { return true; });
+  EXPECT_FALSE(check.go);
+  ASSERT_TRUE(check.status.has_value());
+  EXPECT_EQ(check.status->text,
+            "Folder Not Removed: It Is Another User's Link!\n Please Choose Another Simulation "
+            "Name or Results Folder!");
+  EXPECT_EQ(check.status->reason,
+            link.string() + " is a symbolic link that belongs to another user");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(bytes_of(elsewhere / "precious.txt"), "keep");
+}
+
 TEST_F(ResultFiles, YesRemovesALinkInTheFoldersPlaceNeverWhatItPointsTo) {
   const fs::path elsewhere = base.path() / "elsewhere";
   fs::create_directories(elsewhere);

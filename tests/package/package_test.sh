@@ -9,9 +9,11 @@ set -euo pipefail
 step="$1"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# the_deb DIR [PACKAGE]: the package's .deb in DIR (velmora, or velmora-batch).
 the_deb() {
-  local debs=("$1"/velmora_*_amd64.deb)
-  [[ -f "${debs[0]}" ]] || fail "no velmora_*_amd64.deb in $1"
+  local name="${2:-velmora}"
+  local debs=("$1"/"$name"_*_amd64.deb)
+  [[ -f "${debs[0]}" ]] || fail "no ${name}_*_amd64.deb in $1"
   echo "${debs[0]}"
 }
 
@@ -26,21 +28,26 @@ build)
   cpack --config "$build_dir/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
     { cat "$out/cpack.log"; fail "cpack"; }
   the_deb "$out" >/dev/null
+  the_deb "$out" velmora-batch >/dev/null
   ;;
 
 checks)
   deb="$(the_deb "$2")"
+  batch_deb="$(the_deb "$2" velmora-batch)"
   version="$(dpkg-deb -f "$deb" Version)"
   [[ "$(basename "$deb")" == "velmora_${version}_amd64.deb" ]] || fail "file name $(basename "$deb")"
-  listing="$(dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|')"
+  [[ "$(basename "$batch_deb")" == "velmora-batch_${version}_amd64.deb" ]] ||
+    fail "file name $(basename "$batch_deb")"
+  listing_of() { dpkg-deb -c "$1" | awk '{print $NF}' | sed 's|^\./|/|'; }
+  listing="$(listing_of "$deb")"
+  batch_listing="$(listing_of "$batch_deb")"
   expected=(
-    /usr/bin/velmora /usr/bin/velmora-batch
+    /usr/bin/velmora
     /usr/share/velmora/orvelicon.ico /usr/share/velmora/azure.tcl
     /usr/share/velmora/distillation_column_t1T.png
     /usr/share/applications/org.velmora.velmora.desktop
     /usr/share/metainfo/org.velmora.velmora.metainfo.xml
-    /usr/share/doc/velmora/examples/defaults.csv
-    /usr/share/man/man1/velmora.1.gz /usr/share/man/man1/velmora-batch.1.gz
+    /usr/share/man/man1/velmora.1.gz
     /usr/share/doc/velmora/copyright /usr/share/doc/velmora/changelog.gz
   )
   for side in 16 24 32 48 64 128 256; do
@@ -49,13 +56,31 @@ checks)
   for f in "${expected[@]}"; do
     grep -qxF "$f" <<<"$listing" || fail "the package lacks $f"
   done
+  for f in /usr/bin/velmora-batch /usr/share/man/man1/velmora-batch.1.gz \
+    /usr/share/doc/velmora-batch/examples/defaults.csv \
+    /usr/share/doc/velmora-batch/copyright /usr/share/doc/velmora-batch/changelog.gz; do
+    grep -qxF "$f" <<<"$batch_listing" || fail "velmora-batch lacks $f"
+  done
+  # Each file in one package only.
+  both="$(comm -12 <(grep -v '/$' <<<"$listing" | sort) <(grep -v '/$' <<<"$batch_listing" | sort))"
+  [[ -z "$both" ]] || fail "in both packages: $both"
   # Nothing of the portable layout or the build tree slips in.
-  if grep -vE '^/usr/(bin|share)/' <<<"$listing" | grep -vxE '/|/usr/'; then
+  if grep -vE '^/usr/(bin|share)/' <<<"$listing$batch_listing" | grep -vxE '/|/usr/'; then
     fail "files outside /usr/bin and /usr/share"
   fi
+  has() { [[ ",$1," == *", $2"[\ ,]* || "$1" == "$2"[\ ,]* ]]; }
   depends="$(dpkg-deb -f "$deb" Depends)"
-  for d in libtk8.6 libtcl8.6 libcairo2 fonts-liberation fonts-dejavu-core xdg-utils; do
-    [[ ",$depends," == *", $d"[\ ,]* || "$depends" == "$d"[\ ,]* ]] || fail "Depends lacks $d: $depends"
+  for d in libtk8.6 libtcl8.6 libcairo2 fonts-liberation fonts-dejavu-core; do
+    has "$depends" "$d" || fail "Depends lacks $d: $depends"
+  done
+  has "$(dpkg-deb -f "$deb" Recommends)" xdg-utils || fail "xdg-utils is not recommended"
+  # A server without a display takes the batch tool without the window's toolkit.
+  batch_depends="$(dpkg-deb -f "$batch_deb" Depends)"
+  for d in libcairo2 fonts-dejavu-core; do
+    has "$batch_depends" "$d" || fail "velmora-batch's Depends lack $d: $batch_depends"
+  done
+  for d in libtk8.6 libtcl8.6 libxrandr2 xdg-utils fonts-liberation; do
+    has "$batch_depends" "$d" && fail "velmora-batch depends on $d: $batch_depends"
   done
 
   root="$(mktemp -d)"
@@ -80,14 +105,16 @@ checks)
   grep -q 'error:' <<<"$out" && fail "desktop-file-validate"
   appstreamcli validate --no-net "$metainfo" ||
     fail "appstreamcli validate"
+  dpkg-deb -x "$batch_deb" "$root"
   zcat "$root/usr/share/man/man1/velmora-batch.1.gz" | grep -q '^\.SH EXIT STATUS' || fail "manual page"
+  grep -q 'StartupNotify=false' "$desktop" || fail "start-up notification promised"
   grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     "$root/usr/share/doc/velmora/copyright" || fail "copyright format"
-  out="$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)"
+  out="$(lintian --tag-display-limit 0 "$deb" "$batch_deb" 2>&1 | grep -v 'running with root privileges' || true)"
   echo "$out"
   grep -q '^E: ' <<<"$out" && fail "lintian reports errors"
   grep -E 'hardening-no-|binary-has-unneeded-rpath' <<<"$out" && fail "lintian: hardening"
-  echo "package checks passed: $(basename "$deb")"
+  echo "package checks passed: $(basename "$deb") $(basename "$batch_deb")"
   ;;
 
 runs)
@@ -102,6 +129,7 @@ runs)
   chmod 755 "$work"
   mkdir "$work/root" "$work/home"
   dpkg-deb -x "$deb" "$work/root"
+  dpkg-deb -x "$(the_deb "$2" velmora-batch)" "$work/root"
   chown "$user" "$work/home"
   as_user() {
     runuser -u "$user" -- env -i PATH=/usr/bin:/bin HOME="$work/home" LANG=C.UTF-8 "$@"
@@ -114,7 +142,7 @@ runs)
   done
 
   # The batch keeps its rule: results under the current folder.
-  cp "$prefix/share/doc/velmora/examples/defaults.csv" "$work/home/cases.csv"
+  cp "$prefix/share/doc/velmora-batch/examples/defaults.csv" "$work/home/cases.csv"
   as_user mkdir "$work/home/class"
   (cd "$work/home/class" && as_user "$prefix/bin/velmora-batch" ../cases.csv --name Pkg --quiet) ||
     fail "velmora-batch"

@@ -164,9 +164,9 @@ TEST(Paths, InstalledCopySavesUnderTheDocumentsFolder) {
   const ScopedEnv home_env("HOME", home.string());
   const ScopedEnv config_env("XDG_CONFIG_HOME", (root / "config").string());
 
-  // No user-dirs.dirs: ~/Documents, made when missing.
+  // No user-dirs.dirs: ~/Documents, made by the first run saved, not by asking where.
   EXPECT_EQ(results_base_folder(exe), (home / "Documents/Velmora/").string());
-  EXPECT_TRUE(fs::is_directory(home / "Documents"));
+  EXPECT_FALSE(fs::exists(home / "Documents"));
 
   // The user's own documents folder (xdg-user-dir and the file agree).
   fs::create_directories(root / "config");
@@ -200,6 +200,7 @@ TEST(Paths, TheWindowSavesInTheFirstFolderItCanWrite) {
   EXPECT_EQ(where.base, (home / "Documents/Velmora/").string());
   EXPECT_TRUE(where.writable);
   EXPECT_TRUE(where.passed_over.empty());
+  EXPECT_FALSE(fs::exists(home / "Documents")) << "a window with no run makes no folder";
 
   // Documents that cannot be written (here: a file where a folder should be), then a home
   // folder that cannot take "Velmora/" either.

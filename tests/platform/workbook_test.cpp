@@ -8,17 +8,19 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -634,6 +636,103 @@ TEST(Workbook, ALargeSheetIsEditedInLittleMoreMemoryThanItsXml) {
       "print(rows[0][:3], rows[1][:3], ws.max_row)\n",
       {path.string()});
   EXPECT_EQ(check, "(1.25, 'stage 1', 0.5) (2.25, 'stage 2', 1.5) 900000\n");
+}
+
+// Puts the sheet XML of a file into the package, as another program might have left it.
+constexpr const char* kSheetFileWriter = R"PY(
+import sys, zipfile
+path, sheet = sys.argv[1], open(sys.argv[2], "rb").read()
+with zipfile.ZipFile(path) as z:
+    parts = {n: z.read(n) for n in z.namelist()}
+parts["xl/worksheets/sheet1.xml"] = sheet
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    for n, b in parts.items():
+        z.writestr(n, b)
+)PY";
+
+// Reading and writing a sheet is linear in its size whatever fills it: a sheet of twice the
+// markup of one kind takes at most about 2.5 times as long to open, edit and save. (Each
+// kind once took time growing with the square of its count: a small file, hours of work.)
+TEST(Workbook, HostileMarkupCostsTimeInProportionToItsSize) {
+  TempDir dir;
+  const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const auto repeat = [](int n, const auto& piece) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += piece(k);
+    return out;
+  };
+  const struct {
+    const char* what;
+    int n;  // the smaller count; the larger is twice it
+    std::function<std::string(int)> sheet;
+  } cases[] = {
+      {"processing instructions named like the writer's own marker", 60000,
+       [&](int n) {
+         return "<worksheet xmlns=\"" + main_ns + "\">" +
+                repeat(n, [](int k) { return "<?velmora-rows-" + std::to_string(k) + "?>"; }) +
+                "<sheetData/></worksheet>";
+       }},
+      // Fewer here: past a few MB of declarations the table of prefixes outgrows the caches
+      // and each lookup costs more, which is the memory's doing, not the algorithm's.
+      {"namespace declarations on the root, a prefixed element for each", 30000,
+       [&](int n) {
+         return "<x:worksheet xmlns:x=\"" + main_ns + "\"" +
+                repeat(n, [](int k) { return " xmlns:p" + std::to_string(k) + "=\"u\""; }) + ">" +
+                repeat(n, [](int) { return std::string("<x:e x:a=\"1\"/>"); }) +
+                "<x:sheetData/></x:worksheet>";
+       }},
+      {"nested elements each declaring a prefix", 40000,
+       [&](int n) {
+         return "<x:worksheet xmlns:x=\"" + main_ns + "\">" +
+                repeat(n, [](int k) { return "<x:e xmlns:p" + std::to_string(k) + "=\"u\">"; }) +
+                repeat(n, [](int) { return std::string("</x:e>"); }) +
+                "<x:sheetData/></x:worksheet>";
+       }},
+      {"attributes on one element under a long namespace name", 40000,
+       [&](int n) {
+         return "<worksheet xmlns=\"" + main_ns + "\" xmlns:q=\"" + std::string(2000, 'q') +
+                "\"><e" + repeat(n, [](int k) { return " q:a" + std::to_string(k) + "=\"1\""; }) +
+                "/><sheetData/></worksheet>";
+       }},
+      {"plain nesting", 60000,
+       [&](int n) {
+         return "<worksheet xmlns=\"" + main_ns + "\">" +
+                repeat(n, [](int) { return std::string("<e>"); }) +
+                repeat(n, [](int) { return std::string("</e>"); }) + "<sheetData/></worksheet>";
+       }},
+  };
+  // Each size's quickest of five tries, the two sizes taking turns, so that a busy moment of
+  // the machine counts little and counts alike for both.
+  const auto seconds = [&](const fs::path& book) {
+    const auto start = std::chrono::steady_clock::now();
+    auto opened = Workbook::open(book);
+    opened.set_number("Result", 0, 3, 1.5);
+    opened.save(dir.path() / "out.xlsx");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path books[2];
+    for (int k = 0; k < 2; ++k) {
+      books[k] = dir.path() / ("book" + std::to_string(k) + ".xlsx");
+      const fs::path sheet = dir.path() / "sheet.xml";
+      Workbook::create("Result").save(books[k]);
+      std::ofstream(sheet, std::ios::binary) << c.sheet(c.n << k);
+      testing::run_python(dir.path(), kSheetFileWriter, {books[k].string(), sheet.string()});
+    }
+    // Up to three rounds: a machine busy with other work can stretch one size's tries, while
+    // time that grows faster than the size fails every round. A few milliseconds on top for
+    // the timer's own grain.
+    double took[2] = {1e9, 1e9};
+    bool linear = false;
+    for (int round = 0; round < 3 && !linear; ++round) {
+      took[0] = took[1] = 1e9;
+      for (int attempt = 0; attempt < 5; ++attempt)
+        for (int k = 0; k < 2; ++k) took[k] = std::min(took[k], seconds(books[k]));
+      linear = took[1] <= 2.5 * took[0] + 0.005;
+    }
+    EXPECT_TRUE(linear) << took[0] << " s, then " << took[1] << " s";
+  }
 }
 
 TEST(Workbook, FailedSaveLeavesThePreviousFileWhole) {

@@ -62,6 +62,49 @@ TEST_F(MainApplicationTest, WindowHasTitleIconMinimumSizeAndTheme) {
   EXPECT_EQ(page_on_top(), PageKind::Simulation);
 }
 
+// Tk's message boxes and file and folder choosers carry the program's window class, as its
+// own windows do, so that a desktop groups them with the program.
+TEST_F(MainApplicationTest, TkDialogsTakeTheProgramsWindowClass) {
+  // Run from inside the dialog's own wait: once the dialog stands, its class is noted and the
+  // wait it sits in is answered.
+  tk().call({"proc", "velmora_test_answer", "w var value",
+             "if {![winfo exists $w] || ![winfo ismapped $w]} {\n"
+             "  after 10 [list velmora_test_answer $w $var $value]\n"
+             "  return\n"
+             "}\n"
+             "lappend ::velmora_test_classes [winfo class $w]\n"
+             "set $var $value"});
+  const struct {
+    const char* dialog;
+    std::vector<tcl::Word> call;
+    const char* window;
+    const char* wait_variable;
+  } cases[] = {
+      {"message box",
+       {"tk_messageBox", "-parent", ".", "-message", "m"},
+       ".__tk__messagebox",
+       "::tk::Priv(button)"},
+      {"file chooser",
+       {"tk_getSaveFile", "-parent", "."},
+       ".__tk_filedialog",
+       "::tk::Priv(selectFilePath)"},
+      {"folder chooser",
+       {"tk_chooseDirectory", "-parent", "."},
+       ".__tk_choosedir",
+       "::tk::Priv(selectFilePath)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    tk().set_var("velmora_test_classes", "");
+    tk().call(
+        {"after", "idle", tcl::list({"velmora_test_answer", c.window, c.wait_variable, "ok"})});
+    tk().call(c.call);
+    // The main window's class: Velmora in the program, the test interpreter's own here.
+    EXPECT_EQ(tk().get_var("velmora_test_classes"), tk().call({"winfo", "class", "."}));
+  }
+  tk().call({"rename", "velmora_test_answer", ""});
+}
+
 TEST_F(MainApplicationTest, WindowManagerIsOfferedTheIcon) {
   // Read the icon property as a window manager would, from Tk's wrapper: the parent of ".".
   Display* dpy = XOpenDisplay(nullptr);

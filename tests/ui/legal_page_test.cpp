@@ -112,9 +112,14 @@ TEST_F(LegalPageTest, TextNamesTheNoticeContributorsAndLibraries) {
   const std::string text = all_text();
   EXPECT_EQ(text.rfind("Velmora is \u00a9 The Velmora contributors.", 0), 0u);
   for (const char* name :
-       {"GNU C++ Library", "Tcl/Tk", "cminpack", "GSL", "Cairo", "Pango", "pixman", "libzip",
-        "pugixml", "libXrandr", "libpng - PNG Reference Library License", "zlib - zlib licence"})
+       {"GNU C++ Library", "Tcl/Tk", "GSL", "Cairo", "Pango", "pixman", "libzip", "pugixml",
+        "libXrandr", "libpng - PNG Reference Library License", "zlib - zlib licence",
+        "a C++ translation of hybrd from MINPACK",
+        "This product includes software developed by the University of Chicago, as Operator of "
+        "Argonne National Laboratory."})
     EXPECT_NE(text.find(name), std::string::npos) << name;
+  // cminpack is the tests' reference, never linked into the program.
+  EXPECT_EQ(text.find("cminpack"), std::string::npos);
   EXPECT_EQ(tag_text("link_gpl"), "GNU General Public License, version 3 or later");
   EXPECT_EQ(tag_text("note_possible"), "possible");
   EXPECT_EQ(tag_text("heading_developers"), "Developers:\n");
@@ -143,7 +148,7 @@ TEST_F(LegalPageTest, SpansAreStyledByRole) {
   EXPECT_EQ(count["link"], static_cast<int>(links.size()));
   EXPECT_EQ(links.size(), 2u + 14u);  // two licences, fourteen references
   EXPECT_EQ(count["intro"], 2);
-  EXPECT_EQ(count["heading"], 4);
+  EXPECT_EQ(count["heading"], 5);
   EXPECT_EQ(count["bold"], 1);
 }
 

@@ -221,7 +221,7 @@ TEST_F(PlotWindowTest, ControlSSavesTheFigureInTheFormatOfTheChosenName) {
   // A file of a results folder is never taken over, whatever its format.
   const auto results = dir.path() / "Results" / "Velmora_Data";
   std::filesystem::create_directories(results);
-  answer = (results / "Velmora_Data_Graph_Run1.png").string();
+  answer = (results / "Velmora_Data_Graph_Run1.svg").string();
   tk().call({"event", "generate", w_->figure_widget(), "<Control-KeyPress-s>"});
   settle();
   EXPECT_FALSE(std::filesystem::exists(*answer));

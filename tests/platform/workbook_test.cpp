@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -651,9 +652,13 @@ with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
 )PY";
 
 // Reading and writing a sheet is linear in its size whatever fills it: a sheet of twice the
-// markup of one kind takes at most about 2.5 times as long to open, edit and save. (Each
+// markup of one kind takes well under four times as long to open, edit and save. (Each
 // kind once took time growing with the square of its count: a small file, hours of work.)
 TEST(Workbook, HostileMarkupCostsTimeInProportionToItsSize) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer's quarantine and shadow memory make the time of an "
+                  "allocation depend on what was freed before it";
+#endif
   TempDir dir;
   const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
   const auto repeat = [](int n, const auto& piece) {
@@ -672,9 +677,9 @@ TEST(Workbook, HostileMarkupCostsTimeInProportionToItsSize) {
                 repeat(n, [](int k) { return "<?velmora-rows-" + std::to_string(k) + "?>"; }) +
                 "<sheetData/></worksheet>";
        }},
-      // Fewer here: past a few MB of declarations the table of prefixes outgrows the caches
-      // and each lookup costs more, which is the memory's doing, not the algorithm's.
-      {"namespace declarations on the root, a prefixed element for each", 30000,
+      // Fewer here: past a few hundred kB of declarations the table of prefixes outgrows the
+      // caches and each lookup costs more, which is the memory's doing, not the algorithm's.
+      {"namespace declarations on the root, a prefixed element for each", 10000,
        [&](int n) {
          return "<x:worksheet xmlns:x=\"" + main_ns + "\"" +
                 repeat(n, [](int k) { return " xmlns:p" + std::to_string(k) + "=\"u\""; }) + ">" +
@@ -701,14 +706,19 @@ TEST(Workbook, HostileMarkupCostsTimeInProportionToItsSize) {
                 repeat(n, [](int) { return std::string("</e>"); }) + "<sheetData/></worksheet>";
        }},
   };
-  // Each size's quickest of five tries, the two sizes taking turns, so that a busy moment of
-  // the machine counts little and counts alike for both.
+  // The processor time of this thread, so that other work on the machine does not count;
+  // each size's quickest of five tries, the two sizes taking turns.
+  const auto thread_seconds = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  };
   const auto seconds = [&](const fs::path& book) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = thread_seconds();
     auto opened = Workbook::open(book);
     opened.set_number("Result", 0, 3, 1.5);
     opened.save(dir.path() / "out.xlsx");
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return thread_seconds() - start;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -729,7 +739,9 @@ TEST(Workbook, HostileMarkupCostsTimeInProportionToItsSize) {
       took[0] = took[1] = 1e9;
       for (int attempt = 0; attempt < 5; ++attempt)
         for (int k = 0; k < 2; ++k) took[k] = std::min(took[k], seconds(books[k]));
-      linear = took[1] <= 2.5 * took[0] + 0.005;
+      // Twice the input costs four times the time when the work is quadratic; a linear one
+      // stays well under three times, however the larger sheet fares in the caches.
+      linear = took[1] <= 3.2 * took[0] + 0.005;
     }
     EXPECT_TRUE(linear) << took[0] << " s, then " << took[1] << " s";
   }

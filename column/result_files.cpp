@@ -59,80 +59,26 @@ int below(int top, const Table& table) {
 }
 
 // What an operating-system error means to the user: the texts say "Permission Denied" only
-// where that is true.
-enum class Trouble {
-  permission,
-  folder_permission,
-  read_only,
-  missing_folder,
-  disk_full,
-  system_limit,
-  other
-};
-
-Trouble trouble_of(int code);
-
-// With the folder the file was to go in, a refused write is told apart as the folder's
-// permissions or the file's own.
-Trouble trouble_of(int code, const std::string& folder) {
-  if (trouble_of(code) == Trouble::system_limit) return Trouble::system_limit;
-  switch (write_trouble(code, folder)) {
-    case WriteTrouble::folder_not_writable:
-      return Trouble::folder_permission;
-    case WriteTrouble::file_not_writable:
-      return Trouble::permission;
-    case WriteTrouble::read_only_file_system:
-      return Trouble::read_only;
-    case WriteTrouble::missing_folder:
-      return Trouble::missing_folder;
-    case WriteTrouble::disk_full:
-      return Trouble::disk_full;
-    case WriteTrouble::other:
-      break;
-  }
-  return Trouble::other;
-}
-
-Trouble trouble_of(int code) {
-  switch (code) {
-    case EROFS:
-      return Trouble::read_only;
-    case ENOENT:
-    case ENOTDIR:
-      return Trouble::missing_folder;
-    case EACCES:
-    case EPERM:
-    case ETXTBSY:
-    case EBUSY:
-      return Trouble::permission;
-    // Threads or memory the system refuses (ulimit -u, -v): no fault of the file.
-    case EAGAIN:
-    case ENOMEM:
-      return Trouble::system_limit;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return Trouble::disk_full;
-    default:
-      return Trouble::other;
-  }
+// where that is true. Without the folder, a refused write is the file's own.
+WriteTrouble trouble_of(int code, const std::string& folder = {}) {
+  return write_trouble(code, folder);
 }
 
 // The cause of a refused step in the user's words, for a text that names none of its own.
 std::string cause_of(int code) {
   switch (trouble_of(code)) {
-    case Trouble::read_only:
+    case WriteTrouble::read_only_file_system:
       return " (Read-Only File System)";
-    case Trouble::missing_folder:
+    case WriteTrouble::missing_folder:
       return " (Folder Missing)";
-    case Trouble::permission:
-    case Trouble::folder_permission:
+    case WriteTrouble::file_not_writable:
+    case WriteTrouble::folder_not_writable:
       return " (Permission Denied)";
-    case Trouble::disk_full:
+    case WriteTrouble::disk_full:
       return " (Disk Full)";
-    case Trouble::system_limit:
+    case WriteTrouble::system_limit:
       return " (System Limit Reached)";
-    case Trouble::other:
+    case WriteTrouble::other:
       break;
   }
   return "";
@@ -143,18 +89,18 @@ std::string cause_of(int code) {
 Outcome picture_not_saved_status(int run_number, int code, const std::string& reason,
                                  const std::string& folder) {
   const char* format = "Permission Denied, Graphical Result for Run %d Not Saved!";
-  const Trouble trouble = folder.empty() ? trouble_of(code) : trouble_of(code, folder);
-  if (trouble == Trouble::folder_permission) {
+  const WriteTrouble trouble = trouble_of(code, folder);
+  if (trouble == WriteTrouble::folder_not_writable) {
     format = "Folder Not Writable, Graphical Result for Run %d Not Saved!";
-  } else if (trouble == Trouble::read_only) {
+  } else if (trouble == WriteTrouble::read_only_file_system) {
     format = "Read-Only File System, Graphical Result for Run %d Not Saved!";
-  } else if (trouble == Trouble::missing_folder) {
+  } else if (trouble == WriteTrouble::missing_folder) {
     format = "Folder Missing, Graphical Result for Run %d Not Saved!";
-  } else if (trouble == Trouble::disk_full) {
+  } else if (trouble == WriteTrouble::disk_full) {
     format = "Disk Full, Graphical Result for Run %d Not Saved!";
-  } else if (trouble == Trouble::system_limit) {
+  } else if (trouble == WriteTrouble::system_limit) {
     format = "System Limit Reached, Graphical Result for Run %d Not Saved!";
-  } else if (trouble == Trouble::other) {
+  } else if (trouble == WriteTrouble::other) {
     format = "Write Error, Graphical Result for Run %d Not Saved!";
   }
   return {Severity::error, format_text(format, run_number), reason};
@@ -162,38 +108,38 @@ Outcome picture_not_saved_status(int run_number, int code, const std::string& re
 
 Outcome workbook_not_saved_status(int run_number, int code, const std::string& reason,
                                   const std::string& folder) {
-  const Trouble trouble = folder.empty() ? trouble_of(code) : trouble_of(code, folder);
-  if (trouble == Trouble::folder_permission)
+  const WriteTrouble trouble = trouble_of(code, folder);
+  if (trouble == WriteTrouble::folder_not_writable)
     return {Severity::error,
             format_text("Folder Not Writable, Numerical Result for Run %d Not Saved!\n"
                         "Please Check the Results Folder's Permissions!",
                         run_number),
             reason};
-  if (trouble == Trouble::disk_full)
+  if (trouble == WriteTrouble::disk_full)
     return {Severity::error,
             format_text("Disk Full, Numerical Result for Run %d Not Saved!\n"
                         "Please Free Space on the Disk!",
                         run_number),
             reason};
-  if (trouble == Trouble::read_only)
+  if (trouble == WriteTrouble::read_only_file_system)
     return {Severity::error,
             format_text("Read-Only File System, Numerical Result for Run %d Not Saved!\n"
                         "Please Choose a Writable Results Location!",
                         run_number),
             reason};
-  if (trouble == Trouble::missing_folder)
+  if (trouble == WriteTrouble::missing_folder)
     return {Severity::error,
             format_text("Folder Missing, Numerical Result for Run %d Not Saved!\n"
                         "Please Check the Results Location!",
                         run_number),
             reason};
-  if (trouble == Trouble::system_limit)
+  if (trouble == WriteTrouble::system_limit)
     return {Severity::error,
             format_text("System Limit Reached, Numerical Result for Run %d Not Saved!\n"
                         "Please Close Other Programs!",
                         run_number),
             reason};
-  if (trouble == Trouble::other)
+  if (trouble == WriteTrouble::other)
     return {Severity::error,
             format_text("Write Error, Numerical Result for Run %d Not Saved!\n"
                         "Please Check the Results Location!",
@@ -511,7 +457,7 @@ std::vector<Outcome> save_results(const std::string& folder, const std::string& 
     write_run_block(*book, run_counter, results);
   } catch (const xlsx::WorkbookError& e) {
     // A workbook that could not be read is never written over.
-    if (e.kind() == xlsx::WorkbookError::Kind::file && trouble_of(e.code()) != Trouble::other) {
+    if (e.kind() == xlsx::WorkbookError::Kind::file && trouble_of(e.code()) != WriteTrouble::other) {
       shown.push_back(workbook_not_saved_status(run_number, e.code(), e.what(), folder));
     } else {
       shown.push_back(workbook_unreadable_status(run_number, e.what()));

@@ -166,6 +166,9 @@ struct TargetSearch::State {
   std::vector<double> scan;
   std::size_t next_scan = 0;
   bool finished = false;
+  // The next run once the scan is done, worked out after each run: NaN for a step of Brent's
+  // method.
+  std::optional<double> pending;
   bool beyond_azeotrope = false;  // a distillate richer than the azeotrope is wanted
   int band_runs = 0;  // runs made inside stretches of runs that fail or do not close
 
@@ -401,16 +404,17 @@ struct TargetSearch::State {
     if (finished) return;
     if (next_scan < scan.size()) {
       evaluate(scan[next_scan++]);
-    } else if (const std::optional<double> v = next_value(); !v || find(*v)) {
-      return finish();
-    } else if (std::isnan(*v)) {
+    } else if (std::isnan(*pending)) {
       brent_step();
     } else {
-      if (!integer() && between_unusable_runs(*v)) ++band_runs;
-      evaluate(*v);
+      if (!integer() && between_unusable_runs(*pending)) ++band_runs;
+      evaluate(*pending);
     }
-    if (next_scan == scan.size() && !next_value()) finish();
+    if (next_scan < scan.size()) return;
+    pending = next_value();
+    if (!pending || (!std::isnan(*pending) && find(*pending))) finish();
   }
+
 
   // The stretch of runs beyond the best one that fail or do not close, up to the next run
   // that closes or the end of the range, in words: how many were tried, where, and why they

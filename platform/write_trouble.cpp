@@ -19,6 +19,9 @@ WriteTrouble write_trouble(int code, const std::string& folder) {
     case EDQUOT:
     case EFBIG:
       return WriteTrouble::disk_full;
+    case EAGAIN:
+    case ENOMEM:
+      return WriteTrouble::system_limit;
     case EACCES:
     case EPERM:
     case ETXTBSY:
@@ -45,6 +48,7 @@ std::string write_trouble_text(WriteTrouble trouble, int code) {
       return "the folder does not exist";
     case WriteTrouble::disk_full:
       return "the disk is full";
+    case WriteTrouble::system_limit:
     case WriteTrouble::other:
       break;
   }

@@ -1,5 +1,6 @@
 // Why a file could not be written, told apart as the user can act on it: the folder's
-// permissions, the file's own, a read-only file system, a missing folder, a full disk.
+// permissions, the file's own, a read-only file system, a missing folder, a full disk, a
+// system limit.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@ enum class WriteTrouble {
   read_only_file_system,
   missing_folder,
   disk_full,
+  system_limit,  // threads or memory the system refuses (ulimit -u, -v): no fault of the file
   other
 };
 
@@ -20,7 +22,7 @@ enum class WriteTrouble {
 WriteTrouble write_trouble(int code, const std::string& folder);
 
 // The trouble in a few words for a message: "the folder is not writable", "the disk is full".
-// For `other` the system's own words for the code.
+// For a system limit and `other` the system's own words for the code.
 std::string write_trouble_text(WriteTrouble trouble, int code);
 
 }  // namespace velmora

@@ -26,6 +26,7 @@
 #include "platform/durable_file.hpp"
 #include "platform/sheet_scan.hpp"
 #include "platform/xml_check.hpp"
+#include "platform/xml_name.hpp"
 
 namespace velmora::xlsx {
 
@@ -62,17 +63,10 @@ WorkbookError file_error(const std::string& what, int code) {
   return WorkbookError(WorkbookError::Kind::file, what + ": " + std::strerror(code), code);
 }
 
-// Element and attribute names compared without their namespace prefix ("x:row" is "row").
-std::string_view local_name(const char* name) {
-  std::string_view s(name);
-  const auto colon = s.find(':');
-  return colon == std::string_view::npos ? s : s.substr(colon + 1);
-}
-
-std::string prefix_of(const char* name) {
-  std::string_view s(name);
-  const auto colon = s.find(':');
-  return colon == std::string_view::npos ? std::string() : std::string(s.substr(0, colon + 1));
+// The prefix of an element's name as written before a tag ("x:"), empty without one.
+std::string tag_prefix(const char* name) {
+  const std::string_view prefix = name_prefix(name);
+  return prefix.empty() ? std::string() : std::string(prefix) + ':';
 }
 
 pugi::xml_node child_named(pugi::xml_node parent, std::string_view name) {
@@ -554,7 +548,7 @@ struct Workbook::Package {
       if (local_name(s.name()) != "sheet") continue;
       std::string id;
       for (pugi::xml_attribute a : s.attributes())
-        if (local_name(a.name()) == "id" && !prefix_of(a.name()).empty()) id = a.value();
+        if (local_name(a.name()) == "id" && !name_prefix(a.name()).empty()) id = a.value();
       const auto rel = std::find_if(rels.begin(), rels.end(), [&](const Rel& r) {
         return r.id == id && ends_with(r.type, "/worksheet");
       });
@@ -640,7 +634,7 @@ struct Workbook::Package {
     relabel_utf8(*skeleton);
     const auto root = skeleton->document_element();
     if (local_name(root.name()) != "worksheet") throw format_error(s.part + " is no worksheet");
-    const std::string prefix = prefix_of(root.name());
+    const std::string prefix = tag_prefix(root.name());
     const pugi::xml_node data = child_named(root, "sheetData");
     if (!data) throw format_error(s.part + " has no sheetData");
     if (data.first_child()) throw format_error(s.part + ": sheetData stands out of place");

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/xml_name.hpp"
+
 namespace velmora::xlsx {
 
 namespace {
@@ -38,16 +40,6 @@ bool is_name_start(char32_t c) {
 bool is_name_char(char32_t c) {
   return is_name_start(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
          (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
-}
-
-std::string_view prefix_of(std::string_view qname) {
-  const auto colon = qname.find(':');
-  return colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
-}
-
-std::string_view local_of(std::string_view qname) {
-  const auto colon = qname.find(':');
-  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
 }
 
 class Checker {
@@ -367,7 +359,7 @@ class Checker {
     // Namespaces this element declares, then every prefix bound.
     open_.push_back({element, bindings_.size()});
     for (const auto& a : attributes_) {
-      const std::string_view prefix = prefix_of(a.name);
+      const std::string_view prefix = name_prefix(a.name);
       if (a.name == "xmlns") {
         std::string uri = decoded(a.value);
         if (uri == kXmlNamespace || uri == kXmlnsNamespace) {
@@ -376,7 +368,7 @@ class Checker {
         }
         bind("", std::move(uri));
       } else if (prefix == "xmlns") {
-        const std::string_view bound = local_of(a.name);
+        const std::string_view bound = local_name(a.name);
         std::string uri = decoded(a.value);
         i_ = a.at;
         if (bound == "xmlns") fail("the prefix xmlns is declared");
@@ -395,7 +387,7 @@ class Checker {
       return *uri;
     };
     {
-      const std::string_view prefix = prefix_of(element);
+      const std::string_view prefix = name_prefix(element);
       if (!prefix.empty()) {
         if (prefix == "xmlns") fail("an element of the prefix xmlns");
         bound_namespace(prefix);
@@ -405,10 +397,10 @@ class Checker {
     // the bindings, never copied: a long namespace name is read once however often it is used).
     std::vector<std::pair<std::string_view, std::string_view>> expanded;
     for (const auto& a : attributes_) {
-      const std::string_view prefix = prefix_of(a.name);
+      const std::string_view prefix = name_prefix(a.name);
       if (prefix.empty() || prefix == "xmlns") continue;
       i_ = a.at;
-      expanded.emplace_back(bound_namespace(prefix), local_of(a.name));
+      expanded.emplace_back(bound_namespace(prefix), local_name(a.name));
     }
     std::sort(expanded.begin(), expanded.end());
     if (const auto twice = std::adjacent_find(expanded.begin(), expanded.end());

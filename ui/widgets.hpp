@@ -18,9 +18,9 @@ namespace velmora {
 
 // A widget call that breaks the widget's contract (a value outside the bounds); what() holds
 // the three-line message.
-class BoundsError : public std::runtime_error {
+class BoundsError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // An entry's text read as a real: read_real, with a decimal comma as the only separator read

@@ -641,12 +641,9 @@ Outcome save_status_shown(const std::vector<Outcome>& statuses, const std::strin
   return shown;
 }
 
-void SimulationPage::run_simulation() {
-  AppState& st = state();
-
-  // Name. A name the field's check refuses never reaches a path: the field's default takes
-  // its place, as when the user leaves the field with it, and the warning line says so.
-  std::vector<std::string> replaced;
+// A name the field's check refuses never reaches a path: the field's default takes its place,
+// as when the user leaves the field with it, and the warning line says so.
+std::string SimulationPage::name_for_run(std::vector<std::string>& replaced) {
   std::string name = name_input_->get();
   if (name.empty()) {
     name = "1";
@@ -659,37 +656,38 @@ void SimulationPage::run_simulation() {
     name_input_->set(name);
     name_input_->get();  // the check runs again and clears the error text
   }
-  // Start-up sets the base folder; until it has, results go beside the program.
-  const std::string folder = results_folder(
-      st.results_base_folder.empty() ? results_base_folder() : st.results_base_folder, name);
+  return name;
+}
 
-  // Folder check before the first completed run.
-  if (st.run_counter == 0) {
-    if (const auto in_use = lock_results_folder(folder, results_lock_)) {
-      show_status(*in_use);
-      return;
-    }
-    // The overwrite question names the folder and what it holds; No is the safe answer.
-    const FolderCheck check = folder_check(
-        folder, st.run_counter, [&](const std::string& title, const std::string& text) {
-          return ask_({title, text,
-                       std::filesystem::path(folder).lexically_normal().string() + "\n" +
-                           folder_contents_text(folder),
-                       false});
-        });
-    if (!check.go) {
-      if (check.status) show_status(*check.status);
-      return;
-    }
+// Folder check before the first completed run: locked, and emptied only if the user says so.
+bool SimulationPage::results_folder_ready(const std::string& folder) {
+  if (const auto in_use = lock_results_folder(folder, results_lock_)) {
+    show_status(*in_use);
+    return false;
   }
+  // The overwrite question names the folder and what it holds; No is the safe answer.
+  const FolderCheck check = folder_check(
+      folder, state().run_counter, [&](const std::string& title, const std::string& text) {
+        return ask_({title, text,
+                     std::filesystem::path(folder).lexically_normal().string() + "\n" +
+                         folder_contents_text(folder),
+                     false});
+      });
+  if (!check.go) {
+    if (check.status) show_status(*check.status);
+    return false;
+  }
+  return true;
+}
 
-  // Timer, then the settings as read. An entry whose text is not the value used shows that
-  // value from now on.
-  const auto start = RunClock::now();
+// The settings as read. An entry whose text is not the value used shows that value from now
+// on. nullopt for a system the menu does not offer.
+std::optional<SimulationSettings> SimulationPage::settings_for_run(
+    const std::string& name, std::vector<std::string>& replaced) {
   const std::size_t name_notes = replaced.size();
   SimulationSettings s = read_settings(&replaced);
   s.name = name;
-  if (!find_system(s.system)) return;  // the menu offers known systems only
+  if (!find_system(s.system)) return std::nullopt;  // the menu offers known systems only
   if (replaced.size() > name_notes) {
     for (Setting setting : kPageOrder) {
       NumberInput& in = input(setting);
@@ -703,21 +701,22 @@ void SimulationPage::run_simulation() {
     input(setting).update_validate();  // a decimal comma
     input(setting).forget_typed();     // said once, on this run's line
   }
+  return s;
+}
 
-  // Solve and judge.
-  const RunReport run = solve_run(s, *out_, start);
-  if (run.failed) {
-    show_status({Severity::error, "Invalid Settings, Simulation Failed!"});
-    replaced.insert(replaced.begin(), std::string(failure_reason(run.failure)));
-    show_warnings(replaced);
-    if (st.run_counter != 0) remove_run_output();
-    if (run_listener_) run_listener_(run);
-    return;
-  }
+void SimulationPage::show_failed_run(const RunReport& run, std::vector<std::string>& replaced) {
+  show_status({Severity::error, "Invalid Settings, Simulation Failed!"});
+  replaced.insert(replaced.begin(), std::string(failure_reason(run.failure)));
+  show_warnings(replaced);
+  if (state().run_counter != 0) remove_run_output();
+  if (run_listener_) run_listener_(run);
+}
 
-  // Figure, tables and labels; then presentation and storage.
-  const CompletedRun done = complete_run(run, st.run_counter + 1, *out_);
-  if (st.run_counter != 0) remove_run_output();
+// The plot window and the picture's labels of a usable run, in place of the last run's.
+void SimulationPage::show_completed_run(const CompletedRun& done, const SimulationSettings& s,
+                                        const std::string& name, const std::string& folder) {
+  const int run_number = state().run_counter + 1;
+  if (state().run_counter != 0) remove_run_output();
   plot_window_.reset();
   plot_window_ = std::make_unique<PlotWindow>(
       interp_, done.figure, "Distillation Plots",
@@ -726,11 +725,37 @@ void SimulationPage::run_simulation() {
   plot_window_->set_page_keys([this](int key) { controller_.bring_forward(key); });
   // Beside the run's picture, under a name of its own: the picture itself is never taken over.
   plot_window_->set_suggested_file(
-      "Velmora_" + name + "_Figure_Run" + std::to_string(st.run_counter + 1) + ".png",
+      "Velmora_" + name + "_Figure_Run" + std::to_string(run_number) + ".png",
       std::filesystem::path(folder).lexically_normal().string());
   draw_picture_labels(done.labels);
-  shown_run_ = ShownRun{st.run_counter + 1, s.system, s.mode};
+  shown_run_ = ShownRun{run_number, s.system, s.mode};
   update_picture_caption();
+}
+
+void SimulationPage::run_simulation() {
+  AppState& st = state();
+  std::vector<std::string> replaced;
+  const std::string name = name_for_run(replaced);
+  // Start-up sets the base folder; until it has, results go beside the program.
+  const std::string folder = results_folder(
+      st.results_base_folder.empty() ? results_base_folder() : st.results_base_folder, name);
+  if (st.run_counter == 0 && !results_folder_ready(folder)) return;
+
+  // Timer, then the settings as read.
+  const auto start = RunClock::now();
+  const std::optional<SimulationSettings> s = settings_for_run(name, replaced);
+  if (!s) return;
+
+  // Solve and judge.
+  const RunReport run = solve_run(*s, *out_, start);
+  if (run.failed) {
+    show_failed_run(run, replaced);
+    return;
+  }
+
+  // Figure, tables and labels; then presentation and storage.
+  const CompletedRun done = complete_run(run, st.run_counter + 1, *out_);
+  show_completed_run(done, *s, name, folder);
   const auto statuses = save_results(folder, name, st.run_counter, save_figure_png(done.figure),
                                      done.tables, run.runtime_s, &kept_workbook_);
   if (!statuses.empty())

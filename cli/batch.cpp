@@ -147,6 +147,73 @@ std::optional<std::string> read_target(Options& o) {
 
 volatile std::sig_atomic_t stop_signal = 0;
 
+// What an option that takes a value says when the value is missing.
+const char* missing_value_text(const std::string& option) {
+  return option == "--out"             ? " needs a folder\n"
+         : option == "--json"          ? " needs a file name\n"
+         : option == "--jobs"          ? " needs a number\n"
+         : option == "--figure-format" ? " needs png, svg or pdf\n"
+         : option == "--target"        ? " needs xD=VALUE or xB=VALUE\n"
+         : option == "--vary"          ? " needs R, Na or RP\n"
+                                       : " needs a name\n";
+}
+
+// Takes the value of an option that has one; a refusal (with the reason on `err`) when the
+// value cannot be used.
+std::optional<ExitCode> read_option_value(const std::string& a, const std::string& value,
+                                          Options& o, std::ostream& err) {
+  if (a == "--target") {
+    o.target_text = value;
+  } else if (a == "--vary") {
+    o.vary_text = value;
+  } else if (a == "--figure-format") {
+    const auto format = plot::figure_format_named(value);
+    if (!format) {
+      err << "velmora-batch: --figure-format \"" << echo_text(value) << "\": png, svg or pdf\n";
+      return ExitCode::refused;
+    }
+    o.figure_format = *format;
+  } else if (a == "--jobs") {
+    int n = -1;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (error != std::errc() || end != value.data() + value.size() || n < 0 || n > 1024) {
+      err << "velmora-batch: --jobs \"" << value << "\": a whole number from 0 to 1024\n";
+      return ExitCode::refused;
+    }
+    o.jobs = n != 0 ? n : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  } else if (a == "--json") {
+    o.json = value;
+  } else if (a == "--out") {
+    o.out_dir = value;
+    o.write_files = true;
+  } else {
+    o.name = value;
+    o.write_files = true;
+  }
+  return std::nullopt;
+}
+
+// The options taken together, once all are read.
+std::optional<ExitCode> check_options(Options& o, std::ostream& err) {
+  if (o.cases.empty()) {
+    err << "velmora-batch: no cases file given\n" << kUsage;
+    return ExitCode::refused;
+  }
+  if (const auto problem = read_target(o)) {
+    err << "velmora-batch: " << *problem << "\n";
+    return ExitCode::refused;
+  }
+  if (o.append && o.overwrite) {
+    err << "velmora-batch: --append and --overwrite cannot go together\n";
+    return ExitCode::refused;
+  }
+  if (const auto problem = file_name_problem(o.name)) {
+    err << "velmora-batch: --name \"" << echo_text(o.name) << "\": " << *problem << "\n";
+    return ExitCode::refused;
+  }
+  return std::nullopt;
+}
+
 // Parses the arguments; returns an exit status when the tool should stop at once.
 std::optional<ExitCode> parse_args(const std::vector<std::string>& args, Options& o,
                                    std::ostream& out, std::ostream& err) {
@@ -167,45 +234,10 @@ std::optional<ExitCode> parse_args(const std::vector<std::string>& args, Options
     } else if (a == "--json" || a == "--out" || a == "--name" || a == "--jobs" ||
                a == "--figure-format" || a == "--target" || a == "--vary") {
       if (i + 1 == args.size()) {
-        err << "velmora-batch: " << a
-            << (a == "--out"             ? " needs a folder\n"
-                : a == "--json"          ? " needs a file name\n"
-                : a == "--jobs"          ? " needs a number\n"
-                : a == "--figure-format" ? " needs png, svg or pdf\n"
-                : a == "--target"        ? " needs xD=VALUE or xB=VALUE\n"
-                : a == "--vary"          ? " needs R, Na or RP\n"
-                                         : " needs a name\n");
+        err << "velmora-batch: " << a << missing_value_text(a);
         return ExitCode::refused;
       }
-      const std::string& value = args[++i];
-      if (a == "--target") {
-        o.target_text = value;
-      } else if (a == "--vary") {
-        o.vary_text = value;
-      } else if (a == "--figure-format") {
-        const auto format = plot::figure_format_named(value);
-        if (!format) {
-          err << "velmora-batch: --figure-format \"" << echo_text(value) << "\": png, svg or pdf\n";
-          return ExitCode::refused;
-        }
-        o.figure_format = *format;
-      } else if (a == "--jobs") {
-        int n = -1;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-        if (error != std::errc() || end != value.data() + value.size() || n < 0 || n > 1024) {
-          err << "velmora-batch: --jobs \"" << value << "\": a whole number from 0 to 1024\n";
-          return ExitCode::refused;
-        }
-        o.jobs = n != 0 ? n : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-      } else if (a == "--json") {
-        o.json = value;
-      } else if (a == "--out") {
-        o.out_dir = value;
-        o.write_files = true;
-      } else {
-        o.name = value;
-        o.write_files = true;
-      }
+      if (auto status = read_option_value(a, args[++i], o, err)) return status;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       err << "velmora-batch: unknown option " << echo_text(a) << "\n(see velmora-batch --help)\n";
       return ExitCode::refused;
@@ -216,23 +248,7 @@ std::optional<ExitCode> parse_args(const std::vector<std::string>& args, Options
       return ExitCode::refused;
     }
   }
-  if (o.cases.empty()) {
-    err << "velmora-batch: no cases file given\n" << kUsage;
-    return ExitCode::refused;
-  }
-  if (const auto problem = read_target(o)) {
-    err << "velmora-batch: " << *problem << "\n";
-    return ExitCode::refused;
-  }
-  if (o.append && o.overwrite) {
-    err << "velmora-batch: --append and --overwrite cannot go together\n";
-    return ExitCode::refused;
-  }
-  if (const auto problem = file_name_problem(o.name)) {
-    err << "velmora-batch: --name \"" << echo_text(o.name) << "\": " << *problem << "\n";
-    return ExitCode::refused;
-  }
-  return std::nullopt;
+  return check_options(o, err);
 }
 
 std::string system_reason(int code) {
@@ -488,6 +504,154 @@ bool report_statuses(const std::vector<Outcome>& statuses, const std::string& pr
 
 }  // namespace
 
+namespace {
+
+// What the run loop carries from row to row and hands on to the end of the invocation.
+struct RunLoop {
+  const Options& opt;
+  JsonTarget& json;
+  std::optional<ResultsSession>& session;
+  std::ostream& out;
+  std::ostream& err;
+  std::ostream& diag;             // standard output, or a discarded stream with --quiet
+  std::ostringstream& discard;
+  std::string json_shown;         // the JSON's destination as a message names it
+  std::string json_way_out;       // where the user can look once the JSON could not be written
+  AppState app;
+  bool save_failed = false;
+  bool stopped = false;
+  bool json_failed = false;
+  std::size_t rows_done = 0;
+  int out_error = 0;  // why standard output first failed, when it did
+};
+
+// Fonts are set up before any worker thread takes threads and memory; refused, the runs go
+// on, each picture reports that it was not saved, and the status says so.
+void prepare_pictures(std::ostream& err) {
+  try {
+    plot::prepare_text();
+  } catch (const std::system_error& e) {
+    err << "velmora-batch: " << e.what()
+        << "; the runs go on without pictures (raise the limit on processes or memory, "
+           "ulimit -u or -v, to have them)\n";
+  }
+}
+
+// The row's lines: its target not met, its status texts and saved files, or its failure. A
+// usable run is counted and its result files are added.
+void show_row(RunLoop& loop, const CaseRow& row, const SolvedRow& solved, int run_number) {
+  const RunReport& report = solved.report;
+  const std::string where = "line " + std::to_string(row.line) + ": ";
+  // A target no value meets: the row's own run is shown, but it is no run of the session.
+  const bool unmet = solved.target && !solved.target->found;
+  if (unmet) {
+    loop.diag << where << "Target not met: " << solved.target->reason << "\n";
+  } else if (!report.failed) {
+    const CompletedRun done = complete_run(report, run_number, loop.diag, solved.figure);
+    if (loop.session) {
+      const auto statuses = loop.session->add_run(
+          loop.app.run_counter, save_figure_png(done.figure, loop.opt.figure_format), done.tables,
+          report.runtime_s);
+      loop.save_failed |= report_statuses(statuses, where, loop.err);
+      if (!statuses.empty()) loop.diag << where << statuses.back().text << "\n";
+    } else {
+      loop.diag << where << "Run #" << run_number << " done\n";
+    }
+    loop.app.record_completed_run(report.settings);
+  } else {
+    loop.diag << where << "Invalid Settings, Simulation Failed!\n";
+  }
+}
+
+// The row's JSON line; false (with the message on `err`) when it could not be written.
+bool write_json_line(RunLoop& loop, const SolvedRow& solved, int run_number) {
+  if (!loop.json.stream && !loop.json.file) return true;
+  try {
+    nlohmann::json j =
+        run_record(solved.report, run_number, solved.limits ? &*solved.limits : nullptr);
+    if (solved.target) {
+      if (!solved.target->found) j["run"] = nullptr;
+      j["target"] = target_record(*solved.target);
+    }
+    const std::string line = j.dump();
+    errno = 0;
+    if (loop.json.stream && !(*loop.json.stream << line << '\n'))
+      throw std::system_error(stream_error(loop.out_error), std::generic_category(),
+                              "cannot write");
+    if (loop.json.file) loop.json.file->add(line);
+  } catch (const std::system_error& e) {
+    loop.err << "velmora-batch: writing " << loop.json_shown << " failed: " << e.code().message()
+             << loop.json_way_out << "\n";
+    return false;
+  }
+  return true;
+}
+
+// Takes the solved rows in order until the last, a stop signal, a JSON line that cannot be
+// written or a workbook changed from outside.
+void run_rows(RunLoop& loop, const CasesFile& cases, OrderedRuns& runs) {
+  for (std::size_t i = 0; i < cases.rows.size(); ++i) {
+    if (stop_signal != 0) {
+      loop.stopped = true;
+      break;
+    }
+    const SolvedRow solved = runs.take(i);
+    errno = 0;
+    loop.diag << solved.diagnostics;
+    // The diagnostic lines share standard output with the JSON: the first write that fails
+    // there keeps the system's reason for the message.
+    if (!loop.out && loop.out_error == 0) loop.out_error = stream_error();
+    const int run_number = loop.app.run_counter + 1;
+    show_row(loop, cases.rows[i], solved, run_number);
+    ++loop.rows_done;
+    if (!write_json_line(loop, solved, run_number)) {
+      loop.json_failed = true;
+      break;  // the blocks already added are still written below
+    }
+    loop.discard.str("");
+    if (loop.session) {
+      loop.session->save_if_due();
+      // The workbook changed under the session: no more runs for a file that cannot take them.
+      if (!loop.session->outside_change().empty()) {
+        loop.save_failed = true;
+        break;
+      }
+    }
+  }
+}
+
+// The workbook's and the JSON's last writes, and the exit status of the whole invocation.
+ExitCode finish_batch(RunLoop& loop, const CasesFile& cases, bool threads_short) {
+  if (loop.session) loop.save_failed |= report_statuses(loop.session->finish(), "", loop.err);
+  if (loop.json_failed) return ExitCode::incomplete;
+  // Every write is checked to its end: a stream's last bytes leave on the flush.
+  errno = 0;
+  if (loop.json.stream && !loop.json.stream->flush()) {
+    loop.err << "velmora-batch: writing " << loop.json_shown << " failed: "
+             << std::generic_category().message(stream_error(loop.out_error)) << loop.json_way_out
+             << "\n";
+    return ExitCode::incomplete;
+  }
+  try {
+    if (loop.json.file) loop.json.file->finish();
+  } catch (const std::system_error& e) {
+    loop.err << "velmora-batch: writing " << loop.json_shown << " failed: " << e.code().message()
+             << "\n";
+    return ExitCode::incomplete;
+  }
+  if (loop.stopped) {
+    if (loop.rows_done == 0)
+      loop.err << "velmora-batch: stopped by a signal before the first run; no run was made\n";
+    else
+      loop.err << "velmora-batch: stopped by a signal; the runs before it are saved\n";
+    return ExitCode::stopped;
+  }
+  if (!cases.errors.empty()) return ExitCode::refused;
+  return loop.save_failed || threads_short ? ExitCode::incomplete : ExitCode::ok;
+}
+
+}  // namespace
+
 ExitCode run_batch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                    std::ostream& err) {
   if (asks_for_phase_diagram(args)) return run_phase_diagram(args, out, err);
@@ -510,131 +674,24 @@ ExitCode run_batch(const std::vector<std::string>& args, std::istream& in, std::
     if (opened == Opened::stopped) return stopped_before_first_run();
     if (opened == Opened::refused) return ExitCode::refused;
   }
-  const std::string json_shown =
+  std::ostringstream discard;
+  RunLoop loop{opt, json, session, out, err, opt.quiet ? discard : out, discard, {}, {}, {}};
+  loop.json_shown =
       opt.json == "-" ? std::string("standard output") : echo_text(opt.json, kShownPathBytes);
-  // Where the user can look once the JSON could not be written.
-  const std::string json_way_out =
+  loop.json_way_out =
       std::string(session ? "; the runs before it are in the results folder" : "") +
       (opt.json == "-" ? " (send the JSON to a file on a disk with room: --json FILE)"
                        : " (choose a place with room and permission: --json FILE)");
-
-  bool save_failed = false;
-  bool stopped = false;
-  bool json_failed = false;
-  std::size_t rows_done = 0;
-  int out_error = 0;  // why standard output first failed, when it did
-  std::ostringstream discard;
-  std::ostream& diag = opt.quiet ? discard : out;
-  AppState app;
-  if (session) app.run_counter = session->first_run_counter();
-  // Fonts are set up before any worker thread takes threads and memory; refused, the runs go
-  // on, each picture reports that it was not saved, and the status says so.
-  if (session) {
-    try {
-      plot::prepare_text();
-    } catch (const std::system_error& e) {
-      err << "velmora-batch: " << e.what()
-          << "; the runs go on without pictures (raise the limit on processes or memory, "
-             "ulimit -u or -v, to have them)\n";
-    }
-  }
+  if (session) loop.app.run_counter = session->first_run_counter();
+  if (session) prepare_pictures(err);
   // Column limits go into the JSON only; they are worked out beside the solves.
   OrderedRuns runs(cases->rows, opt.jobs, session.has_value(), json.stream || json.file,
                    opt.target ? &*opt.target : nullptr);
   // Fewer threads than asked for: the runs are all made, and the status says it went short.
   const bool threads_short = !runs.shortfall().empty();
   if (threads_short) err << "velmora-batch: " << runs.shortfall() << "\n";
-  for (std::size_t i = 0; i < cases->rows.size(); ++i) {
-    if (stop_signal != 0) {
-      stopped = true;
-      break;
-    }
-    const CaseRow& row = cases->rows[i];
-    const SolvedRow solved = runs.take(i);
-    const RunReport& report = solved.report;
-    errno = 0;
-    diag << solved.diagnostics;
-    // The diagnostic lines share standard output with the JSON: the first write that fails
-    // there keeps the system's reason for the message.
-    if (!out && out_error == 0) out_error = stream_error();
-    const int run_number = app.run_counter + 1;
-    const std::string where = "line " + std::to_string(row.line) + ": ";
-    // A target no value meets: the row's own run is shown, but it is no run of the session.
-    const bool unmet = solved.target && !solved.target->found;
-    if (unmet) {
-      diag << where << "Target not met: " << solved.target->reason << "\n";
-    } else if (!report.failed) {
-      const CompletedRun done = complete_run(report, run_number, diag, solved.figure);
-      if (session) {
-        const auto statuses =
-            session->add_run(app.run_counter, save_figure_png(done.figure, opt.figure_format),
-                             done.tables, report.runtime_s);
-        save_failed |= report_statuses(statuses, where, err);
-        if (!statuses.empty()) diag << where << statuses.back().text << "\n";
-      } else {
-        diag << where << "Run #" << run_number << " done\n";
-      }
-      app.record_completed_run(report.settings);
-    } else {
-      diag << where << "Invalid Settings, Simulation Failed!\n";
-    }
-    ++rows_done;
-    try {
-      if (json.stream || json.file) {
-        nlohmann::json j =
-            run_record(report, run_number, solved.limits ? &*solved.limits : nullptr);
-        if (solved.target) {
-          if (unmet) j["run"] = nullptr;
-          j["target"] = target_record(*solved.target);
-        }
-        const std::string line = j.dump();
-        errno = 0;
-        if (json.stream && !(*json.stream << line << '\n'))
-          throw std::system_error(stream_error(out_error), std::generic_category(), "cannot write");
-        if (json.file) json.file->add(line);
-      }
-    } catch (const std::system_error& e) {
-      err << "velmora-batch: writing " << json_shown << " failed: " << e.code().message()
-          << json_way_out << "\n";
-      json_failed = true;
-      break;  // the blocks already added are still written below
-    }
-    discard.str("");
-    if (session) {
-      session->save_if_due();
-      // The workbook changed under the session: no more runs for a file that cannot take them.
-      if (!session->outside_change().empty()) {
-        save_failed = true;
-        break;
-      }
-    }
-  }
-
-  if (session) save_failed |= report_statuses(session->finish(), "", err);
-  if (json_failed) return ExitCode::incomplete;
-  // Every write is checked to its end: a stream's last bytes leave on the flush.
-  errno = 0;
-  if (json.stream && !json.stream->flush()) {
-    err << "velmora-batch: writing " << json_shown
-        << " failed: " << std::generic_category().message(stream_error(out_error)) << json_way_out
-        << "\n";
-    return ExitCode::incomplete;
-  }
-  try {
-    if (json.file) json.file->finish();
-  } catch (const std::system_error& e) {
-    err << "velmora-batch: writing " << json_shown << " failed: " << e.code().message() << "\n";
-    return ExitCode::incomplete;
-  }
-  if (stopped) {
-    if (rows_done == 0)
-      err << "velmora-batch: stopped by a signal before the first run; no run was made\n";
-    else
-      err << "velmora-batch: stopped by a signal; the runs before it are saved\n";
-    return ExitCode::stopped;
-  }
-  if (!cases->errors.empty()) return ExitCode::refused;
-  return save_failed || threads_short ? ExitCode::incomplete : ExitCode::ok;
+  run_rows(loop, *cases, runs);
+  return finish_batch(loop, *cases, threads_short);
 }
 
 namespace {

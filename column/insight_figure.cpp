@@ -104,6 +104,64 @@ plot::Panel limits_panel(const InsightFigureData& d) {
   return p;
 }
 
+// A sweep's points as series columns: good points on lines (NaN elsewhere, which breaks the
+// lines), a failed or non-closed point apart with its own mark.
+struct SweepColumns {
+  std::vector<double> v, xD, xB, Qc, Qr, open_v, open_xD, open_xB, open_Qc, open_Qr, fail_v, fail_y;
+  double duty_max = 0;
+};
+
+SweepColumns sweep_columns(const std::vector<SweepPoint>& sweep_points) {
+  SweepColumns c;
+  for (const SweepPoint& pt : sweep_points) {
+    const bool good = !pt.failed && pt.closed;
+    c.v.push_back(pt.value);
+    c.xD.push_back(good ? pt.xD : NAN);
+    c.xB.push_back(good ? pt.xB : NAN);
+    c.Qc.push_back(good ? pt.Qc : NAN);
+    c.Qr.push_back(good ? pt.Qr : NAN);
+    if (pt.failed) {
+      c.fail_v.push_back(pt.value);
+      c.fail_y.push_back(0);
+    } else if (!pt.closed) {
+      c.open_v.push_back(pt.value);
+      c.open_xD.push_back(pt.xD);
+      c.open_xB.push_back(pt.xB);
+      c.open_Qc.push_back(pt.Qc);
+      c.open_Qr.push_back(pt.Qr);
+    }
+    if (!pt.failed)
+      for (double q : {pt.Qc, pt.Qr})
+        if (std::isfinite(q)) c.duty_max = std::max(c.duty_max, q);
+  }
+  return c;
+}
+
+// The non-closed points of two series as one: values twice, first series' then second's.
+Series open_points(const SweepColumns& c, const std::vector<double>& first,
+                   const std::vector<double>& second, const char* label) {
+  std::vector<double> ov = c.open_v;
+  ov.insert(ov.end(), c.open_v.begin(), c.open_v.end());
+  std::vector<double> oy = first;
+  oy.insert(oy.end(), second.begin(), second.end());
+  return points(ov, oy, plot::Marker::thin_diamond, palette::kGrey, label);
+}
+
+// The duties on the right-hand axis, from 0 to a little above the largest.
+plot::SecondaryAxis duty_axis(const SweepColumns& c, const plot::Style& style, bool dotted) {
+  plot::SecondaryAxis duty;
+  duty.ylabel = "Duty (kW)";
+  duty.ylim = {0, c.duty_max > 0 ? std::ceil(c.duty_max * 1.1) : 1.0};
+  duty.legend = plot::Corner::lower_right;
+  Series sQc = line(c.v, c.Qc, style.cycle.at(2).c_str(), plot::LineStyle::dashed, "Qc");
+  if (dotted) sQc.marker = plot::Marker::square;
+  Series sQr = line(c.v, c.Qr, style.cycle.at(4).c_str(), plot::LineStyle::dashed, "Qr");
+  if (dotted) sQr.marker = plot::Marker::square;
+  duty.series = {std::move(sQc), std::move(sQr)};
+  if (!c.open_v.empty()) duty.series.push_back(open_points(c, c.open_Qc, c.open_Qr, ""));
+  return duty;
+}
+
 plot::Panel sweep_panel(const InsightFigureData& d, const plot::Style& style) {
   plot::Panel p = framed("One-Setting Sweep", "", "xD, xB (" + d.mvc + ")");
   if (!d.sweep) {
@@ -123,64 +181,18 @@ plot::Panel sweep_panel(const InsightFigureData& d, const plot::Style& style) {
   p.legend = plot::Corner::upper_left;
   p.legend_best = true;
 
-  // Good points on lines; a failed or non-closed point breaks the lines and gets its own mark.
-  std::vector<double> v, xD, xB, Qc, Qr, open_v, open_xD, open_xB, open_Qc, open_Qr, fail_v, fail_y;
-  double duty_max = 0;
-  for (const SweepPoint& pt : s.points) {
-    const bool good = !pt.failed && pt.closed;
-    v.push_back(pt.value);
-    xD.push_back(good ? pt.xD : NAN);
-    xB.push_back(good ? pt.xB : NAN);
-    Qc.push_back(good ? pt.Qc : NAN);
-    Qr.push_back(good ? pt.Qr : NAN);
-    if (pt.failed) {
-      fail_v.push_back(pt.value);
-      fail_y.push_back(0);
-    } else if (!pt.closed) {
-      open_v.push_back(pt.value);
-      open_xD.push_back(pt.xD);
-      open_xB.push_back(pt.xB);
-      open_Qc.push_back(pt.Qc);
-      open_Qr.push_back(pt.Qr);
-    }
-    if (!pt.failed)
-      for (double q : {pt.Qc, pt.Qr})
-        if (std::isfinite(q)) duty_max = std::max(duty_max, q);
-  }
+  const SweepColumns c = sweep_columns(s.points);
   // Markers on every point while they stay apart; a dense sweep draws lines alone.
   const bool dotted = s.points.size() <= 41;
-  Series sxD = line(v, xD, style.cycle.at(0).c_str(), plot::LineStyle::solid, "xD");
+  Series sxD = line(c.v, c.xD, style.cycle.at(0).c_str(), plot::LineStyle::solid, "xD");
   if (dotted) sxD.marker = plot::Marker::circle;
-  Series sxB = line(v, xB, style.cycle.at(1).c_str(), plot::LineStyle::solid, "xB");
+  Series sxB = line(c.v, c.xB, style.cycle.at(1).c_str(), plot::LineStyle::solid, "xB");
   if (dotted) sxB.marker = plot::Marker::circle;
   p.series = {std::move(sxD), std::move(sxB)};
-  if (!open_v.empty()) {
-    std::vector<double> ov = open_v;
-    ov.insert(ov.end(), open_v.begin(), open_v.end());
-    std::vector<double> oy = open_xD;
-    oy.insert(oy.end(), open_xB.begin(), open_xB.end());
-    p.series.push_back(points(ov, oy, plot::Marker::thin_diamond, palette::kGrey, "not closed"));
-  }
-  if (!fail_v.empty())
-    p.series.push_back(points(fail_v, fail_y, plot::Marker::cross, palette::kBlack, "failed"));
-
-  plot::SecondaryAxis duty;
-  duty.ylabel = "Duty (kW)";
-  duty.ylim = {0, duty_max > 0 ? std::ceil(duty_max * 1.1) : 1.0};
-  duty.legend = plot::Corner::lower_right;
-  Series sQc = line(v, Qc, style.cycle.at(2).c_str(), plot::LineStyle::dashed, "Qc");
-  if (dotted) sQc.marker = plot::Marker::square;
-  Series sQr = line(v, Qr, style.cycle.at(4).c_str(), plot::LineStyle::dashed, "Qr");
-  if (dotted) sQr.marker = plot::Marker::square;
-  duty.series = {std::move(sQc), std::move(sQr)};
-  if (!open_v.empty()) {
-    std::vector<double> ov = open_v;
-    ov.insert(ov.end(), open_v.begin(), open_v.end());
-    std::vector<double> oq = open_Qc;
-    oq.insert(oq.end(), open_Qr.begin(), open_Qr.end());
-    duty.series.push_back(points(ov, oq, plot::Marker::thin_diamond, palette::kGrey));
-  }
-  p.secondary = std::move(duty);
+  if (!c.open_v.empty()) p.series.push_back(open_points(c, c.open_xD, c.open_xB, "not closed"));
+  if (!c.fail_v.empty())
+    p.series.push_back(points(c.fail_v, c.fail_y, plot::Marker::cross, palette::kBlack, "failed"));
+  p.secondary = duty_axis(c, style, dotted);
   // Where the last run stands on the swept setting: a grey dashed line from the axis to the top.
   if (s.run_value && std::isfinite(*s.run_value))
     p.series.push_back(line({*s.run_value, *s.run_value}, {p.ylim.lo, p.ylim.hi}, "#555555",

@@ -71,22 +71,21 @@ struct ClosingAdvice {
 };
 ClosingAdvice closing_change(const SimulationSettings& s);
 
-RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
-                       RunClock::time_point start, bool advise) {
-  RunReport r;
-  r.settings = settings;
-  r.sys = find_system(settings.system);
-  const BinarySystem& sys = *r.sys;
-  const SimulationSettings& s = r.settings;
+namespace {
 
-  StageModel model(sys, s, out);
+// The bottoms of the first solve, searched further when it does not give a physical column.
+struct Closing {
+  double xB;          // the bottoms composition the run describes
+  bool first_closes;  // the first solve met its check
+};
+Closing close_column(StageModel& model, RunReport& r, std::ostream& out) {
   const BottomsSolve bottoms = solve_bottoms(model);
   r.xB_check = bottoms.xB_check;
   out << "xB_check: " << number_text(r.xB_check) << '\n';
   double xB = bottoms.xB_solved;
   const bool first_closes = r.xB_check <= kClosedCheck;  // false for NaN
   if (first_closes && !solution_failed(model.state(), r.xB_check) &&
-      physical_column(model.state(), xB, s.zF)) {
+      physical_column(model.state(), xB, r.settings.zF)) {
     r.closure = Closure::solve;
   } else {
     const BottomsSearch search = search_bottoms(model, bottoms);
@@ -97,23 +96,15 @@ RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
     xB = search.xB;
     out << "xB_check: " << number_text(r.xB_check) << '\n';
   }
-  r.state = model.state();
-  r.feed = model.feed();
+  return {xB, first_closes};
+}
 
-  r.failure = solution_failure_cause(r.state, r.xB_check);
-  if (r.failure == FailureCause::none && r.closure == Closure::open)
-    r.failure = first_closes ? FailureCause::not_physical : FailureCause::does_not_close;
-  // A failed run keeps the first solve's answer: it says how that one ended.
-  if (r.failure != FailureCause::none && first_closes) r.closure = Closure::solve;
-  r.failed = r.failure != FailureCause::none;
-  r.closed = r.xB_check <= kClosedCheck;  // false for NaN
-  if (r.failed) {
-    if (advise) out << "Warning: " << failure_reason(r.failure) << '\n';
-    return r;
-  }
-
+// What a usable run shows: the stage profile, the ideal staircase, the duties and the feed
+// stage.
+void describe_column(RunReport& r) {
+  const BinarySystem& sys = *r.sys;
+  const SimulationSettings& s = r.settings;
   const ColumnState& st = r.state;
-  r.xB = xB;
 
   // Stage profile: the corrected stage compositions and their bubble points.
   const auto n = static_cast<std::size_t>(s.stages);
@@ -145,6 +136,37 @@ RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
   r.feed_stage = std::isfinite(feed_stage) && std::fabs(feed_stage) <= s.stages
                      ? static_cast<int>(feed_stage)
                      : 0;
+}
+
+}  // namespace
+
+RunReport solve_column(const SimulationSettings& settings, std::ostream& out,
+                       RunClock::time_point start, bool advise) {
+  RunReport r;
+  r.settings = settings;
+  r.sys = find_system(settings.system);
+  const BinarySystem& sys = *r.sys;
+  const SimulationSettings& s = r.settings;
+
+  StageModel model(sys, s, out);
+  const Closing closing = close_column(model, r, out);
+  r.state = model.state();
+  r.feed = model.feed();
+
+  r.failure = solution_failure_cause(r.state, r.xB_check);
+  if (r.failure == FailureCause::none && r.closure == Closure::open)
+    r.failure = closing.first_closes ? FailureCause::not_physical : FailureCause::does_not_close;
+  // A failed run keeps the first solve's answer: it says how that one ended.
+  if (r.failure != FailureCause::none && closing.first_closes) r.closure = Closure::solve;
+  r.failed = r.failure != FailureCause::none;
+  r.closed = r.xB_check <= kClosedCheck;  // false for NaN
+  if (r.failed) {
+    if (advise) out << "Warning: " << failure_reason(r.failure) << '\n';
+    return r;
+  }
+
+  r.xB = closing.xB;
+  describe_column(r);
 
   // The advice's trial runs are part of the wait.
   if (r.closure == Closure::jump && advise) {

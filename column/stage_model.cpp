@@ -321,53 +321,43 @@ int switching_stage(const ColumnState& a, const ColumnState& b) {
   return 0;
 }
 
-}  // namespace
-
-BottomsSearch search_bottoms(StageModel& model, const BottomsSolve& first) {
-  BottomsSearch out;
-  Search search(model);
-  const double zF = model.settings().zF;
-
+// The bottoms grid over 0..zF until an interval closes; with none, finer grids towards the
+// feed edge.
+void search_grids(Search& search, double zF) {
   std::vector<Point> grid{search.at(0.0)};
   for (int i = 1; i <= kSearchIntervals; ++i) {
     grid.push_back(search.at(zF * i / kSearchIntervals));
     if (search.interval(grid[i - 1], grid[i])) break;
   }
-  // Nothing closes on the grid: finer grids towards the feed edge.
-  if (!search.found) {
-    Point from = grid[grid.size() - 3];
-    const Point to = grid.back();
-    for (int level = 0; level < kFineLevels && !search.found; ++level) {
-      Point left = from;
-      Point before_last = from;
-      for (int i = 1; i <= kFineIntervals; ++i) {
-        const Point right =
-            i == kFineIntervals ? to : search.at(from.x + (to.x - from.x) * i / kFineIntervals);
-        if (search.interval(left, right)) break;
-        if (i == kFineIntervals - 1) before_last = right;
-        left = right;
-      }
-      from = before_last;
+  if (search.found) return;
+  Point from = grid[grid.size() - 3];
+  const Point to = grid.back();
+  for (int level = 0; level < kFineLevels && !search.found; ++level) {
+    Point left = from;
+    Point before_last = from;
+    for (int i = 1; i <= kFineIntervals; ++i) {
+      const Point right =
+          i == kFineIntervals ? to : search.at(from.x + (to.x - from.x) * i / kFineIntervals);
+      if (search.interval(left, right)) break;
+      if (i == kFineIntervals - 1) before_last = right;
+      left = right;
     }
+    from = before_last;
   }
+}
 
-  auto finish = [&](Closure closure, double xB) {
-    out.closure = closure;
-    out.xB = xB;
-    out.xB_check = std::fabs(search.at(xB).f);
-    out.evaluations = search.evaluations();
-    return out;
-  };
-  if (search.found) return finish(Closure::search, search.found->root.x);
+// The side of a jump a run may show, and the jump.
+struct JumpSide {
+  Point chosen, other;
+  ClosureJump jump;
+};
 
-  // No root closes: the side of a real jump with the smaller miss whose column is usable and
-  // physical, where the jump is the stage model's switch of efficiency (a stage's liquid crosses
-  // the intersection) between two columns of finite compositions inside 0..zF.
-  struct Side {
-    Point chosen, other;
-    ClosureJump jump;
-  };
-  std::optional<Side> best;
+// With no root closing: the side of a real jump with the smaller miss whose column is usable
+// and physical, where the jump is the stage model's switch of efficiency (a stage's liquid
+// crosses the intersection) between two columns of finite compositions inside 0..zF.
+std::optional<JumpSide> best_jump_side(StageModel& model, Search& search) {
+  const double zF = model.settings().zF;
+  std::optional<JumpSide> best;
   const int stages = model.settings().stages;
   const auto finite_stages = [](const ColumnState& st) {
     for (std::size_t k = 1; k < st.xp.size() && k < st.yp.size(); k += 2)
@@ -400,9 +390,27 @@ BottomsSearch search_bottoms(StageModel& model, const BottomsSolve& first) {
     jump.xint_x = (near_ok ? near_state : far_state).xint[0];
     jump.xB_other = other.x;
     jump.miss_other = std::fabs(other.f);
-    best = Side{chosen, other, jump};
+    best = JumpSide{chosen, other, jump};
   }
-  if (best) {
+  return best;
+}
+
+}  // namespace
+
+BottomsSearch search_bottoms(StageModel& model, const BottomsSolve& first) {
+  BottomsSearch out;
+  Search search(model);
+  search_grids(search, model.settings().zF);
+
+  auto finish = [&](Closure closure, double xB) {
+    out.closure = closure;
+    out.xB = xB;
+    out.xB_check = std::fabs(search.at(xB).f);
+    out.evaluations = search.evaluations();
+    return out;
+  };
+  if (search.found) return finish(Closure::search, search.found->root.x);
+  if (const auto best = best_jump_side(model, search)) {
     out.jump = best->jump;
     return finish(Closure::jump, best->chosen.x);
   }

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/error.hpp"
+
 namespace velmora {
 
 // An owned picture. Pixels are row-major from the top left, 4 bytes each in the order
@@ -38,9 +40,9 @@ struct PremultipliedImage {
 PremultipliedImage premultiply(const RgbaImage& image);
 
 // A picture that could not be read; the message names the file and the reason.
-class ImageError : public std::runtime_error {
+class ImageError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // Reads a PNG file. Throws ImageError when the file is missing or is not a readable PNG.

@@ -2,16 +2,13 @@
 
 #include <string>
 
+#include "platform/xml_name.hpp"
+
 namespace velmora::xlsx {
 
 namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view local_part(std::string_view name) {
-  const auto colon = name.find(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
 
 class Scanner {
  public:
@@ -125,7 +122,7 @@ SheetLayout scan_sheet(std::string_view xml) {
       continue;
     }
     if (tag.kind == Scanner::Kind::other) continue;
-    if (depth == 1 && local_part(tag.name) == "sheetData") {
+    if (depth == 1 && local_name(tag.name) == "sheetData") {
       layout.data_begin = layout.data_end = scan.pos();
       if (tag.kind == Scanner::Kind::empty) return layout;
       break;
@@ -145,10 +142,10 @@ SheetLayout scan_sheet(std::string_view xml) {
         break;
       case Scanner::Kind::empty:
         if (depth == 0)
-          layout.elements.push_back({begin, scan.pos(), local_part(tag.name) == "row"});
+          layout.elements.push_back({begin, scan.pos(), local_name(tag.name) == "row"});
         break;
       case Scanner::Kind::start:
-        if (depth == 0) open = {begin, 0, local_part(tag.name) == "row"};
+        if (depth == 0) open = {begin, 0, local_name(tag.name) == "row"};
         ++depth;
         break;
       case Scanner::Kind::end:

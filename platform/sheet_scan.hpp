@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.hpp"
+
 namespace velmora::xlsx {
 
 struct SheetLayout {
@@ -26,9 +28,9 @@ struct SheetLayout {
 
 // Thrown for text that is not well-formed, a document type declaration (a package part may
 // not carry one) or a sheet without <sheetData>.
-class SheetScanError : public std::runtime_error {
+class SheetScanError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // `xml` is UTF-8. Elements are matched by their local name ("x:row" is a row). Only the

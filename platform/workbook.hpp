@@ -9,20 +9,22 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.hpp"
+
 namespace velmora::xlsx {
 
 // Largest 0-based row and column a sheet can hold (1,048,576 rows, 16,384 columns: XFD).
 inline constexpr int kMaxRow = 1048575;
 inline constexpr int kMaxColumn = 16383;
 
-class WorkbookError : public std::runtime_error {
+class WorkbookError : public Error {
  public:
   enum class Kind {
     file,    // the operating system refused a read or a write (errno in code())
     format,  // the bytes are not a workbook this layer can edit
   };
   WorkbookError(Kind kind, const std::string& what, int code = 0)
-      : std::runtime_error(what), kind_(kind), code_(code) {}
+      : Error(what), kind_(kind), code_(code) {}
   Kind kind() const { return kind_; }
   int code() const { return code_; }
 

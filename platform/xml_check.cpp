@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/xml_name.hpp"
+
 namespace velmora::xlsx {
 
 namespace {
@@ -38,16 +40,6 @@ bool is_name_start(char32_t c) {
 bool is_name_char(char32_t c) {
   return is_name_start(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
          (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
-}
-
-std::string_view prefix_of(std::string_view qname) {
-  const auto colon = qname.find(':');
-  return colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
-}
-
-std::string_view local_of(std::string_view qname) {
-  const auto colon = qname.find(':');
-  return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
 }
 
 class Checker {
@@ -313,21 +305,32 @@ class Checker {
     ++i_;
     const std::string_view element = qualified_name();
     attributes_.clear();
-    bool empty = false;
+    const bool empty = attributes();
+    check_names_unique();
+    open_.push_back({element, bindings_.size()});
+    declare_namespaces();
+    const auto end_of_tag = i_;
+    check_prefixes_bound(element);
+    i_ = end_of_tag;
+    if (empty) close_element();
+    return empty;
+  }
+
+  // Past the attributes of a start tag and its end; true for an empty element ("/>").
+  bool attributes() {
     for (;;) {
       const auto before = i_;
       while (i_ < s_.size() && is_space(s_[i_])) ++i_;
       if (i_ >= s_.size()) fail("a start tag is not closed");
       if (s_[i_] == '>') {
         ++i_;
-        break;
+        return false;
       }
       if (s_[i_] == '/') {
         ++i_;
         if (i_ >= s_.size() || s_[i_] != '>') fail("'>' is missing");
         ++i_;
-        empty = true;
-        break;
+        return true;
       }
       if (i_ == before) fail("an attribute must follow a space");
       const auto at = i_;
@@ -336,38 +339,47 @@ class Checker {
       if (i_ >= s_.size() || s_[i_] != '=') fail("'=' is missing");
       ++i_;
       while (i_ < s_.size() && is_space(s_[i_])) ++i_;
-      if (i_ >= s_.size() || (s_[i_] != '"' && s_[i_] != '\'')) fail("an attribute value is not quoted");
-      const char quote = s_[i_++];
-      const auto value_start = i_;
-      for (;;) {
-        if (i_ >= s_.size()) fail("an attribute value is not closed");
-        const char c = s_[i_];
-        if (c == quote) break;
-        if (c == '<') fail("'<' inside an attribute value");
-        if (c == '&') {
-          reference();
-        } else if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80) {
-          ++i_;
-        } else {
-          next_char();
-        }
-      }
-      attributes_.push_back({attribute, s_.substr(value_start, i_ - value_start), at});
-      ++i_;
+      attributes_.push_back({attribute, attribute_value(), at});
     }
+  }
 
-    // The same name twice, as written.
+  // At the quote of an attribute value: past its closing quote; the text between them.
+  std::string_view attribute_value() {
+    if (i_ >= s_.size() || (s_[i_] != '"' && s_[i_] != '\'')) fail("an attribute value is not quoted");
+    const char quote = s_[i_++];
+    const auto value_start = i_;
+    for (;;) {
+      if (i_ >= s_.size()) fail("an attribute value is not closed");
+      const char c = s_[i_];
+      if (c == quote) break;
+      if (c == '<') fail("'<' inside an attribute value");
+      if (c == '&') {
+        reference();
+      } else if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80) {
+        ++i_;
+      } else {
+        next_char();
+      }
+    }
+    const std::string_view value = s_.substr(value_start, i_ - value_start);
+    ++i_;
+    return value;
+  }
+
+  // The same attribute name twice, as written.
+  void check_names_unique() const {
     std::vector<std::string_view> names;
     names.reserve(attributes_.size());
     for (const auto& a : attributes_) names.push_back(a.name);
     std::sort(names.begin(), names.end());
     if (const auto twice = std::adjacent_find(names.begin(), names.end()); twice != names.end())
       fail("the attribute " + std::string(*twice) + " appears twice");
+  }
 
-    // Namespaces this element declares, then every prefix bound.
-    open_.push_back({element, bindings_.size()});
+  // The namespaces the element's attributes declare, bound for it and its content.
+  void declare_namespaces() {
     for (const auto& a : attributes_) {
-      const std::string_view prefix = prefix_of(a.name);
+      const std::string_view prefix = name_prefix(a.name);
       if (a.name == "xmlns") {
         std::string uri = decoded(a.value);
         if (uri == kXmlNamespace || uri == kXmlnsNamespace) {
@@ -376,7 +388,7 @@ class Checker {
         }
         bind("", std::move(uri));
       } else if (prefix == "xmlns") {
-        const std::string_view bound = local_of(a.name);
+        const std::string_view bound = local_name(a.name);
         std::string uri = decoded(a.value);
         i_ = a.at;
         if (bound == "xmlns") fail("the prefix xmlns is declared");
@@ -386,38 +398,37 @@ class Checker {
         bind(bound, std::move(uri));
       }
     }
-    const auto end_of_tag = i_;
-    const auto bound_namespace = [this](std::string_view prefix) -> std::string_view {
-      if (prefix == "xml") return kXmlNamespace;
-      const std::string* uri = namespace_of(prefix);
-      if (uri == nullptr || uri->empty())
-        fail("the prefix " + std::string(prefix) + " is not bound");
-      return *uri;
-    };
-    {
-      const std::string_view prefix = prefix_of(element);
-      if (!prefix.empty()) {
-        if (prefix == "xmlns") fail("an element of the prefix xmlns");
-        bound_namespace(prefix);
-      }
+  }
+
+  std::string_view bound_namespace(std::string_view prefix) const {
+    if (prefix == "xml") return kXmlNamespace;
+    const std::string* uri = namespace_of(prefix);
+    if (uri == nullptr || uri->empty()) fail("the prefix " + std::string(prefix) + " is not bound");
+    return *uri;
+  }
+
+  // Every prefix of the element and its attributes bound, and no attribute twice once
+  // prefixes are read as their namespaces.
+  void check_prefixes_bound(std::string_view element) {
+    const std::string_view element_prefix = name_prefix(element);
+    if (!element_prefix.empty()) {
+      if (element_prefix == "xmlns") fail("an element of the prefix xmlns");
+      bound_namespace(element_prefix);
     }
-    // The same attribute twice once prefixes are read as their namespaces (held as views of
-    // the bindings, never copied: a long namespace name is read once however often it is used).
+    // Held as views of the bindings, never copied: a long namespace name is read once however
+    // often it is used.
     std::vector<std::pair<std::string_view, std::string_view>> expanded;
     for (const auto& a : attributes_) {
-      const std::string_view prefix = prefix_of(a.name);
+      const std::string_view prefix = name_prefix(a.name);
       if (prefix.empty() || prefix == "xmlns") continue;
       i_ = a.at;
-      expanded.emplace_back(bound_namespace(prefix), local_of(a.name));
+      expanded.emplace_back(bound_namespace(prefix), local_name(a.name));
     }
     std::sort(expanded.begin(), expanded.end());
     if (const auto twice = std::adjacent_find(expanded.begin(), expanded.end());
         twice != expanded.end())
       fail("the attribute {" + std::string(twice->first) + "}" + std::string(twice->second) +
            " appears twice");
-    i_ = end_of_tag;
-    if (empty) close_element();
-    return empty;
   }
 
   void close_element() {

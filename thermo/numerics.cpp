@@ -1,9 +1,8 @@
-// QUADPACK qags and GSL's Brent methods set up the one way the whole program uses them.
+// QUADPACK qags and GSL's Brent root method set up the one way the whole program uses them.
 #include "thermo/numerics.hpp"
 
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_integration.h>
-#include <gsl/gsl_min.h>
 #include <gsl/gsl_roots.h>
 
 #include <cmath>
@@ -32,10 +31,6 @@ namespace {
 struct RootSolver {
   gsl_root_fsolver* s = gsl_root_fsolver_alloc(gsl_root_fsolver_brent);
   ~RootSolver() { gsl_root_fsolver_free(s); }
-};
-struct Minimizer {
-  gsl_min_fminimizer* s = gsl_min_fminimizer_alloc(gsl_min_fminimizer_brent);
-  ~Minimizer() { gsl_min_fminimizer_free(s); }
 };
 }  // namespace
 
@@ -100,24 +95,6 @@ double brent_root(ScalarFn fn, void* ctx, double a, double b, double abs_tol, do
       brent_bracket(fn, ctx, std::min(a, b), std::max(a, b), abs_tol, rel_tol, 200);
   // The end of the bracket whose value has f(b)'s sign (NaN where no search was made).
   return b > a ? r.upper : r.lower;
-}
-
-double brent_minimum(ScalarFn fn, void* ctx, double a, double m, double b, double abs_tol,
-                     double* f_min) {
-  *f_min = NAN;
-  gsl_function f{fn, ctx};
-  Minimizer minimizer;
-  const double fm = fn(m, ctx);
-  if (!minimizer.s || !(fm < fn(a, ctx) && fm < fn(b, ctx))) return NAN;
-  if (gsl_min_fminimizer_set(minimizer.s, &f, m, a, b) != GSL_SUCCESS) return NAN;
-  for (int k = 0; k < 100; ++k) {
-    if (gsl_min_fminimizer_iterate(minimizer.s) != GSL_SUCCESS) break;
-    const double lo = gsl_min_fminimizer_x_lower(minimizer.s);
-    const double hi = gsl_min_fminimizer_x_upper(minimizer.s);
-    if (gsl_min_test_interval(lo, hi, abs_tol, 0.0) == GSL_SUCCESS) break;
-  }
-  *f_min = gsl_min_fminimizer_f_minimum(minimizer.s);
-  return gsl_min_fminimizer_x_minimum(minimizer.s);
 }
 
 }  // namespace detail

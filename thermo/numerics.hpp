@@ -1,6 +1,6 @@
 // The numerical methods of the program, with their fixed settings: Powell's hybrid method
 // (MINPACK hybrd) for every equation solve, adaptive Gauss-Kronrod (QUADPACK qags), and GSL's
-// Brent methods for one-dimensional roots and minima.
+// Brent method for one-dimensional roots.
 #pragma once
 
 #include <array>
@@ -72,8 +72,6 @@ using ScalarFn = double (*)(double x, void* ctx);
 RootBracket brent_bracket(ScalarFn fn, void* ctx, double lower, double upper, double abs_tol,
                           double rel_tol, int max_steps);
 double brent_root(ScalarFn fn, void* ctx, double a, double b, double abs_tol, double rel_tol);
-double brent_minimum(ScalarFn fn, void* ctx, double a, double m, double b, double abs_tol,
-                     double* f_min);
 
 template <class F>
 void* context(F& f) {
@@ -103,17 +101,6 @@ RootBracket brent_bracket(F&& f, double lower, double upper, double abs_tol, dou
 template <class F>
 double brent_root(F&& f, double a, double b, double abs_tol, double rel_tol) {
   return detail::brent_root(&detail::call<F>, detail::context(f), a, b, abs_tol, rel_tol);
-}
-
-// A point of least f on [a, b] by GSL's Brent minimiser, started from m with f(m) below both
-// f(a) and f(b); the search ends when the bracket is at most abs_tol wide (or after 100 steps).
-// Returns the point and f there; NaN for both when m does not lie below the ends.
-template <class F>
-std::pair<double, double> brent_minimum(F&& f, double a, double m, double b, double abs_tol) {
-  double f_min = NAN;
-  const double x =
-      detail::brent_minimum(&detail::call<F>, detail::context(f), a, m, b, abs_tol, &f_min);
-  return {x, f_min};
 }
 
 // An integral with GSL's status (GSL_SUCCESS, or the reason the estimate is not trusted).

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "column/completed_run.hpp"
 #include "column/result_files.hpp"
 #include "column/settings.hpp"
 #include "platform/folder_lock.hpp"
@@ -147,6 +148,14 @@ class SimulationPage {
   void show_warning_tip(bool show);
   void update_picture_caption();
   void remove_run_output();
+  // The steps of run_simulation, in order.
+  std::string name_for_run(std::vector<std::string>& replaced);
+  bool results_folder_ready(const std::string& folder);
+  std::optional<SimulationSettings> settings_for_run(const std::string& name,
+                                                     std::vector<std::string>& replaced);
+  void show_failed_run(const RunReport& run, std::vector<std::string>& replaced);
+  void show_completed_run(const CompletedRun& done, const SimulationSettings& s,
+                          const std::string& name, const std::string& folder);
   AppState& state();
 
   tcl::Interp& interp_;

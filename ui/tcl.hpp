@@ -15,12 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/error.hpp"
+
 namespace velmora::tcl {
 
 // A Tcl error brought over into C++, carrying the interpreter's message.
-class Error : public std::runtime_error {
+class Error : public velmora::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using velmora::Error::Error;
 };
 
 // A counted reference to a Tcl_Obj.

@@ -198,54 +198,44 @@ void Dropdown::option_menu_return_handler() {
 
 // ---------------------------------------------------------------------------------------------
 
-NumberInput::NumberInput(tcl::Interp& interp, const std::string& parent, Number default_value,
-                         Number minimum, Number maximum, const std::string& text, Options options)
+ValidatedEntry::ValidatedEntry(tcl::Interp& interp, const std::string& parent,
+                               const std::string& stem, const std::string& text_stem,
+                               std::string_view text)
     : interp_(interp),
-      command_(std::move(options.command)),
-      minimum_(minimum),
-      maximum_(maximum),
-      default_(default_value),
-      text_(text),
-      unit_(options.unit),
-      display_bounds_(options.display_bounds),
-      frame_(interp, parent, "number_input"),
-      display_bounds_text_(
-          interp, "number_caption",
-          options.display_bounds ? text + " (" + bounds_text() + options.unit + ")" : text),
-      entry_value_(interp, "number_text", number_text(default_value)),
-      error_text_var_(interp, "number_error", ""),
-      timers_(interp),
-      validate_cmd_(interp, "number_validate",
+      frame_(interp, parent, stem + "_input"),
+      entry_value_(interp, text_stem, text),
+      error_text_var_(interp, stem + "_error", ""),
+      validate_cmd_(interp, stem + "_validate",
                     [this](tcl::Args) {
                       validate();
                       return std::string();
                     }),
-      command_delay_cmd_(interp, "number_command_delay",
-                         [this](tcl::Args) {
-                           command_handler_delay();
-                           return std::string();
-                         }),
-      focus_in_cmd_(interp, "number_focus_in",
+      focus_in_cmd_(interp, stem + "_focus_in",
                     [this](tcl::Args) {
                       on_focus_in();
                       return std::string();
                     }),
-      focus_out_cmd_(interp, "number_focus_out", [this](tcl::Args) {
+      focus_out_cmd_(interp, stem + "_focus_out", [this](tcl::Args) {
         on_focus_out();
         return std::string();
       }) {
   label_ = interp_.child_path(path(), "label");
   entry_ = interp_.child_path(path(), "entry");
   error_label_ = interp_.child_path(path(), "error_label");
-  interp_.call({"ttk::label", label_, "-textvariable", display_bounds_text_.name()});
-  interp_.call(
-      {"ttk::entry", entry_, "-textvariable", entry_value_.name(), "-width", options.width});
+}
+
+ValidatedEntry::~ValidatedEntry() {
+  close();
+}
+
+void ValidatedEntry::build(const char* caption_option, const std::string& caption, int width) {
+  interp_.call({"ttk::label", label_, caption_option, caption});
+  interp_.call({"ttk::entry", entry_, "-textvariable", entry_value_.name(), "-width", width});
   interp_.call(
       {"ttk::label", error_label_, "-textvariable", error_text_var_.name(), "-foreground", "red"});
   interp_.call({"pack", label_});
   interp_.call({"pack", entry_});
   interp_.call({"pack", error_label_});
-  if (command_) interp_.call({"bind", entry_, "<Key>", command_delay_cmd_.name()});
   // Every change of the text is checked as it happens, however it came (keys, a paste, the
   // middle button, a program): no text goes unchecked.
   interp_.call({"trace", "add", "variable", entry_value_.name(), "write", validate_cmd_.name()});
@@ -254,17 +244,67 @@ NumberInput::NumberInput(tcl::Interp& interp, const std::string& parent, Number 
   bind_select_all(interp_, entry_);
 }
 
-NumberInput::~NumberInput() {
+void ValidatedEntry::close() {
   frame_.destroy();
   untrace(interp_, entry_value_.name(), validate_cmd_.name());
 }
 
-std::string NumberInput::bounds_text() const {
-  return number_text(minimum_) + "-" + number_text(maximum_);
+void ValidatedEntry::entry_state(const char* state) {
+  interp_.call({entry_, "state", state});
 }
 
-void NumberInput::entry_state(const char* state) {
-  interp_.call({entry_, "state", state});
+void ValidatedEntry::show_problem(const std::string& reason) {
+  entry_state("invalid");
+  error_text_var_.set(reason);
+}
+
+void ValidatedEntry::show_accepted() {
+  entry_state("!invalid");
+  error_text_var_.set("");
+}
+
+void ValidatedEntry::show_accepted_unfocused() {
+  show_accepted();
+  if (!focus_) entry_state("!focus");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+NumberInput::NumberInput(tcl::Interp& interp, const std::string& parent, Number default_value,
+                         Number minimum, Number maximum, const std::string& text, Options options)
+    : ValidatedEntry(interp, parent, "number", "number_text", number_text(default_value)),
+      command_(std::move(options.command)),
+      minimum_(minimum),
+      maximum_(maximum),
+      default_(default_value),
+      text_(text),
+      unit_(options.unit),
+      display_bounds_(options.display_bounds),
+      display_bounds_text_(
+          interp, "number_caption",
+          options.display_bounds ? text + " (" + bounds_text() + options.unit + ")" : text),
+      timers_(interp),
+      command_delay_cmd_(interp, "number_command_delay", [this](tcl::Args) {
+        command_handler_delay();
+        return std::string();
+      }) {
+  build("-textvariable", display_bounds_text_.name(), options.width);
+  // Keys are told to the command a moment later, once the entry has taken them.
+  if (command_) interp_.call({"bind", entry_, "<Key>", command_delay_cmd_.name()});
+}
+
+NumberInput::~NumberInput() {
+  close();
+}
+
+void NumberInput::on_focus_out() {
+  focus_ = false;
+  update_validate();
+  entry_state("!focus");
+}
+
+std::string NumberInput::bounds_text() const {
+  return number_text(minimum_) + "-" + number_text(maximum_);
 }
 
 double NumberInput::get() {
@@ -334,8 +374,7 @@ void NumberInput::update_validate() {
     entry_value_.set(*put);
     typed_ = first;
   }
-  entry_state("!invalid");
-  error_text_var_.set("");
+  show_accepted();
 }
 
 bool NumberInput::number_validation() {
@@ -343,24 +382,19 @@ bool NumberInput::number_validation() {
   // A text of the user's own (a key, a paste, a program's value) leaves nothing replaced.
   if (typed_ && text != replaced_by_) typed_.reset();
   if (text.find_first_not_of(" \t") == std::string::npos) {
-    entry_state("invalid");
-    error_text_var_.set("Empty");
+    show_problem("Empty");
     return false;
   }
   const auto value = read_entry_number(text);
   if (!value) {
-    entry_state("invalid");
-    error_text_var_.set("Invalid Number");
+    show_problem("Invalid Number");
     return false;
   }
   if (*value > maximum_.value || *value < minimum_.value) {
-    entry_state("invalid");
-    error_text_var_.set("Range: " + bounds_text());
+    show_problem("Range: " + bounds_text());
     return false;
   }
-  entry_state("!invalid");
-  error_text_var_.set("");
-  if (!focus_) entry_state("!focus");
+  show_accepted_unfocused();
   return true;
 }
 
@@ -378,72 +412,31 @@ void NumberInput::command_handler() {
   command_(text.empty() ? 0.0 : read_entry_number(text).value_or(0.0));
 }
 
-void NumberInput::on_focus_out() {
-  focus_ = false;
-  update_validate();
-  entry_state("!focus");
-}
-
 // ---------------------------------------------------------------------------------------------
 
 FilenameInput::FilenameInput(tcl::Interp& interp, const std::string& parent,
                              const std::string& text, const std::string& default_name,
                              int character_limit, int width, std::ostream& diag)
-    : interp_(interp),
+    : ValidatedEntry(interp, parent, "filename", "filename", default_name),
       diag_(diag),
       character_limit_(character_limit),
-      default_(default_name),
-      frame_(interp, parent, "filename_input"),
-      filename_(interp, "filename", default_name),
-      error_text_var_(interp, "filename_error", ""),
-      validate_cmd_(interp, "filename_validate",
-                    [this](tcl::Args) {
-                      validate();
-                      return std::string();
-                    }),
-      focus_in_cmd_(interp, "filename_focus_in",
-                    [this](tcl::Args) {
-                      on_focus_in();
-                      return std::string();
-                    }),
-      focus_out_cmd_(interp, "filename_focus_out", [this](tcl::Args) {
-        on_focus_out();
-        return std::string();
-      }) {
-  label_ = interp_.child_path(path(), "label");
-  entry_ = interp_.child_path(path(), "entry");
-  error_label_ = interp_.child_path(path(), "error_label");
-  interp_.call({"ttk::label", label_, "-text", text});
-  interp_.call({"ttk::entry", entry_, "-textvariable", filename_.name(), "-width", width});
-  interp_.call(
-      {"ttk::label", error_label_, "-textvariable", error_text_var_.name(), "-foreground", "red"});
-  interp_.call({"pack", label_});
-  interp_.call({"pack", entry_});
-  interp_.call({"pack", error_label_});
-  interp_.call({"trace", "add", "variable", filename_.name(), "write", validate_cmd_.name()});
-  interp_.call({"bind", entry_, "<FocusOut>", focus_out_cmd_.name()});
-  interp_.call({"bind", entry_, "<FocusIn>", focus_in_cmd_.name()});
-  bind_select_all(interp_, entry_);
+      default_(default_name) {
+  build("-text", text, width);
 }
 
 FilenameInput::~FilenameInput() {
-  frame_.destroy();
-  untrace(interp_, filename_.name(), validate_cmd_.name());
+  close();
 }
 
 void FilenameInput::set(const std::string& text) {
   quiet_ = true;
-  filename_.set(text);
+  entry_value_.set(text);
   quiet_ = false;
-}
-
-void FilenameInput::entry_state(const char* state) {
-  interp_.call({entry_, "state", state});
 }
 
 std::string FilenameInput::get() {
   name_validation();
-  return filename_.get();
+  return entry_value_.get();
 }
 
 void FilenameInput::enable() {
@@ -456,24 +449,20 @@ void FilenameInput::disable() {
 
 bool FilenameInput::check(const std::string& name) {
   if (const auto problem = file_name_problem(name, character_limit_)) {
-    entry_state("invalid");
-    error_text_var_.set(*problem);
+    show_problem(*problem);
     return false;
   }
-  entry_state("!invalid");
-  error_text_var_.set("");
-  if (!focus_) entry_state("!focus");
+  show_accepted_unfocused();
   return true;
 }
 
 bool FilenameInput::name_validation() {
   try {
-    return check(filename_.get());
+    return check(entry_value_.get());
   } catch (const std::exception&) {
     // The text could not be read (its variable is gone): report it as an empty name.
     diag_ << "Case 5\n";
-    entry_state("invalid");
-    error_text_var_.set("Empty Filename");
+    show_problem("Empty Filename");
     return false;
   }
 }
@@ -484,10 +473,9 @@ void FilenameInput::validate() {
 
 void FilenameInput::on_focus_out() {
   focus_ = false;
-  if (!name_validation()) filename_.set(default_);
-  entry_state("!invalid");
+  if (!name_validation()) entry_value_.set(default_);
+  show_accepted();
   entry_state("!focus");
-  error_text_var_.set("");
 }
 
 }  // namespace velmora

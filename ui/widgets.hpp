@@ -1,6 +1,7 @@
 // The validated input widgets of the simulation page: a captioned option menu (Dropdown), a
-// range-checked number entry (NumberInput) and a simulation-name entry (FilenameInput); the
-// grid cells, captions and buttons of the control panels.
+// range-checked number entry (NumberInput) and a simulation-name entry (FilenameInput), the two
+// entries on one base (ValidatedEntry); the grid cells, captions and buttons of the control
+// panels.
 #pragma once
 
 #include <functional>
@@ -18,9 +19,9 @@ namespace velmora {
 
 // A widget call that breaks the widget's contract (a value outside the bounds); what() holds
 // the three-line message.
-class BoundsError : public std::runtime_error {
+class BoundsError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // An entry's text read as a real: read_real, with a decimal comma as the only separator read
@@ -130,6 +131,60 @@ class Dropdown {
   tcl::Command return_cmd_;
 };
 
+// What the two validated entries share: a frame holding a caption, a themed entry and a red
+// error line under it; every change of the entry's text checked as it happens (validate),
+// however it came; where the focus is; Ctrl+A. A text the check refuses puts the entry in its
+// invalid state with the reason on the error line; an accepted one clears both.
+class ValidatedEntry {
+ public:
+  ValidatedEntry(const ValidatedEntry&) = delete;
+  ValidatedEntry& operator=(const ValidatedEntry&) = delete;
+
+  // Checks the entry's text as it stands; the trace on its variable calls this.
+  virtual void validate() = 0;
+  void on_focus_in() { focus_ = true; }
+  virtual void on_focus_out() = 0;
+
+  const std::string& path() const { return frame_.path(); }
+  const std::string& entry() const { return entry_; }
+  const std::string& label() const { return label_; }
+  const std::string& error_label() const { return error_label_; }
+  std::string entry_text() const { return entry_value_.get(); }
+  std::string error_text() const { return error_text_var_.get(); }
+  bool has_focus() const { return focus_; }
+
+ protected:
+  // The frame is "<stem>_input", the error line's variable "<stem>_error", the entry's
+  // `text_stem`, holding `text`.
+  ValidatedEntry(tcl::Interp& interp, const std::string& parent, const std::string& stem,
+                 const std::string& text_stem, std::string_view text);
+  virtual ~ValidatedEntry();
+
+  // Builds the caption (`caption_option` "-text" or "-textvariable" with `caption`), the entry of `width` characters and the error line, and starts the checks. Called at the
+  // end of the owner's constructor, once validate() can run.
+  void build(const char* caption_option, const std::string& caption, int width);
+  // Destroys the widgets and stops the check (owners do this first, before their commands go).
+  void close();
+
+  void entry_state(const char* state);
+  void show_problem(const std::string& reason);
+  void show_accepted();
+  // Accepted, and out of the focus look unless it holds the focus.
+  void show_accepted_unfocused();
+
+  tcl::Interp& interp_;
+  bool focus_ = false;
+  WidgetFrame frame_;
+  TclVar entry_value_;
+  TclVar error_text_var_;
+  std::string label_;
+  std::string entry_;
+  std::string error_label_;
+  tcl::Command validate_cmd_;
+  tcl::Command focus_in_cmd_;
+  tcl::Command focus_out_cmd_;
+};
+
 // How the entry looks and whom it tells about typing.
 struct NumberInputOptions {
   int width = 30;                       // entry width in characters
@@ -141,16 +196,14 @@ struct NumberInputOptions {
 // Captioned themed entry for a number within inclusive bounds. Every change of the text is
 // checked as it happens (red error text and the entry's invalid state); leaving the entry
 // forces the text into range.
-class NumberInput {
+class NumberInput : public ValidatedEntry {
  public:
   using Callback = std::function<void(double)>;
   using Options = NumberInputOptions;
 
   NumberInput(tcl::Interp& interp, const std::string& parent, Number default_value, Number minimum,
               Number maximum, const std::string& text, NumberInputOptions options = {});
-  ~NumberInput();
-  NumberInput(const NumberInput&) = delete;
-  NumberInput& operator=(const NumberInput&) = delete;
+  ~NumberInput() override;
 
   // Clamps the text into range (update_validate) and returns it read as a real.
   double get();
@@ -178,64 +231,42 @@ class NumberInput {
   void forget_typed() { typed_.reset(); }
   // The live check; true when the text is a number within range.
   bool number_validation();
-  void validate();
+  void validate() override;
   void command_handler_delay();
   void command_handler();
-  void on_focus_in() { focus_ = true; }
-  void on_focus_out();
+  void on_focus_out() override;
 
-  const std::string& path() const { return frame_.path(); }
-  const std::string& entry() const { return entry_; }
-  const std::string& label() const { return label_; }
-  const std::string& error_label() const { return error_label_; }
-  std::string entry_text() const { return entry_value_.get(); }
   std::string caption() const { return display_bounds_text_.get(); }
-  std::string error_text() const { return error_text_var_.get(); }
-  bool has_focus() const { return focus_; }
   Number minimum() const { return minimum_; }
   Number maximum() const { return maximum_; }
   Number default_value() const { return default_; }
 
  private:
-  void entry_state(const char* state);
   std::string bounds_text() const;
 
-  tcl::Interp& interp_;
   Callback command_;
   Number minimum_;
   Number maximum_;
   Number default_;
-  bool focus_ = false;
   std::optional<std::string> typed_;  // the text a clamp replaced
   std::string replaced_by_;           // the text it put there
   std::string text_;
   std::string unit_;
   bool display_bounds_;
-  WidgetFrame frame_;
   TclVar display_bounds_text_;
-  TclVar entry_value_;
-  TclVar error_text_var_;
-  std::string label_;
-  std::string entry_;
-  std::string error_label_;
   tcl::TimerQueue timers_;
-  tcl::Command validate_cmd_;
   tcl::Command command_delay_cmd_;
-  tcl::Command focus_in_cmd_;
-  tcl::Command focus_out_cmd_;
 };
 
 // Captioned themed entry for the simulation name: letters, digits, "-" and "_", at most
 // character_limit characters; leaving it with a bad name writes the default back.
-class FilenameInput {
+class FilenameInput : public ValidatedEntry {
  public:
   // Diagnostic lines (the "Case 5" note) go to diag.
   FilenameInput(tcl::Interp& interp, const std::string& parent, const std::string& text,
                 const std::string& default_name, int character_limit = 25, int width = 30,
                 std::ostream& diag = std::cout);
-  ~FilenameInput();
-  FilenameInput(const FilenameInput&) = delete;
-  FilenameInput& operator=(const FilenameInput&) = delete;
+  ~FilenameInput() override;
 
   // Runs the check (state and error text follow it) and returns the text as typed.
   std::string get();
@@ -245,38 +276,18 @@ class FilenameInput {
   void disable();
 
   bool name_validation();
-  void validate();
-  void on_focus_in() { focus_ = true; }
-  void on_focus_out();
+  void validate() override;
+  void on_focus_out() override;
 
-  const std::string& path() const { return frame_.path(); }
-  const std::string& entry() const { return entry_; }
-  const std::string& label() const { return label_; }
-  const std::string& error_label() const { return error_label_; }
-  const std::string& filename_variable() const { return filename_.name(); }
-  std::string entry_text() const { return filename_.get(); }
-  std::string error_text() const { return error_text_var_.get(); }
-  bool has_focus() const { return focus_; }
+  const std::string& filename_variable() const { return entry_value_.name(); }
 
  private:
-  void entry_state(const char* state);
   bool check(const std::string& name);
 
-  tcl::Interp& interp_;
   std::ostream& diag_;
-  bool focus_ = false;
   bool quiet_ = false;  // set() is writing the text
   int character_limit_;
   std::string default_;
-  WidgetFrame frame_;
-  TclVar filename_;
-  TclVar error_text_var_;
-  std::string label_;
-  std::string entry_;
-  std::string error_label_;
-  tcl::Command validate_cmd_;
-  tcl::Command focus_in_cmd_;
-  tcl::Command focus_out_cmd_;
 };
 
 }  // namespace velmora

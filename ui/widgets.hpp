@@ -135,6 +135,9 @@ struct NumberInputOptions {
   int width = 30;                       // entry width in characters
   bool display_bounds = false;          // the caption shows "(min-max unit)"
   std::string unit;                     // appended to the bounds in the caption: " L/h"
+  // Writes the caption with its bounds, where a table says how (in place of the unit's rule).
+  std::function<std::string(const std::string& caption, Number minimum, Number maximum)>
+      caption_with_bounds = {};
   std::function<void(double)> command;  // called with the value a moment after each key
 };
 
@@ -199,6 +202,8 @@ class NumberInput {
  private:
   void entry_state(const char* state);
   std::string bounds_text() const;
+  // The caption as shown: with the bounds where the input displays them.
+  std::string shown_caption(const std::string& text) const;
 
   tcl::Interp& interp_;
   Callback command_;
@@ -211,6 +216,7 @@ class NumberInput {
   std::string text_;
   std::string unit_;
   bool display_bounds_;
+  decltype(NumberInputOptions::caption_with_bounds) caption_with_bounds_;
   WidgetFrame frame_;
   TclVar display_bounds_text_;
   TclVar entry_value_;

@@ -162,6 +162,50 @@ void check_size(int width, int height) {
                           " pixels: each side must be 16 to 10000");
 }
 
+// One series of plot_png from its dict: x, y and optionally label, colour, line and marker.
+plot::Series series_of(const py::dict& d) {
+  if (!d.contains("x") || !d.contains("y")) throw py::value_error("a series needs x and y");
+  plot::Series s;
+  std::string line = "solid", marker = "none";
+  try {
+    if (d.contains("line")) line = d["line"].cast<std::string>();
+    if (d.contains("marker")) marker = d["marker"].cast<std::string>();
+    s.x = d["x"].cast<std::vector<double>>();
+    s.y = d["y"].cast<std::vector<double>>();
+    if (d.contains("label")) s.label = d["label"].cast<std::string>();
+    if (d.contains("colour")) s.colour = d["colour"].cast<std::string>();
+  } catch (const py::cast_error&) {
+    throw py::type_error(
+        "a series' x and y are sequences of numbers; label, colour, line and marker texts");
+  }
+  if (s.x.size() != s.y.size()) throw py::value_error("a series needs as many x as y values");
+  if (!s.colour.empty() && !plot::parse_colour(s.colour))
+    throw py::value_error("colour \"" + echo_text(s.colour) +
+                          "\" is not #RRGGBB or a colour name");
+  if (line == "solid")
+    s.line = plot::LineStyle::solid;
+  else if (line == "dashed")
+    s.line = plot::LineStyle::dashed;
+  else if (line == "none")
+    s.line = plot::LineStyle::none;
+  else
+    throw py::value_error("line \"" + echo_text(line) + "\": solid, dashed or none");
+  if (marker == "none")
+    s.marker = plot::Marker::none;
+  else if (marker == "circle")
+    s.marker = plot::Marker::circle;
+  else if (marker == "square")
+    s.marker = plot::Marker::square;
+  else if (marker == "diamond")
+    s.marker = plot::Marker::thin_diamond;
+  else if (marker == "cross")
+    s.marker = plot::Marker::cross;
+  else
+    throw py::value_error("marker \"" + echo_text(marker) +
+                          "\": none, circle, square, diamond or cross");
+  return s;
+}
+
 // One panel of line series in the program's plot style, for notebooks: series are dicts with
 // x, y and optionally label, line ("solid", "dashed", "none"), marker ("none", "circle",
 // "square", "diamond", "cross") and colour ("#RRGGBB").
@@ -178,46 +222,7 @@ py::bytes plot_png(const py::list& series, const std::string& title, const std::
     if (!py::isinstance<py::dict>(item))
       throw py::type_error("a series is a dict with x and y, not " +
                            std::string(py::str(item.get_type().attr("__name__"))));
-    const py::dict d = py::reinterpret_borrow<py::dict>(item);
-    if (!d.contains("x") || !d.contains("y")) throw py::value_error("a series needs x and y");
-    plot::Series s;
-    std::string line = "solid", marker = "none";
-    try {
-      if (d.contains("line")) line = d["line"].cast<std::string>();
-      if (d.contains("marker")) marker = d["marker"].cast<std::string>();
-      s.x = d["x"].cast<std::vector<double>>();
-      s.y = d["y"].cast<std::vector<double>>();
-      if (d.contains("label")) s.label = d["label"].cast<std::string>();
-      if (d.contains("colour")) s.colour = d["colour"].cast<std::string>();
-    } catch (const py::cast_error&) {
-      throw py::type_error(
-          "a series' x and y are sequences of numbers; label, colour, line and marker texts");
-    }
-    if (s.x.size() != s.y.size()) throw py::value_error("a series needs as many x as y values");
-    if (!s.colour.empty() && !plot::parse_colour(s.colour))
-      throw py::value_error("colour \"" + echo_text(s.colour) +
-                            "\" is not #RRGGBB or a colour name");
-    if (line == "solid")
-      s.line = plot::LineStyle::solid;
-    else if (line == "dashed")
-      s.line = plot::LineStyle::dashed;
-    else if (line == "none")
-      s.line = plot::LineStyle::none;
-    else
-      throw py::value_error("line \"" + echo_text(line) + "\": solid, dashed or none");
-    if (marker == "none")
-      s.marker = plot::Marker::none;
-    else if (marker == "circle")
-      s.marker = plot::Marker::circle;
-    else if (marker == "square")
-      s.marker = plot::Marker::square;
-    else if (marker == "diamond")
-      s.marker = plot::Marker::thin_diamond;
-    else if (marker == "cross")
-      s.marker = plot::Marker::cross;
-    else
-      throw py::value_error("marker \"" + echo_text(marker) +
-                            "\": none, circle, square, diamond or cross");
+    plot::Series s = series_of(py::reinterpret_borrow<py::dict>(item));
     for (int axis = 0; axis < 2; ++axis)
       for (double v : axis == 0 ? s.x : s.y)
         if (std::isfinite(v)) {

@@ -46,91 +46,114 @@ class Progress {
   std::chrono::steady_clock::time_point last_{};
 };
 
+// The cases checked, and the rows of those that can run with the case each came from.
+struct CheckedRows {
+  std::vector<CheckedCase> checked;
+  std::vector<batch::CaseRow> rows;
+  std::vector<std::size_t> case_of_row;
+};
+
+CheckedRows checked_rows(const std::vector<CaseInput>& cases) {
+  CheckedRows out;
+  py::gil_scoped_release unlocked;
+  out.checked.reserve(cases.size());
+  for (const CaseInput& c : cases) {
+    out.checked.push_back(check_case(c.system, c.mode, views(c.numbers)));
+    CheckedCase& checked = out.checked.back();
+    std::optional<TargetRequest> target;
+    if (c.target) {
+      std::string problem;
+      target = target_request(*c.target, problem);
+      if (!problem.empty()) checked.problems.push_back(problem);
+    }
+    if (!checked.problems.empty()) continue;
+    batch::CaseRow& row = out.rows.emplace_back();
+    row.line = static_cast<int>(out.checked.size());
+    row.settings = checked.settings;
+    row.stages_as_read = checked.stages_as_read;
+    row.target = target;
+    out.case_of_row.push_back(out.checked.size() - 1);
+  }
+  return out;
+}
+
+// Solves the rows on `jobs` threads, handed out in order into `runs` (by case), progress shown
+// after each; the refused cases count as done from the start.
+void solve_in_order(const CheckedRows& c, int jobs, Progress& shown, std::size_t cases,
+                    std::vector<std::optional<Run>>& runs) {
+  const std::size_t refused = cases - c.rows.size();
+  std::optional<batch::OrderedRuns> ordered;
+  {
+    py::gil_scoped_release unlocked;
+    // Fonts are set up while threads and memory are still free, so that a figure drawn
+    // after the runs needs no thread of its own; refused, the figure says why when asked.
+    try {
+      plot::prepare_text();
+    } catch (const std::system_error&) {
+      // figure_png and plot_png report it when a figure is asked for
+    }
+    ordered.emplace(c.rows, jobs, false, true);
+  }
+  // Threads the system refuses: the process's limit on threads (ulimit -u) or on address
+  // space (ulimit -v). With none started the caller asked for what cannot be had.
+  constexpr const char* kLimits =
+      ": the process has reached its limit on threads (ulimit -u) or on address space "
+      "(ulimit -v)";
+  if (jobs > 1 && ordered->workers() == 0)
+    throw std::runtime_error("no worker thread could start (" + ordered->shortfall() + ")" +
+                             kLimits + "; use fewer jobs");
+  if (!ordered->shortfall().empty()) {
+    const std::string text = ordered->shortfall() + kLimits;
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 1) != 0) throw py::error_already_set();
+  }
+  for (std::size_t i = 0; i < c.rows.size(); ++i) {
+    {
+      py::gil_scoped_release unlocked;
+      runs[c.case_of_row[i]] = run_of(ordered->take(i));
+    }
+    shown.step(refused + i + 1);
+  }
+  if (c.rows.empty()) shown.step(cases);
+}
+
+// The records in case order, numbered as one session numbers its runs; a refused case's
+// record holds its "error".
+std::vector<nlohmann::json> numbered_records(const std::vector<CaseInput>& cases,
+                                             const CheckedRows& c,
+                                             std::vector<std::optional<Run>>& runs) {
+  std::vector<nlohmann::json> records(cases.size());
+  py::gil_scoped_release unlocked;
+  int completed = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (!runs[i]) {
+      records[i] = {{"run", nullptr},
+                    {"system", cases[i].system},
+                    {"mode", cases[i].mode},
+                    {"error", joined(c.checked[i].problems)}};
+      continue;
+    }
+    runs[i]->run_number = completed + 1;
+    if (!runs[i]->report.failed && !runs[i]->unmet()) ++completed;
+    records[i] = runs[i]->record();
+  }
+  return records;
+}
+
 // The batch tool's records for the cases, in order; a case that cannot run gives a record with
 // its "error" text. The rows are solved as the batch tool solves them (OrderedRuns, on `jobs`
 // threads with the GIL released) and numbered as one session numbers them: each usable run
 // takes the next number. Signals are checked after every run.
 py::list run_many(const std::vector<CaseInput>& cases, int jobs, py::object progress,
                   py::object stage_tables) {
-  std::vector<CheckedCase> checked;
-  std::vector<batch::CaseRow> rows;
-  std::vector<std::size_t> case_of_row;
-  {
-    py::gil_scoped_release unlocked;
-    checked.reserve(cases.size());
-    for (const CaseInput& c : cases) {
-      checked.push_back(check_case(c.system, c.mode, views(c.numbers)));
-      std::optional<TargetRequest> target;
-      if (c.target) {
-        std::string problem;
-        target = target_request(*c.target, problem);
-        if (!problem.empty()) checked.back().problems.push_back(problem);
-      }
-      if (!checked.back().problems.empty()) continue;
-      rows.emplace_back();
-      rows.back().line = static_cast<int>(checked.size());
-      rows.back().settings = checked.back().settings;
-      rows.back().stages_as_read = checked.back().stages_as_read;
-      rows.back().target = target;
-      case_of_row.push_back(checked.size() - 1);
-    }
-  }
+  const CheckedRows c = checked_rows(cases);
   if (jobs == 0) jobs = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  jobs = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), rows.size()));
+  jobs = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(jobs), c.rows.size()));
   std::vector<std::optional<Run>> runs(cases.size());
-  Progress shown(std::move(progress), cases.size());
-  const std::size_t refused = cases.size() - rows.size();  // counted as done from the start
   {
-    std::optional<batch::OrderedRuns> ordered;
-    {
-      py::gil_scoped_release unlocked;
-      // Fonts are set up while threads and memory are still free, so that a figure drawn
-      // after the runs needs no thread of its own; refused, the figure says why when asked.
-      try {
-        plot::prepare_text();
-      } catch (const std::system_error&) {
-        // figure_png and plot_png report it when a figure is asked for
-      }
-      ordered.emplace(rows, jobs, false, true);
-    }
-    // Threads the system refuses: the process's limit on threads (ulimit -u) or on address
-    // space (ulimit -v). With none started the caller asked for what cannot be had.
-    constexpr const char* kLimits =
-        ": the process has reached its limit on threads (ulimit -u) or on address space "
-        "(ulimit -v)";
-    if (jobs > 1 && ordered->workers() == 0)
-      throw std::runtime_error("no worker thread could start (" + ordered->shortfall() + ")" +
-                               kLimits + "; use fewer jobs");
-    if (!ordered->shortfall().empty()) {
-      const std::string text = ordered->shortfall() + kLimits;
-      if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 1) != 0) throw py::error_already_set();
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      {
-        py::gil_scoped_release unlocked;
-        runs[case_of_row[i]] = run_of(ordered->take(i));
-      }
-      shown.step(refused + i + 1);
-    }
-    if (rows.empty()) shown.step(cases.size());
+    Progress shown(std::move(progress), cases.size());
+    solve_in_order(c, jobs, shown, cases.size(), runs);
   }
-  std::vector<nlohmann::json> records(cases.size());
-  {
-    py::gil_scoped_release unlocked;
-    int completed = 0;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-      if (!runs[i]) {
-        records[i] = {{"run", nullptr},
-                      {"system", cases[i].system},
-                      {"mode", cases[i].mode},
-                      {"error", joined(checked[i].problems)}};
-        continue;
-      }
-      runs[i]->run_number = completed + 1;
-      if (!runs[i]->report.failed && !runs[i]->unmet()) ++completed;
-      records[i] = runs[i]->record();
-    }
-  }
+  const std::vector<nlohmann::json> records = numbered_records(cases, c, runs);
   py::list out(cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) out[i] = to_python(records[i]);
   // The stages of every usable run, None in the place of the others.

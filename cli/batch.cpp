@@ -44,16 +44,16 @@ constexpr const char* kUsage =
     "Usage: velmora-batch CASES.csv [--json FILE] [--quiet] [--jobs N]\n"
     "                     [--out DIR] [--name NAME] [--overwrite | --append]\n"
     "                     [--figure-format png|svg|pdf]\n"
-    "                     [--target xD=VALUE|xB=VALUE --vary R|Na|RP]\n"
+    "                     [--target xD=VALUE|xB=VALUE --vary {varies|}]\n"
     "       velmora-batch --phase-diagram SYSTEM [--points N] --json FILE\n"
     "\n"
     "Runs the distillation column once per row of CASES.csv (\"-\" reads standard input),\n"
     "as consecutive runs of one session: a run that passes takes the next run number.\n"
     "\n"
-    "CASES.csv starts with a header row naming the columns system, mode, F_Lh, zF, TF, R,\n"
-    "Na, RP and Qreb_eff_set (any order). system is \"Ethanol-Water System\" or\n"
-    "\"Methanol-Isopropanol System\", mode \"Lab Simulation\" or \"Design Simulation\".\n"
-    "Each value must lie in the range the window applies for its mode and system, and Na\n"
+    "CASES.csv starts with a header row naming the columns (any order) system, mode,\n"
+    "{keys}. system is \"Ethanol-Water System\" or\n"
+    "\"Methanol-Isopropanol System\", mode {modes}.\n"
+    "Each value must lie in the range the window applies for its mode and system, and {whole}\n"
     "be a whole number (7 or 7.0); a row that breaks this is reported and not run; a file\n"
     "with no row that can run is refused before anything is written.\n"
     "\n"
@@ -86,7 +86,7 @@ constexpr const char* kUsage =
     "                row whose target no value meets has found null, its reason, \"run\"\n"
     "                null and the run at its own settings; it is not a failed row and\n"
     "                writes no result files\n"
-    "  --vary R|Na|RP  the setting a target search varies\n"
+    "  --vary {varies|}  the setting a target search varies\n"
     "  -h, --help    show this text\n"
     "  --version     show the version\n"
     "\n"
@@ -108,6 +108,29 @@ constexpr const char* kUsage =
     "was refused, 1 when a picture, a workbook or the JSON could not be saved or fewer\n"
     "--jobs threads than asked could be started, 3 when a signal stopped the runs early.\n";
 
+// The usage with the names the tables hold put in: the cases file's columns, the modes, the
+// settings a target varies and the counted setting.
+std::string usage_text() {
+  std::string keys;
+  for (const SettingInfo& info : kSettingTable)
+    keys += (keys.empty() ? "" : &info == &kSettingTable.back() ? " and " : ", ") +
+            std::string(info.key);
+  std::string whole;
+  for (const SettingInfo& info : kSettingTable)
+    if (info.whole) whole = info.key;
+  const std::pair<std::string_view, std::string> fills[] = {
+      {"{keys}", keys},
+      {"{modes}", mode_names_text()},
+      {"{varies|}", target_vary_names_text("|", "|")},
+      {"{whole}", whole},
+  };
+  std::string text = kUsage;
+  for (const auto& [mark, fill] : fills)
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+      text.replace(at, mark.size(), fill);
+  return text;
+}
+
 struct Options {
   std::string cases;
   std::string json;
@@ -127,7 +150,7 @@ struct Options {
 std::optional<std::string> read_target(Options& o) {
   if (o.target_text.empty() && o.vary_text.empty()) return std::nullopt;
   if (o.target_text.empty()) return std::string("--vary needs --target");
-  if (o.vary_text.empty()) return std::string("--target needs --vary R, Na or RP");
+  if (o.vary_text.empty()) return "--target needs --vary " + target_vary_names_text();
   TargetRequest request;
   const std::size_t eq = o.target_text.find('=');
   const auto key = target_key_from(o.target_text.substr(0, eq));
@@ -135,7 +158,7 @@ std::optional<std::string> read_target(Options& o) {
       eq == std::string::npos ? std::optional<double>() : read_real(o.target_text.substr(eq + 1));
   if (!key || !value) return "--target \"" + echo_text(o.target_text) + "\": xD=VALUE or xB=VALUE";
   const auto vary = target_vary_from(o.vary_text);
-  if (!vary) return "--vary \"" + echo_text(o.vary_text) + "\": R, Na or RP";
+  if (!vary) return "--vary \"" + echo_text(o.vary_text) + "\": " + target_vary_names_text();
   request.key = *key;
   request.value = *value;
   request.vary = *vary;
@@ -148,13 +171,13 @@ std::optional<std::string> read_target(Options& o) {
 volatile std::sig_atomic_t stop_signal = 0;
 
 // What an option that takes a value says when the value is missing.
-const char* missing_value_text(const std::string& option) {
+std::string missing_value_text(const std::string& option) {
   return option == "--out"             ? " needs a folder\n"
          : option == "--json"          ? " needs a file name\n"
          : option == "--jobs"          ? " needs a number\n"
          : option == "--figure-format" ? " needs png, svg or pdf\n"
          : option == "--target"        ? " needs xD=VALUE or xB=VALUE\n"
-         : option == "--vary"          ? " needs R, Na or RP\n"
+         : option == "--vary"          ? " needs " + target_vary_names_text() + "\n"
                                        : " needs a name\n";
 }
 
@@ -196,7 +219,7 @@ std::optional<ExitCode> read_option_value(const std::string& a, const std::strin
 // The options taken together, once all are read.
 std::optional<ExitCode> check_options(Options& o, std::ostream& err) {
   if (o.cases.empty()) {
-    err << "velmora-batch: no cases file given\n" << kUsage;
+    err << "velmora-batch: no cases file given\n" << usage_text();
     return ExitCode::refused;
   }
   if (const auto problem = read_target(o)) {
@@ -220,7 +243,7 @@ std::optional<ExitCode> parse_args(const std::vector<std::string>& args, Options
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") {
-      out << kUsage;
+      out << usage_text();
       return ExitCode::ok;
     } else if (a == "--version") {
       out << "velmora-batch " << VELMORA_VERSION << '\n';

@@ -99,9 +99,9 @@ CheckedCase check_case(std::string_view system, std::string_view mode,
     out.problems.push_back("column \"system\": unknown system \"" + echo_text(s.system) +
                            "\" (use " + system_names_text() + ")");
   }
-  if (s.mode != kLabMode && s.mode != kDesignMode) {
-    out.problems.push_back("column \"mode\": unknown mode \"" + echo_text(s.mode) +
-                           "\" (use \"Lab Simulation\" or \"Design Simulation\")");
+  if (!find_mode(s.mode)) {
+    out.problems.push_back("column \"mode\": unknown mode \"" + echo_text(s.mode) + "\" (use " +
+                           mode_names_text() + ")");
   }
   const auto ranges = input_ranges(s.mode, s.system);
 

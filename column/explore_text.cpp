@@ -28,29 +28,16 @@ std::string results_line(const RunReport& run, const ColumnLimits& limits) {
 }
 
 std::string pinned_label(const SimulationSettings& pinned, const SimulationSettings& current) {
-  // Each setting as the column picture names it, with the pinned value, where it differs.
-  struct Part {
-    bool differs;
-    std::string text;
-  };
-  const Part parts[] = {
-      {pinned.mode != current.mode, pinned.mode == kLabMode      ? "Lab"
-                                    : pinned.mode == kDesignMode ? "Design"
-                                                                 : pinned.mode},
-      {pinned.F_Lh != current.F_Lh, "F " + setting_text(Setting::F_Lh, pinned.F_Lh) + " L/h"},
-      {pinned.zF != current.zF, "zF " + setting_text(Setting::zF, pinned.zF)},
-      {pinned.TF_C != current.TF_C, "TF " + setting_text(Setting::TF_C, pinned.TF_C) + " \u00b0C"},
-      {pinned.reboiler_power_kW != current.reboiler_power_kW,
-       "RP " + setting_text(Setting::reboiler_power_kW, pinned.reboiler_power_kW) + " kW"},
-      {pinned.R != current.R, "R " + setting_text(Setting::R, pinned.R)},
-      {pinned.reboiler_efficiency_pct != current.reboiler_efficiency_pct,
-       "RP_eff " + setting_text(Setting::reboiler_efficiency_pct, pinned.reboiler_efficiency_pct) +
-           "%"},
-      {pinned.stages != current.stages, "N " + std::to_string(pinned.stages)},
-  };
+  // The mode, then each setting in page order, by short name with the pinned value, where it
+  // differs.
   std::string text;
-  for (const Part& p : parts)
-    if (p.differs) text += (text.empty() ? "" : ", ") + p.text;
+  const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+  if (pinned.mode != current.mode) add(std::string(mode_short_name(pinned.mode)));
+  for (Setting s : kPageOrder) {
+    const double value = setting_value(pinned, s);
+    if (value == setting_value(current, s)) continue;
+    add(std::string(setting_info(s).short_name) + " " + with_unit(s, setting_text(s, value)));
+  }
   return "pinned: " + (text.empty() ? std::string("same settings") : text);
 }
 

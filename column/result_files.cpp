@@ -11,7 +11,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -38,24 +37,6 @@ void put_cell(xlsx::Workbook& book, int row, int column, const Cell& cell) {
   } else {
     book.set_number(kResultsSheet, row, column, std::get<double>(cell));
   }
-}
-
-// A header row whose first cell stays unwritten, then one row per item: label, values.
-void put_table(xlsx::Workbook& book, int top, int left, const Table& table) {
-  for (std::size_t j = 0; j < table.column_labels.size(); ++j)
-    book.set_text(kResultsSheet, top, left + 1 + static_cast<int>(j), table.column_labels[j]);
-  for (std::size_t i = 0; i < table.row_labels.size(); ++i) {
-    const int row = top + 1 + static_cast<int>(i);
-    book.set_text(kResultsSheet, row, left, table.row_labels[i]);
-    if (i >= table.rows.size()) continue;
-    for (std::size_t j = 0; j < table.rows[i].size(); ++j)
-      put_cell(book, row, left + 1 + static_cast<int>(j), table.rows[i][j]);
-  }
-}
-
-// The row below a table placed at `top`, with one empty row between: header, items, gap.
-int below(int top, const Table& table) {
-  return top + 1 + static_cast<int>(table.row_labels.size()) + 1;
 }
 
 // What an operating-system error means to the user: the texts say "Permission Denied" only
@@ -356,29 +337,10 @@ bool block_fits(int run_counter) {
 
 void write_run_block(xlsx::Workbook& book, int run_counter, const RunResults& results) {
   const int s = block_column(run_counter);
-  // Left stack: the tray table, then "Run Info" and "Column Settings" below it.
-  put_table(book, 0, s, results.trays);
-  const int run_info_row = below(0, results.trays);
-  put_table(book, run_info_row, s, results.run_info);
-  put_table(book, below(run_info_row, results.run_info), s, results.column_settings);
-  // Right stack, in the column after the tray table's last: the sections and the design.
-  put_table(book, 0, s + 4, results.enriching);
-  const int strip_row = below(0, results.enriching);
-  put_table(book, strip_row, s + 4, results.stripping);
-  put_table(book, below(strip_row, results.stripping), s + 4, results.column_design);
-  // The two label columns as wide as their longest label, so that no value beside it cuts
-  // a label off in a spreadsheet program.
-  const auto label_width = [](std::initializer_list<const Table*> tables) {
-    std::size_t chars = 0;
-    for (const Table* t : tables)
-      for (const auto& label : t->row_labels) chars = std::max(chars, text_characters(label));
-    return static_cast<double>(chars) + 2;  // a little air on either side
-  };
-  book.set_column_width(kResultsSheet, s,
-                        label_width({&results.trays, &results.run_info, &results.column_settings}));
-  book.set_column_width(
-      kResultsSheet, s + 4,
-      label_width({&results.enriching, &results.stripping, &results.column_design}));
+  const RunBlock block = run_block(results);
+  for (const BlockCell& c : block.cells) put_cell(book, c.row, s + c.column, c.value);
+  for (const ColumnWidth& w : block.widths)
+    book.set_column_width(kResultsSheet, s + w.column, w.characters);
 }
 
 std::optional<FileIdentity> identity_of(const std::string& path) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "column/run_block.hpp"
 #include "column/tables.hpp"
 #include "platform/outcome.hpp"
 
@@ -123,7 +124,7 @@ std::vector<Outcome> save_results(const std::string& folder, const std::string& 
 
 // First column of the block of the run after `run_counter` completed runs: 8 per run.
 constexpr int block_column(int run_counter) {
-  return 8 * run_counter;
+  return kBlockColumns * run_counter;
 }
 // Blocks a sheet's 16,384 columns hold: the most runs one results folder can keep.
 inline constexpr int kWorkbookBlocks = 2048;

@@ -373,15 +373,14 @@ RunResults build_tables(const RunReport& run, int run_number) {
   }
 
   t.column_settings.column_labels = {"Column Settings"};
-  t.column_settings.row_labels = {"R",       "RP (kW)", "RP_eff (%)", "F (L/h)", "zF (" + mvc + ")",
-                                  "TF (°C)", "NS"};
-  t.column_settings.rows = {{s.R},
-                            {s.reboiler_power_kW},
-                            {s.reboiler_efficiency_pct},
-                            {s.F_Lh},
-                            {s.zF},
-                            {s.TF_C},
-                            {static_cast<long long>(s.stages)}};
+  for (Setting setting : kWorkbookOrder) {
+    t.column_settings.row_labels.push_back(workbook_label(setting, mvc));
+    const double v = setting_value(s, setting);
+    if (setting_info(setting).whole)
+      t.column_settings.rows.push_back({static_cast<long long>(v)});
+    else
+      t.column_settings.rows.push_back({v});
+  }
 
   t.run_info.column_labels = {"Run Info"};
   t.run_info.row_labels = {"Simulation Mode", "System", "Run #", "Runtime (s)"};

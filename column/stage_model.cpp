@@ -60,6 +60,8 @@ StageModel::StageModel(const BinarySystem& sys, const SimulationSettings& settin
   const auto points = 2 * static_cast<std::size_t>(std::max(settings.stages, 0)) + 1;
   state_.xp.reserve(points);
   state_.yp.reserve(points);
+  state_.Eo.reserve(points / 2);
+  state_.section.reserve(points / 2);
 }
 
 double StageModel::column_residual(double xB) {
@@ -87,10 +89,13 @@ double StageModel::column_residual(double xB) {
 
   st.xp.assign(1, st.xD);
   st.yp.assign(1, st.xD);
+  st.Eo.clear();
+  st.section.clear();
   lines_.clear();
   double x_prev = st.xD;
   double y = st.xD;
   double Eo_next = 0;
+  StageSection section_next = StageSection::rectifying;
   for (int k = 1; k <= s.stages; ++k) {
     st.yp.push_back(y);
     const auto [T, xeq] = dew_point(sys_, y, kColumnPressure_mmHg);
@@ -104,6 +109,8 @@ double StageModel::column_residual(double xB) {
     const double EoS = viscosity_term * std::pow(m * st.Vb / st.Lb, -0.08);
     // A stage takes the efficiency chosen at the end of the stage above it.
     const double Eo = k == 1 ? EoR : Eo_next;
+    st.Eo.push_back(Eo);
+    st.section.push_back(section_next);
     const double x = xeq + (1 - Eo) * (x_prev - xeq);
     st.xp.push_back(x);
     st.xp.push_back(x);
@@ -116,9 +123,11 @@ double StageModel::column_residual(double xB) {
     if (x > st.xint[0]) {
       y = rectifying_line(R, st.xD, x);
       Eo_next = EoR;
+      section_next = StageSection::rectifying;
     } else {  // also at xint and for NaN
       y = stripping_line(st.xint, xB, x);
       Eo_next = EoS;
+      section_next = StageSection::stripping;
     }
     st.yp.push_back(y);
     x_prev = x;

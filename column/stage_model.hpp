@@ -16,6 +16,10 @@
 
 namespace velmora {
 
+// The operating line a stage steps to: the rectifying line above the feed, the stripping line
+// below it.
+enum class StageSection : unsigned char { rectifying, stripping };
+
 // What every evaluation of the model leaves behind; flows in mol/s.
 struct ColumnState {
   double Vb = 0, V = 0, D = 0, L = 0, B = 0, Lb = 0;
@@ -23,6 +27,10 @@ struct ColumnState {
   double xD = 0;
   std::array<double, 2> xint{};  // rectifying line meets the q-line: (x, y)
   std::vector<double> xp, yp;    // staircase corners, 2*Na + 1 points
+  // Per stage, top to bottom: the efficiency it was stepped with and its section, chosen by
+  // the liquid of the stage above (the top stage is rectifying).
+  std::vector<double> Eo;
+  std::vector<StageSection> section;
 };
 
 // The feed as the heat balance sees it; depends on the settings only.

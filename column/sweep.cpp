@@ -25,7 +25,7 @@ std::string value_text(Setting setting, double v) {
 std::vector<double> sweep_values(Setting s, double from, double to, int points) {
   std::vector<double> v;
   if (points < 1 || !std::isfinite(from) || !std::isfinite(to)) return v;
-  const double scale = std::pow(10.0, setting_info(s).decimals);
+  const double scale = std::pow(10.0, setting_info(s).entry_decimals);
   for (int i = 0; i < points; ++i) {
     const double x = points == 1 ? from : from + i * (to - from) / (points - 1);
     // Rounded to what the entry would hold, so that 1.175 is 1.175 and not 1.1749999999999998.

@@ -83,12 +83,20 @@ std::string unusable_words(const TargetPoint& p) {
 }
 
 std::string range_text(Setting vary, const Range& r) {
-  const std::string unit = vary == Setting::reboiler_power_kW ? " kW" : "";
-  return std::string(target_vary_name(vary)) + " in " + number_text(r.minimum) + "\u2013" +
-         number_text(r.maximum) + unit;
+  return std::string(target_vary_name(vary)) + " in " +
+         with_unit(vary, number_text(r.minimum) + "\u2013" + number_text(r.maximum));
 }
 
 }  // namespace
+
+std::string target_vary_names_text(std::string_view last, std::string_view between) {
+  std::string text;
+  for (Setting s : kTargetVaries) {
+    if (!text.empty()) text += s == kTargetVaries.back() ? last : between;
+    text += target_vary_name(s);
+  }
+  return text;
+}
 
 std::string_view target_key_name(TargetKey key) {
   return key == TargetKey::xD ? "xD" : "xB";
@@ -101,37 +109,31 @@ std::optional<TargetKey> target_key_from(std::string_view name) {
 }
 
 std::optional<Setting> target_vary_from(std::string_view name) {
-  if (name == "R") return Setting::R;
-  if (name == "Na") return Setting::stages;
-  if (name == "RP") return Setting::reboiler_power_kW;
+  for (Setting s : kTargetVaries)
+    if (setting_info(s).short_name == name) return s;
   return std::nullopt;
 }
 
 std::string_view target_vary_name(Setting vary) {
-  switch (vary) {
-    case Setting::stages:
-      return "Na";
-    case Setting::reboiler_power_kW:
-      return "RP";
-    default:
-      return setting_key(vary);
-  }
+  return setting_info(vary).short_name;
 }
 
 std::string target_setting_text(Setting vary, double value) {
   const std::string name(target_vary_name(vary));
-  if (vary == Setting::stages) return name + " = " + std::to_string(std::lround(value));
-  // One decimal more than the entry holds: a value between two entry steps shows as one.
-  if (vary == Setting::reboiler_power_kW) return name + " = " + trimmed(value, 2) + " kW";
-  return name + " = " + trimmed(value, setting_info(vary).decimals + 1);
+  if (setting_info(vary).whole) return name + " = " + std::to_string(std::lround(value));
+  return name + " = " + with_unit(vary, trimmed(value, setting_info(vary).result_decimals));
+}
+
+std::string target_found_text(Setting vary, double value) {
+  if (setting_info(vary).whole) return target_setting_text(vary, value);
+  return std::string(target_vary_name(vary)) + " = " + with_unit(vary, fixed_text(value, 6));
 }
 
 std::string target_request_problem(const SimulationSettings& base, const TargetRequest& request) {
   if (!find_system(base.system)) return "Unknown system \"" + base.system + "\"";
   if (!input_ranges(base.mode, base.system)) return "Unknown mode \"" + base.mode + "\"";
-  if (request.vary != Setting::R && request.vary != Setting::stages &&
-      request.vary != Setting::reboiler_power_kW)
-    return "The setting to vary must be R, Na or RP";
+  if (std::find(kTargetVaries.begin(), kTargetVaries.end(), request.vary) == kTargetVaries.end())
+    return "The setting to vary must be " + target_vary_names_text();
   if (!(request.value > 0 && request.value < 1))
     return "The wanted " + std::string(target_key_name(request.key)) +
            " must be a mole fraction between 0 and 1";
@@ -139,7 +141,7 @@ std::string target_request_problem(const SimulationSettings& base, const TargetR
 }
 
 double entry_value_for(Setting vary, double found, const Range& range) {
-  const double scale = std::pow(10.0, setting_info(vary).decimals);
+  const double scale = std::pow(10.0, setting_info(vary).entry_decimals);
   // Rounded up, not to the nearest: a little more of the setting keeps the target met. The
   // ulp guard keeps 2.3 from becoming 2.301.
   double v = std::ceil(found * scale * (1 - 4 * std::numeric_limits<double>::epsilon())) / scale;
@@ -152,7 +154,7 @@ namespace {
 // A stretch of the varied setting: "R = 3.08–3.5", "Na = 9–10", "RP = 24.5–36 kW".
 std::string span_text(Setting vary, double from, double to) {
   std::string text = target_setting_text(vary, from);
-  const std::string unit = vary == Setting::reboiler_power_kW ? " kW" : "";
+  const std::string unit = with_unit(vary, "");
   if (!unit.empty()) text.resize(text.size() - unit.size());
   const std::string end = target_setting_text(vary, to);
   return text + "\u2013" + end.substr(end.find("= ") + 2);
@@ -240,7 +242,7 @@ struct TargetSearch::State {
   // when no such value lies between. Edges are walked on these values, so that a value found
   // there is one a user can type.
   std::optional<double> entry_value_between(double a, double b) const {
-    const double scale = std::pow(10.0, setting_info(result.request.vary).decimals);
+    const double scale = std::pow(10.0, setting_info(result.request.vary).entry_decimals);
     const auto first_above = [scale](double v) {
       const double k = std::nearbyint(v * scale);
       return std::fabs(v * scale - k) < 1e-6 ? k + 1 : std::ceil(v * scale);
@@ -544,10 +546,11 @@ plot::Figure target_figure(const TargetResult& r, double width_in, double height
   plot::Panel panel;
   const std::string key(target_key_name(r.request.key));
   panel.xlabel = std::string(target_vary_name(r.request.vary));
-  if (r.request.vary == Setting::reboiler_power_kW) panel.xlabel += " (kW)";
+  if (const std::string_view unit = setting_info(r.request.vary).unit; !unit.empty())
+    panel.xlabel += " (" + std::string(unit) + ")";
   panel.ylabel = key;
   panel.xlim = {r.range.minimum.value, r.range.maximum.value};
-  panel.xticks_whole = r.request.vary == Setting::stages;
+  panel.xticks_whole = setting_info(r.request.vary).whole;
   std::vector<TargetPoint> pts = r.points;
   std::sort(pts.begin(), pts.end(),
             [](const TargetPoint& a, const TargetPoint& b) { return a.value < b.value; });

@@ -3,6 +3,7 @@
 // lean as wanted; and, where none does, what is reachable and why.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -22,9 +23,13 @@ enum class TargetKey { xD, xB };
 std::string_view target_key_name(TargetKey key);
 std::optional<TargetKey> target_key_from(std::string_view name);
 
-// The settings a target may vary, by the batch tool's short names: "R", "Na", "RP".
+// The settings a target may vary, named by their short names ("R", "Na", "RP").
+inline constexpr std::array<Setting, 3> kTargetVaries = {Setting::R, Setting::stages,
+                                                         Setting::reboiler_power_kW};
 std::optional<Setting> target_vary_from(std::string_view name);
 std::string_view target_vary_name(Setting vary);
+// "R, Na or RP"; "R|Na|RP" with "|" for both.
+std::string target_vary_names_text(std::string_view last = " or ", std::string_view between = ", ");
 
 // A run meets its target when its product is this close to the wanted value or better.
 inline constexpr double kTargetTolerance = 1e-6;
@@ -98,5 +103,7 @@ plot::Figure target_figure(const TargetResult& result, double width_in, double h
 
 // The varied setting and a value in words: "R = 2.345", "Na = 8", "RP = 31.2 kW".
 std::string target_setting_text(Setting vary, double value);
+// The value a search found, to the search's own closeness: "R = 2.345678", "Na = 8".
+std::string target_found_text(Setting vary, double value);
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "column/app_state.hpp"
+#include "column/insight_rows.hpp"
 #include "column/number_text.hpp"
 #include "column/result_files.hpp"
 #include "column/settings.hpp"
@@ -27,8 +28,6 @@ struct DesignInsightPage::SweepJob {
 };
 
 namespace {
-
-const char* kNoValue = "\u2013";
 
 // A finite number from an entry; the page's number entries read the same way.
 std::optional<double> read_finite(const std::string& text) {
@@ -61,17 +60,6 @@ AskSavePath tk_ask_csv_path(tcl::Interp& interp, std::string widget) {
     return path;
   };
 }
-
-const char* kRows[] = {"System",
-                       "Azeotrope",
-                       "R_min",
-                       "Pinch",
-                       "R",
-                       "R/R_min",
-                       "N_min",
-                       "Ideal stages at R",
-                       "Number of stages",
-                       "Overall efficiency"};
 
 }  // namespace
 
@@ -202,11 +190,12 @@ void DesignInsightPage::build_limits_table() {
                 "-padx", 5, "-pady", tcl::list({3, 5})});
   wrap_to_panel(interp_, run_label_);
   int row = 0;
-  for (const char* name : kRows) {
+  for (const InsightRow& shown : insight_rows("", std::nullopt, nullptr, 0)) {
+    const std::string& name = shown.name;
     const std::string l = interp_.child_path(table_frame_, "name");
     const std::string v = interp_.child_path(table_frame_, "value");
     interp_.call({"ttk::label", l, "-text", name});
-    interp_.call({"ttk::label", v, "-text", kNoValue});
+    interp_.call({"ttk::label", v, "-text", kNoInsightValue});
     // Two rows of the table side by side keep it short.
     const int r = 1 + row % 5, c = row / 5 * 2;
     interp_.call({"grid", l, "-row", r, "-column", c, "-sticky", "w", "-padx", 5});
@@ -345,16 +334,13 @@ void DesignInsightPage::update_table() {
     for (const auto& [name, label] : table_rows_)
       if (name == row) interp_.call({label, "configure", "-text", text});
   };
-  put("System", system_);
-  const auto& az = data_.phase.azeotrope;
-  put("Azeotrope", az ? azeotrope_text(*az) : "none");
-
   std::string hint;
   const bool have = limits_ && last_run_ && empty_reason_.empty();
+  const auto& az = data_.phase.azeotrope;
+  for (const InsightRow& row :
+       insight_rows(system_, az, have ? &*limits_ : nullptr, have ? last_run_->settings.stages : 0))
+    put(row.name, row.value);
   if (!have) {
-    for (const char* row : {"R_min", "Pinch", "R", "R/R_min", "N_min", "Ideal stages at R",
-                            "Number of stages", "Overall efficiency"})
-      put(row, kNoValue);
     hint = !empty_reason_.empty() ? empty_reason_
            : last_run_            ? "The last run was of the " + last_run_->settings.system +
                              "; run this system to see its column limits."
@@ -369,22 +355,6 @@ void DesignInsightPage::update_table() {
                       ", R = " + number_text(rs.R) + ", " + std::to_string(rs.stages) + " stages"});
     const ColumnLimits& l = *limits_;
     const MinimumReflux& m = l.reflux;
-    put("R_min", std::isfinite(m.R_min) ? fixed_text(m.R_min, 4) : "none");
-    put("Pinch", m.kind == PinchKind::none
-                     ? std::string("none")
-                     : std::string(pinch_kind_name(m.kind)) + ", x = " + fixed_text(m.pinch_x, 4));
-    put("R", number_text(l.R));
-    put("R/R_min", std::isfinite(l.R_over_R_min) ? fixed_text(l.R_over_R_min, 3)
-                   : l.R_over_R_min > 0          ? "\u221e"
-                                                 : kNoValue);
-    put("N_min", l.degenerate ? kNoValue : l.N_min ? std::to_string(*l.N_min) : "none");
-    put("Ideal stages at R", l.degenerate     ? kNoValue
-                             : l.ideal_stages ? std::to_string(*l.ideal_stages)
-                                              : "not reached");
-    put("Number of stages", std::to_string(last_run_->settings.stages));
-    put("Overall efficiency", std::isfinite(l.overall_efficiency)
-                                  ? fixed_text(100 * l.overall_efficiency, 1) + " %"
-                                  : kNoValue);
     const OperatingLines lines = run_operating_lines(*last_run_);
     if (!(lines.xD > lines.xB))
       hint =

@@ -18,7 +18,6 @@ namespace velmora {
 namespace {
 
 const std::string kLab(kLabMode);
-const std::string kDesign(kDesignMode);
 const char* kFocusColour = "#348ABD";
 
 // The figure's shape; a frame smaller than this (not laid out yet) renders at it instead.
@@ -174,7 +173,7 @@ void ExplorePage::build_controls() {
     longest = std::max(longest, sys->name.size());
   }
   mode_select_ = std::make_unique<Dropdown>(
-      interp_, controls_, std::vector<std::string>{kLab, kDesign}, "Simulation Mode", 15,
+      interp_, controls_, mode_names(), "Simulation Mode", 15,
       [this](const std::string& m) { change_mode(m); });
   interp_.call({"grid", mode_select_->path(), "-row", 0, "-column", 0, "-sticky", "w"});
   system_select_ = std::make_unique<Dropdown>(
@@ -507,7 +506,7 @@ void ExplorePage::show_frame(ExploreFrame f) {
 
 void ExplorePage::save_figure() {
   if (!last_plot_ || !drawn_ || !ask_figure_path_) return;
-  const std::string mode = drawn_->mode == kLab ? "Lab" : "Design";
+  const std::string mode(mode_short_name(drawn_->mode));
   const std::string& base = controller_.app_state().results_base_folder;
   const auto file = ask_figure_path_("Velmora_Explore_" + mode + ".png",
                                      base.empty() ? results_base_folder() : base);

@@ -146,7 +146,7 @@ void SimulationPage::build_mode_and_status() {
   const std::string& page = path();
   // Mode.
   applied_mode_ = kLab;
-  mode_select_ = std::make_unique<Dropdown>(interp_, page, std::vector<std::string>{kLab, kDesign},
+  mode_select_ = std::make_unique<Dropdown>(interp_, page, mode_names(),
                                             "Simulation Mode", 15,
                                             [this](const std::string& mode) { change_mode(mode); });
   interp_.call({"grid", mode_select_->path(), "-row", 0, "-column", 0});
@@ -240,20 +240,27 @@ void SimulationPage::build_inputs() {
   // system is chosen.
   const BinarySystem& first = *all_systems().front();
   const InputRanges bounds = startup_ranges();
-  for (std::size_t i = 0; i < kPageOrder.size(); ++i) {
-    const Setting s = kPageOrder[i];
-    NumberInput::Options o;
-    o.display_bounds = true;
-    o.unit = with_unit(s, "");
-    const Range r = setting_range(bounds, s);
-    auto in = std::make_unique<NumberInput>(interp_, i < 3 ? feed_frame_ : column_frame_,
-                                            setting_default(first, s), r.minimum, r.maximum,
-                                            setting_caption(s, first.mvc_symbol), std::move(o));
-    // Two to a row, in page order: the feed's three, then the column's four.
-    const int place = i < 3 ? static_cast<int>(i) : static_cast<int>(i) - 3;
-    interp_.call({"grid", in->path(), "-row", place / 2, "-column", place % 2, "-padx",
-                  place % 2 == 0 ? tcl::list({10, 10}) : tcl::list({0, 10})});
-    inputs_[static_cast<std::size_t>(s)] = std::move(in);
+  for (const SettingGroup group : {SettingGroup::feed, SettingGroup::column}) {
+    const std::vector<Setting> settings = settings_in(group);
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+      const Setting s = settings[i];
+      NumberInput::Options o;
+      o.display_bounds = true;
+      o.unit = with_unit(s, "");
+      o.caption_with_bounds = [s](const std::string& caption, Number lo, Number hi) {
+        return setting_caption_with_range(s, caption, Range{lo, hi});
+      };
+      const Range r = setting_range(bounds, s);
+      auto in = std::make_unique<NumberInput>(
+          interp_, group == SettingGroup::feed ? feed_frame_ : column_frame_,
+          setting_default(first, s), r.minimum, r.maximum, setting_caption(s, first.mvc_symbol),
+          std::move(o));
+      // Two to a row within the group's frame, in page order.
+      const int place = static_cast<int>(i);
+      interp_.call({"grid", in->path(), "-row", place / 2, "-column", place % 2, "-padx",
+                    place % 2 == 0 ? tcl::list({10, 10}) : tcl::list({0, 10})});
+      inputs_[static_cast<std::size_t>(s)] = std::move(in);
+    }
   }
 }
 
@@ -392,12 +399,9 @@ void SimulationPage::update_picture_caption() {
   if (!shown_run_ ||
       (shown_run_->system == system_select_->get() && shown_run_->mode == mode_select_->get()))
     return;
-  const std::string& mode = shown_run_->mode;
   const std::string text = "Run #" + std::to_string(shown_run_->number) + " \u00b7 " +
                            shown_run_->system + " \u00b7 " +
-                           (mode == kLab      ? "Lab"
-                            : mode == kDesign ? "Design"
-                                              : mode);
+                           std::string(mode_short_name(shown_run_->mode));
   const auto region =
       tcl::split_list(interp_.get(), interp_.call_obj({canvas_, "cget", "-scrollregion"}).get());
   const int left = region.size() == 4 ? std::stoi(region[0]) : 0;

@@ -15,17 +15,11 @@ namespace velmora {
 namespace {
 
 constexpr const char* kKeys[] = {"xD", "xB"};
-constexpr const char* kVaries[] = {"R", "Na", "RP"};
 
-NumberInput& input_for(SimulationPage& page, Setting vary) {
-  switch (vary) {
-    case Setting::stages:
-      return page.stages_input();
-    case Setting::reboiler_power_kW:
-      return page.reboiler_power_input();
-    default:
-      return page.reflux_ratio_input();
-  }
+std::vector<tcl::Word> vary_names() {
+  std::vector<tcl::Word> names;
+  for (Setting s : kTargetVaries) names.emplace_back(std::string(target_vary_name(s)));
+  return names;
 }
 
 std::string kw_text(double v) {
@@ -72,7 +66,7 @@ TargetPanel::TargetPanel(tcl::Interp& interp, const std::string& parent,
   bind_select_all(interp_, value_entry_);
   grid_in_panel(interp_, value_entry_, {0, 3});
   caption("Vary", 0, 4);
-  vary_box_ = combo(vary_var_, "vary", {kVaries[0], kVaries[1], kVaries[2]}, kVaries[0], 0, 5);
+  vary_box_ = combo(vary_var_, "vary", vary_names(), target_vary_name(kTargetVaries[0]).data(), 0, 5);
 
   find_button_ = panel_button(interp_, frame_, "find", "Find", find_cmd_.name(), {1, 0, 2}, 8);
   use_button_ =
@@ -208,11 +202,7 @@ void TargetPanel::show_outcome() {
   std::string text;
   if (r.found && r.run) {
     const RunReport& run = *r.run;
-    text = (r.request.vary == Setting::stages
-                ? target_setting_text(r.request.vary, *r.found)
-                : std::string(target_vary_name(r.request.vary)) + " = " + fixed_text(*r.found, 6) +
-                      (r.request.vary == Setting::reboiler_power_kW ? " kW" : "")) +
-           ": xD = " + fixed_text(run.state.xD, 4) + ", xB = " + fixed_text(run.xB, 4) +
+    text = target_found_text(r.request.vary, *r.found) + ": xD = " + fixed_text(run.state.xD, 4) + ", xB = " + fixed_text(run.xB, 4) +
            ", Qc = " + kw_text(run.Qc) + ", Qr = " + kw_text(run.Qr) +
            ", closure: " + std::string(closure_name(run.closure));
     interp_.call({use_button_, "state", "!disabled"});
@@ -252,7 +242,7 @@ void TargetPanel::use_on_simulation_page() {
     return;
   }
   const double typed = entry_value_for(r.request.vary, *r.found, r.range);
-  NumberInput& input = input_for(page, r.request.vary);
+  NumberInput& input = page.input(r.request.vary);
   input.set(r.request.vary == Setting::stages ? Number::integer(std::llround(typed))
                                               : Number::real(typed));
   // The run of what the page now holds: the typed value, in the entry's precision.

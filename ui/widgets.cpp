@@ -280,9 +280,8 @@ NumberInput::NumberInput(tcl::Interp& interp, const std::string& parent, Number 
       text_(text),
       unit_(options.unit),
       display_bounds_(options.display_bounds),
-      display_bounds_text_(
-          interp, "number_caption",
-          options.display_bounds ? text + " (" + bounds_text() + options.unit + ")" : text),
+      caption_with_bounds_(std::move(options.caption_with_bounds)),
+      display_bounds_text_(interp, "number_caption", shown_caption(text)),
       timers_(interp),
       command_delay_cmd_(interp, "number_command_delay", [this](tcl::Args) {
         command_handler_delay();
@@ -305,6 +304,12 @@ void NumberInput::on_focus_out() {
 
 std::string NumberInput::bounds_text() const {
   return number_text(minimum_) + "-" + number_text(maximum_);
+}
+
+std::string NumberInput::shown_caption(const std::string& text) const {
+  if (!display_bounds_) return text;
+  if (caption_with_bounds_) return caption_with_bounds_(text, minimum_, maximum_);
+  return text + " (" + bounds_text() + unit_ + ")";
 }
 
 double NumberInput::get() {
@@ -337,12 +342,12 @@ void NumberInput::update_bounds(Number new_minimum, Number new_maximum) {
   maximum_ = new_maximum;
   minimum_ = new_minimum;
   update_validate();
-  if (display_bounds_) display_bounds_text_.set(text_ + " (" + bounds_text() + unit_ + ")");
+  if (display_bounds_) display_bounds_text_.set(shown_caption(text_));
 }
 
 void NumberInput::update_label(const std::string& text) {
   text_ = text;
-  display_bounds_text_.set(display_bounds_ ? text + " (" + bounds_text() + unit_ + ")" : text);
+  display_bounds_text_.set(shown_caption(text));
 }
 
 void NumberInput::enable() {

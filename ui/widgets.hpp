@@ -190,6 +190,9 @@ struct NumberInputOptions {
   int width = 30;                       // entry width in characters
   bool display_bounds = false;          // the caption shows "(min-max unit)"
   std::string unit;                     // appended to the bounds in the caption: " L/h"
+  // Writes the caption with its bounds, where a table says how (in place of the unit's rule).
+  std::function<std::string(const std::string& caption, Number minimum, Number maximum)>
+      caption_with_bounds = {};
   std::function<void(double)> command;  // called with the value a moment after each key
 };
 
@@ -243,6 +246,8 @@ class NumberInput : public ValidatedEntry {
 
  private:
   std::string bounds_text() const;
+  // The caption as shown: with the bounds where the input displays them.
+  std::string shown_caption(const std::string& text) const;
 
   Callback command_;
   Number minimum_;
@@ -253,6 +258,7 @@ class NumberInput : public ValidatedEntry {
   std::string text_;
   std::string unit_;
   bool display_bounds_;
+  decltype(NumberInputOptions::caption_with_bounds) caption_with_bounds_;
   TclVar display_bounds_text_;
   tcl::TimerQueue timers_;
   tcl::Command command_delay_cmd_;

@@ -11,6 +11,17 @@ import velmora
 from conftest import batch_tool
 
 
+@pytest.mark.parametrize("row", velmora._core.setting_table, ids=lambda row: row["key"])
+def test_sweep_values_keep_the_tables_decimals(row):
+    # `decimals` is what a typed value keeps, here and in the browser: a sweep's values are
+    # rounded to it (zF over the Design range: 0.217, 0.333, ...).
+    system = velmora.systems()[0]
+    lo, hi = system["modes"]["Design Simulation"]["ranges"][row["key"]]
+    frame = velmora.sweep(row["key"], lo, hi, 7, system=system["name"], mode="design")
+    values = frame[row["key"]].tolist()
+    assert values == [round(v, row["decimals"]) for v in values]
+
+
 @pytest.mark.parametrize("system,mode,setting,start,stop,points,held", [
     ("ethanol-water", "lab", "R", 0.5, 3.5, 7, {}),
     ("methanol-isopropanol", "design", "Na", 5, 30, 6, {"R": 2.0}),

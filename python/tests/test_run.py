@@ -322,8 +322,7 @@ def test_stage_tables_are_the_runs_stages_with_the_efficiencies_the_model_used()
         lines = run.log.splitlines()
         end = max(i for i, line in enumerate(lines) if line.startswith("xB_check:"))
         printed = [float(x) for x in lines[end - stage_count:end]]
-        # (read back through the dew point, whose solve stops at a relative step of 1.5e-8)
-        assert own["efficiency"].tolist() == pytest.approx(printed, rel=1e-7)
+        assert own["efficiency"].tolist() == printed
 
 
 @pytest.mark.parametrize("series, limits", [

@@ -26,7 +26,9 @@ Run = _core.Run
 
 SETTINGS = tuple(_core.setting_columns)
 
-_MODES = {"lab": "Lab Simulation", "design": "Design Simulation"}
+# The modes by short name ("lab"), and the one a system's defaults are read from.
+_MODES = {m["short_name"].lower(): m["name"] for m in _core.mode_table}
+_FIRST_MODE = _core.mode_table[0]["name"]
 
 # The systems' names, ranges and defaults are fixed: read once.
 _SYSTEMS = _core.systems()
@@ -95,8 +97,8 @@ def _mode_name(mode):
 def _defaults(system, mode):
     for s in _SYSTEMS:
         if s["name"] == system:
-            return s["modes"].get(mode, s["modes"]["Lab Simulation"])["defaults"]
-    return _SYSTEMS[0]["modes"]["Lab Simulation"]["defaults"]
+            return s["modes"].get(mode, s["modes"][_FIRST_MODE])["defaults"]
+    return _SYSTEMS[0]["modes"][_FIRST_MODE]["defaults"]
 
 
 def _text(name, value):
@@ -170,8 +172,7 @@ def _record_keys():
     """The keys of a usable run's record."""
     if not _RECORD_KEYS:
         s = _SYSTEMS[0]
-        case = _core._Case(s["name"], "Lab Simulation", _settings_numbers(s["name"],
-                                                                          "Lab Simulation", {}))
+        case = _core._Case(s["name"], _FIRST_MODE, _settings_numbers(s["name"], _FIRST_MODE, {}))
         _RECORD_KEYS.extend(_core.run_many([case], 1)[0])
     return _RECORD_KEYS
 
@@ -205,10 +206,10 @@ def _settings_doc():
         lines.append(f"    {key}: {row['caption']} [{unit}]")
         for s in _SYSTEMS:
             parts = []
-            for mode, table in s["modes"].items():
-                lo, hi = table["ranges"][key]
-                parts.append(f"{mode.split()[0]} {lo} to {hi}")
-            default = s["modes"]["Lab Simulation"]["defaults"][key]
+            for m in _core.mode_table:
+                lo, hi = s["modes"][m["name"]]["ranges"][key]
+                parts.append(f"{m['short_name']} {lo} to {hi}")
+            default = s["modes"][_FIRST_MODE]["defaults"][key]
             lines.append(f"        {_short(s['name'])}: {', '.join(parts)}; default {default}")
     return "\n".join(lines)
 
@@ -299,7 +300,7 @@ def _case(row, number, kept):
         raise TypeError(f"a case must be a dict of settings, not {type(row).__name__}")
     _check_names(row.keys(), f"row {number}: column", kept)
     system = row.get("system")
-    mode = row.get("mode", "Lab Simulation")
+    mode = row.get("mode", _FIRST_MODE)
     system = _system_name(system) if isinstance(system, str) else str(system)
     mode = _mode_name(mode) if isinstance(mode, str) else str(mode)
     defaults = _defaults(system, mode)
@@ -711,7 +712,7 @@ Run.stages = _stages
 # Units and meanings of the Run's properties (NaN or None where a failed run has no value).
 _PROPERTY_DOCS = {
     "system": "The binary system's name, e.g. \"Ethanol-Water System\".",
-    "mode": "\"Lab Simulation\" or \"Design Simulation\".",
+    "mode": " or ".join(f'"{m["name"]}"' for m in _core.mode_table) + ".",
     "settings": "The run's settings as read: a dict of F_Lh (L/h), zF (mol/mol), TF (degC), R, "
                 "Na (stages), RP (kW), Qreb_eff_set (%).",
     "failed": "True when the solution is unusable (the window's \"Invalid Settings, "

@@ -27,8 +27,9 @@ def _schema():
     """(column, dtype) pairs: run, system, mode and the settings in the table's order, then the
     results, error and target, then the columns that hold a list per run."""
     system = _core.systems()[0]
-    defaults = system["modes"]["Lab Simulation"]["defaults"]
-    case = _core._Case(system["name"], "Lab Simulation", [repr(defaults[k]) if isinstance(
+    mode = _core.mode_table[0]["name"]
+    defaults = system["modes"][mode]["defaults"]
+    case = _core._Case(system["name"], mode, [repr(defaults[k]) if isinstance(
         defaults[k], float) else str(defaults[k]) for k in SETTINGS])
     record = _core.run_many([case], 1)[0]
     scalars, lists = [], []

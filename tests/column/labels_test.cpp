@@ -115,11 +115,13 @@ TEST(PictureLabels, NumberFormatsFollowTheValuesKind) {
   } cases[] = {
       // A real reflux ratio keeps its decimal part.
       {"whole reflux ratio", [](LabelValues& v) { v.R = 3.0; }, 11, "Reflux Ratio: 3.0"},
-      // ".0f" rounds the value as held, ties to the even digit.
+      // An input between two steps shows as typed; ".1f" rounds the value as held (54.55 is
+      // held as 54.5499...).
       {"efficiency 54.5", [](LabelValues& v) { v.reboiler_efficiency_pct = 54.5; }, 15,
-       "Reboiler Efficiency: 54%"},
-      {"efficiency 55.5", [](LabelValues& v) { v.reboiler_efficiency_pct = 55.5; }, 15,
-       "Reboiler Efficiency: 56%"},
+       "Reboiler Efficiency: 54.5%"},
+      {"efficiency 54.55", [](LabelValues& v) { v.reboiler_efficiency_pct = 54.55; }, 15,
+       "Reboiler Efficiency: 54.5%"},
+      {"feed 0.155", [](LabelValues& v) { v.zF = 0.155; }, 6, "EtOH Frac: 0.155"},
       {"methanol feed",
        [](LabelValues& v) {
          v.mvc_symbol = "MeOH";

@@ -102,5 +102,43 @@ TEST(SettingTable, TextsOfASetting) {
   for (const auto& c : shown) EXPECT_EQ(setting_text(c.setting, c.value), c.text) << c.value;
 }
 
+TEST(SettingTable, PictureTextsRoundToThePicturesPrecision) {
+  // Rounded to the picture's decimals, trailing zeros dropped down to the step's: an input
+  // between two steps shows as typed, a long one stays as wide as the picture leaves room for.
+  const struct {
+    Setting setting;
+    double value;
+    const char* text;
+  } cases[] = {
+      {Setting::zF, 0.155, "EtOH Frac: 0.155"},
+      {Setting::zF, 0.15, "EtOH Frac: 0.15"},
+      {Setting::zF, 0.15549, "EtOH Frac: 0.155"},
+      {Setting::reboiler_efficiency_pct, 54.5, "Reboiler Efficiency: 54.5%"},
+      {Setting::reboiler_efficiency_pct, 55, "Reboiler Efficiency: 55%"},
+      {Setting::reboiler_efficiency_pct, 54.56, "Reboiler Efficiency: 54.6%"},
+      {Setting::reboiler_power_kW, 20, "Reboiler Power: 20.0 kW"},
+      {Setting::R, 1.2345678901234567, "Reflux Ratio: 1.2345678901234567"},
+      {Setting::stages, 7, "Number of Stages: 7"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(picture_text(c.setting, c.value, "EtOH"), c.text) << c.value;
+}
+
+TEST(ModeTable, NamesShortNamesAndRanges) {
+  ASSERT_NE(find_mode("Design Simulation"), nullptr);
+  EXPECT_EQ(find_mode("design"), nullptr) << "the short form is the package's, not a name";
+  EXPECT_EQ(mode_short_name(kLabMode), "Lab");
+  EXPECT_EQ(mode_short_name(kDesignMode), "Design");
+  EXPECT_EQ(mode_short_name("Pilot"), "Pilot");
+  EXPECT_EQ(mode_names_text(), "\"Lab Simulation\" or \"Design Simulation\"");
+  EXPECT_EQ(mode_names(), (std::vector<std::string>{"Lab Simulation", "Design Simulation"}));
+  // The design mode takes the wide ranges whatever the system; lab ones are the system's.
+  EXPECT_EQ(input_ranges(kDesignMode, kMethanolIsopropanol)->stages.maximum.value,
+            kDesignRanges.stages.maximum.value);
+  EXPECT_EQ(input_ranges(kLabMode, kEthanolWater)->TF_C.maximum.value,
+            kEthanolWaterSystem.lab_ranges.TF_C.maximum.value);
+  EXPECT_FALSE(input_ranges("Pilot", kEthanolWater));
+}
+
 }  // namespace
 }  // namespace velmora

@@ -345,7 +345,7 @@ TEST_F(ExplorePageTest, PinKeepsOneColumnUnderTheCurrentOneAndClearPinRemovesIt)
   page().set_value(S::R, 1.5);
   page().set_value(S::stages, 9);
   wait_for_frames();
-  EXPECT_EQ(page().pin_label(), "pinned: R 2.87, N 7");
+  EXPECT_EQ(page().pin_label(), "pinned: R 2.87, Na 7");
   const PinnedOverlay first_overlay = overlay_at(first);
   EXPECT_EQ(photo_pixels(page().photo()), expected_pixels(&first_overlay));
   EXPECT_NE(photo_pixels(page().photo()), expected_pixels());
@@ -411,13 +411,13 @@ TEST(PinnedLabel, NamesThePinnedSettingsThatDiffer) {
          s.stages = 9;
          s.F_Lh = 60;
        },
-       "pinned: F 45 L/h, N 7"},
+       "pinned: F 45 L/h, Na 7"},
       {[](SimulationSettings& s) {
          s.zF = 0.3;
          s.TF_C = 40;
          s.reboiler_efficiency_pct = 70;
        },
-       "pinned: zF 0.15, TF 25 \u00b0C, RP_eff 55%"},
+       "pinned: zF 0.15, TF 25\u00b0C, RP_eff 55%"},
       {[](SimulationSettings& s) { s.mode = std::string(kDesignMode); }, "pinned: Lab"},
   };
   for (const Case& c : cases) {

@@ -16,6 +16,9 @@
 #include "column/explore_text.hpp"
 #include "column/figure.hpp"
 #include "column/insight_figure.hpp"
+#include "column/insight_rows.hpp"
+#include "column/run_block.hpp"
+#include "column/settings_json.hpp"
 #include "column/phase_diagram.hpp"
 #include "column/phase_diagram_record.hpp"
 #include "column/run.hpp"
@@ -55,6 +58,33 @@ CheckedCase checked_case(const json& settings) {
     views[i] = texts[i];
   }
   return check_case(system, mode, views);
+}
+
+// A run's block of the results workbook: {"cells": [[row, column, value], ...], "widths":
+// [[column, characters], ...], "block_columns"}, columns from the block's first.
+json run_block_json(const RunResults& results) {
+  const RunBlock block = run_block(results);
+  json cells = json::array();
+  for (const BlockCell& c : block.cells) {
+    json value;
+    if (const auto* text = std::get_if<std::string>(&c.value))
+      value = *text;
+    else if (const auto* whole = std::get_if<long long>(&c.value))
+      value = *whole;
+    else
+      value = json_number(std::get<double>(c.value));
+    cells.push_back({c.row, c.column, value});
+  }
+  json widths = json::array();
+  for (const ColumnWidth& w : block.widths) widths.push_back({w.column, w.characters});
+  return {{"cells", cells}, {"widths", widths}, {"block_columns", kBlockColumns}};
+}
+
+// Design Insight's table as [[name, value], ...], the window's rows.
+json insight_rows_json(const std::vector<InsightRow>& rows) {
+  json out = json::array();
+  for (const InsightRow& r : rows) out.push_back({r.name, r.value});
+  return out;
 }
 
 json tables_json(const RunResults& results) {
@@ -120,7 +150,9 @@ class Explorer {
       last_figure_ = figure_data(run);
       last_settings_ = run.settings;
       out["figure"] = figure_json(build_figure(*last_figure_, pinned_ ? &*pinned_ : nullptr));
-      out["tables"] = tables_json(build_tables(run, run_number));
+      const RunResults tables = build_tables(run, run_number);
+      out["tables"] = tables_json(tables);
+      out["block"] = run_block_json(tables);
     }
     return out.dump();
   }
@@ -184,9 +216,11 @@ class Explorer {
       record["below_minimum_reflux"] = limits.below_minimum_reflux;
       record["degenerate"] = limits.degenerate;
       out["limits"] = record;
+      out["rows"] = insight_rows_json(insight_rows(sys.name, data.phase.azeotrope, &limits, s.stages));
     } else {
       data.run_hint = "No usable column at these settings";
       out["limits"] = nullptr;
+      out["rows"] = insight_rows_json(insight_rows(sys.name, data.phase.azeotrope, nullptr, 0));
     }
     out["failure_reason"] = std::string(failure_reason(run.failure));
     json values = json::array();
@@ -254,7 +288,8 @@ class Explorer {
   // Design to a target one forward run at a time: target_begin gives {"problems"} (the request
   // against these settings); each target_step makes one run and says whether the search is done;
   // target_result gives the batch tool's record of the run at the value found with its "target"
-  // object, the runs made ("points") and the value the entry takes ("entry_value").
+  // object, the runs made ("points"), the value the entry takes ("entry_value") and the value
+  // found in words ("found_text", as the window writes it).
   std::string target_begin(const std::string& settings_text, const std::string& key, double value,
                            const std::string& vary) {
     target_.reset();
@@ -302,6 +337,7 @@ class Explorer {
       if (!r.run->failed) limits = column_limits(*r.run, equilibrium_curve(*r.run->sys));
       out["record"] = run_record(*r.run, 0, limits ? &*limits : nullptr);
       out["entry_value"] = entry_value_for(r.request.vary, *r.found, r.range);
+      out["found_text"] = target_found_text(r.request.vary, *r.found);
     }
     return out.dump();
   }
@@ -356,7 +392,7 @@ std::string systems_json() {
 }
 
 std::string modes_json() {
-  return json{std::string(kLabMode), std::string(kDesignMode)}.dump();
+  return mode_table_json().dump();
 }
 
 // The number as the program shows reals, for tests of the shared texts.

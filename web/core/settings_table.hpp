@@ -6,8 +6,9 @@
 
 namespace velmora::web {
 
-// {"System name": {"Lab Simulation": [{"key", "caption", "min", "max", "min_text", "max_text",
-// "step", "decimals", "default"}, ...], "Design Simulation": [...]}, ...}
+// {"System name": {"Lab Simulation": [row, ...], "Design Simulation": [...]}, ...}: each row the
+// settings table's (setting_row_json) with the system's "label" (caption with its MVC),
+// "caption" (and the range), "workbook_label", "min", "max", "min_text", "max_text", "default".
 nlohmann::json settings_table_json();
 
 }  // namespace velmora::web

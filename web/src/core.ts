@@ -2,16 +2,36 @@
 // from the same C++ as the desktop program and the batch tool.
 import type { Figure } from "./figure_svg";
 
+// One row of the C++ settings table for a system and mode: every name and precision the page
+// shows comes from here.
 export interface SliderRow {
+  index: number; // the row's place in the table, the cases file's column order
   key: string; // the cases file's column: F_Lh, zF, TF, RP, R, Qreb_eff_set, Na
-  caption: string;
+  short_name: string; // "RP": in lists of settings and a target's "vary"
+  label: string; // the caption with the system's MVC: "Feed EtOH mole fraction"
+  caption: string; // the label and the range: "Feed Rate (15-100 L/h)"
+  group: "feed" | "column";
+  unit: string;
+  unit_joined: boolean;
+  workbook_label: string;
   min: number;
   max: number;
   min_text: string;
   max_text: string;
   step: number;
-  decimals: number;
+  decimals: number; // what a typed value keeps
+  step_decimals: number; // what a shown value keeps at least
+  result_decimals: number; // a value worked out for the setting
+  whole: boolean; // counted: the integer part of what is entered
+  target_vary: number | null; // its place among the settings a target may vary
   default: number;
+}
+
+// One row of the C++ mode table.
+export interface ModeRow {
+  name: string; // "Lab Simulation"
+  short_name: string; // "Lab"
+  design: boolean;
 }
 
 // system -> mode -> sliders in the page's order
@@ -19,6 +39,13 @@ export type SettingsTable = Record<string, Record<string, SliderRow[]>>;
 
 export interface Tables {
   [name: string]: { column_labels: string[]; row_labels: string[]; rows: (number | string | null)[][] };
+}
+
+// A run's block of the results workbook as the core lays it out, columns from its first.
+export interface RunBlock {
+  cells: [number, number, number | string | null][];
+  widths: [number, number][];
+  block_columns: number;
 }
 
 export interface RunRecord {
@@ -40,6 +67,7 @@ export interface RunResult {
   warnings?: string[];
   figure?: Figure;
   tables?: Tables;
+  block?: RunBlock; // the run's block of the results workbook
   pinned_label?: string;
 }
 
@@ -53,6 +81,7 @@ export interface InsightResult {
   sweep_from?: number;
   sweep_to?: number;
   sweep_csv?: string; // the desktop program's sweep CSV of the points solved
+  rows?: [string, string][]; // the table beside the figure, as the window shows it
 }
 
 export interface TargetOutcome {
@@ -62,6 +91,7 @@ export interface TargetOutcome {
   points?: { value: number; usable: boolean; target: number | null; meets: boolean }[];
   record?: RunRecord; // the run at the value found
   entry_value?: number;
+  found_text?: string; // "R = 2.345678", as the window writes it
 }
 
 export interface Tick {
@@ -96,13 +126,15 @@ export class Core {
   private tickCache = new Map<string, Tick[]>();
   readonly table: SettingsTable;
   readonly systems: { name: string; mvc: string }[];
+  readonly modeTable: ModeRow[];
   readonly modes: string[];
 
   constructor(private bound: Bound) {
     this.explorer = new bound.Explorer();
     this.table = JSON.parse(bound.settingsTable());
     this.systems = JSON.parse(bound.systems());
-    this.modes = JSON.parse(bound.modes());
+    this.modeTable = JSON.parse(bound.modes());
+    this.modes = this.modeTable.map((m) => m.name);
   }
 
   run(settings: Settings, runNumber: number): RunResult {

@@ -2,134 +2,31 @@
 // results line, Pin/Clear Pin, the Design Insight tab, downloads and shareable links. The column
 // model runs in workers (one for the live runs, one for Design Insight's sweeps), so a key is
 // answered while a column solves.
-import type { InsightResult, RunResult, Settings, SettingsTable, SliderRow, Tables, TargetOutcome } from "./core";
+import type { InsightResult, RunResult, Settings, SettingsTable, SliderRow } from "./core";
+import { $, kWarningColour, selectTab, showFigure, showPanelSwitch, tableOf, wireTabs } from "./dom";
+import { pdfOfSvg, pngOfSvg, runsCsv, runsWorkbook, saveFile, type SessionRun } from "./downloads";
+import { cutLong, linkKeyProblems, linkKeys, settingKeys, targetVaries } from "./links";
+import { showInsightRows, sweepTable } from "./insight";
+import { shownText, snapped } from "./sliders";
+import { TargetStrip } from "./target_strip";
 import type { FromWorker, ToWorker } from "./protocol";
-import { pdfOfPixels } from "./pdf";
-import { Sheet, workbookBytes } from "./xlsx";
 
-const kNumberKeys = ["F_Lh", "zF", "TF", "R", "Na", "RP", "Qreb_eff_set"];
-// The Target strip's request travels in the link too.
-const kTargetKeys = ["target", "target_value", "vary"];
-const kLinkKeys = ["system", "mode", ...kNumberKeys, ...kTargetKeys];
-const kWarningColour = "#C00000";
 // The three panels side by side need this many CSS pixels for 10 pt labels at 1 px per point;
 // a narrower figure shows one panel at a time.
 const kThreePanelWidth = 864;
+// The page's two tabs.
+const kTabs = ["explore", "insight"];
 // Keys this close together are one adjustment: the sweep's figure waits for the pause.
 const kKeyPauseMs = 300;
-// A value in a message longer than this is cut.
-const kShownValueLength = 40;
 
-interface SessionRun {
-  settings: Settings;
-  result: RunResult;
-  number: number | null; // the run's number among the usable ones
-}
 
 type RunAnswer = Extract<FromWorker, { type: "run" }>;
 type InsightAnswer = Extract<FromWorker, { type: "insight" }>;
 
-function $(id: string): HTMLElement {
-  return document.getElementById(id)!;
-}
 
-// A long word (a pasted value) cut to a length that fits a line.
-function cutLong(text: string): string {
-  return text.replace(new RegExp(`\\S{${kShownValueLength + 1},}`, "g"), (w) => w.slice(0, kShownValueLength) + "\u2026");
-}
 
-// Edit distance of two short keys, for "did you mean".
-function distance(a: string, b: string): number {
-  const d = Array.from({ length: a.length + 1 }, (_, i) => [i, ...Array(b.length).fill(0)]);
-  for (let j = 1; j <= b.length; j++) d[0][j] = j;
-  for (let i = 1; i <= a.length; i++)
-    for (let j = 1; j <= b.length; j++)
-      d[i][j] = Math.min(d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] === b[j - 1] ? 0 : 1));
-  return d[a.length][b.length];
-}
 
-// The link's keys the page does not know, each with the nearest it does (a key in another case,
-// or one or two letters off), and the keys given more than once.
-export function linkKeyProblems(params: URLSearchParams, known: string[]): string[] {
-  const problems: string[] = [];
-  const counts = new Map<string, string[]>();
-  for (const [k, v] of params) counts.set(k, [...(counts.get(k) ?? []), v]);
-  for (const [k, values] of counts) {
-    const key = cutLong(k);
-    if (!known.includes(k)) {
-      const lower = known.find((n) => n.toLowerCase() === k.toLowerCase());
-      const near = lower ?? known.map((n) => [n, distance(n.toLowerCase(), k.toLowerCase())] as const).filter(([, d]) => d <= 2).sort((a, b) => a[1] - b[1])[0]?.[0];
-      problems.push(near ? `${key}: unknown key, not used (did you mean ${near}?)` : `${key}: unknown key, not used`);
-    } else if (values.length > 1) {
-      problems.push(`${key}: given ${values.length} times, the first (${cutLong(values[0])}) is used`);
-    }
-  }
-  return problems;
-}
 
-// A slider step changes the curves and a few labels; the rest of the figure stays as drawn. Only
-// the elements that differ are replaced, so the browser keeps the laid-out text of the others
-// (shaping the figure's labels again is most of a frame's drawing time).
-function showFigure(host: HTMLElement, markup: string): void {
-  const parsed = document.createElement("template");
-  parsed.innerHTML = markup;
-  const next = parsed.content.firstElementChild;
-  // The figure is one image to assistive technology: its text alternative is on the host.
-  next?.setAttribute("aria-hidden", "true");
-  next?.setAttribute("focusable", "false");
-  const shown = host.firstElementChild;
-  const sameFrame =
-    next !== null &&
-    shown !== null &&
-    shown.tagName === next.tagName &&
-    shown.children.length === next.children.length &&
-    shown.attributes.length === next.attributes.length &&
-    [...next.attributes].every((a) => shown.getAttribute(a.name) === a.value);
-  if (!sameFrame) {
-    host.replaceChildren(parsed.content);
-    return;
-  }
-  const before = [...shown.children];
-  const after = [...next.children];
-  after.forEach((element, i) => {
-    if (!before[i].isEqualNode(element)) before[i].replaceWith(element);
-  });
-}
-
-// The value as its slider shows it: the step's decimals, or every digit of a value given with
-// more (from a link).
-function shownText(row: SliderRow, v: number): string {
-  const fixed = v.toFixed(row.decimals);
-  return Number(fixed) === v ? fixed : String(v);
-}
-
-function snapped(row: SliderRow, v: number): number {
-  const s = Number((Math.round(v / row.step) * row.step).toFixed(row.decimals));
-  return Math.min(row.max, Math.max(row.min, s));
-}
-
-function tableOf(t: Tables[string], caption: string): HTMLTableElement {
-  const table = document.createElement("table");
-  table.createCaption().textContent = caption;
-  const head = table.createTHead().insertRow();
-  head.appendChild(document.createElement("td"));
-  for (const l of t.column_labels) {
-    const th = document.createElement("th");
-    th.scope = "col";
-    th.textContent = l;
-    head.appendChild(th);
-  }
-  const body = table.createTBody();
-  t.row_labels.forEach((l, i) => {
-    const tr = body.insertRow();
-    const th = document.createElement("th");
-    th.scope = "row";
-    th.textContent = l;
-    tr.appendChild(th);
-    for (const v of t.rows[i] ?? []) tr.insertCell().textContent = v === null ? "" : typeof v === "number" ? String(Number(v.toPrecision(6))) : v;
-  });
-  return table;
-}
 
 // The model's worker, made from the module and worker script the page carries (a page opened
 // from disk may not load a script file).
@@ -163,9 +60,13 @@ class Page {
   private sweeper: Worker | null = null;
   private sweepId = 0;
   private sweepRunning = false;
-  private targetId = 0;
-  private targetRunning = false;
-  private found: TargetOutcome | null = null;
+  private target = new TargetStrip({
+    worker: () => this.sweepWorker(),
+    nextId: () => this.nextId++,
+    settings: () => this.settings(),
+    mode: () => this.mode,
+    use: (vary, value) => this.useTarget(vary, value),
+  });
   private checks = new Map<number, (problems: string[]) => void>();
   // What tests and the benchmark read: frames drawn, the last key-to-frame times in ms.
   readonly stats = { frames: 0, keyToFrame: [] as number[], frameMs: [] as number[], solveMs: [] as number[] };
@@ -215,9 +116,12 @@ class Page {
     const system = $("system") as HTMLSelectElement;
     for (const m of this.modes) mode.add(new Option(m, m));
     for (const s of this.systems) system.add(new Option(s.name, s.name));
+    // The settings a target may vary, by the table's short names.
+    const vary = $("target-vary") as HTMLSelectElement;
+    vary.replaceChildren(...targetVaries(this.table[this.system][this.mode]).map((v) => new Option(v, v)));
     mode.addEventListener("change", () => {
       this.mode = mode.value;
-      this.targetChanged("mode changed");
+      this.target.changed("mode changed");
       this.buildSliders();
       this.settledByStudent();
     });
@@ -226,7 +130,7 @@ class Page {
       // system means nothing on the new one's diagram.
       const old = this.system;
       this.system = system.value;
-      this.targetChanged("system changed");
+      this.target.changed("system changed");
       this.values = {};
       this.buildSliders();
       if (this.last?.pinned) {
@@ -253,7 +157,7 @@ class Page {
   // tool apply, and a value they refuse keeps the default and is named on the page, as are keys
   // the page does not know and keys given twice.
   private async readLink(params: URLSearchParams, fromStart: boolean): Promise<string[]> {
-    const problems = fromStart ? linkKeyProblems(params, kLinkKeys) : [];
+    const problems = fromStart ? linkKeyProblems(params, linkKeys(this.table[this.system][this.mode])) : [];
     const system = params.get("system");
     const mode = params.get("mode");
     if (system !== null) {
@@ -266,7 +170,7 @@ class Page {
     }
     this.readTargetLink(params, problems);
     const given: Settings = {};
-    for (const key of kNumberKeys) {
+    for (const key of settingKeys(this.table[this.system][this.mode])) {
       const v = params.get(key);
       if (v !== null) given[key] = v;
     }
@@ -284,7 +188,7 @@ class Page {
     for (const r of rows) {
       if (given[r.key] === undefined || refused.has(r.key)) continue;
       let v = Number(String(given[r.key]).trim());
-      if (r.key === "Na") v = Math.trunc(v);
+      if (r.whole) v = Math.trunc(v);
       this.values[r.key] = v;
     }
     return problems;
@@ -298,7 +202,7 @@ class Page {
       else problems.push(`${key}: "${cutLong(v)}" is not one of ${allowed.join(", ")}`);
     };
     choose("target-key", "target", ["xD", "xB"]);
-    choose("target-vary", "vary", ["R", "Na", "RP"]);
+    choose("target-vary", "vary", targetVaries(this.table[this.system][this.mode]));
     const v = params.get("target_value");
     if (v === null) return;
     const n = Number(v.trim());
@@ -369,7 +273,7 @@ class Page {
     const sweep = $("sweep-setting") as HTMLSelectElement;
     const chosen = sweep.value || "R";
     sweep.replaceChildren(new Option("none", ""));
-    for (const row of this.rows) sweep.add(new Option(row.caption.replace(/ \(.*\)$/, ""), row.key));
+    for (const row of this.rows) sweep.add(new Option(row.label, row.key));
     sweep.value = this.rows.some((r) => r.key === chosen) ? chosen : "R";
     this.showSweepRange();
   }
@@ -507,13 +411,14 @@ class Page {
   // The figure in words: the run's system, settings and results.
   private describeRun(m: RunAnswer): string {
     const r = m.result;
-    const settings = this.rows.map((row) => `${row.caption.replace(/ \(.*\)$/, "")} ${shownText(row, Number(m.settings[row.key]))}`).join(", ");
+    const settings = this.rows.map((row) => `${row.label} ${shownText(row, Number(m.settings[row.key]))}`).join(", ");
     const head = `Result figure of ${m.settings.system}, ${m.settings.mode}: ${settings}.`;
     if (!r.record) return head + " " + r.problems.join("; ");
     if (r.record.failed) return `${head} Simulation failed: ${r.failure_reason ?? ""}. The tray data table below is empty.`;
     const rec = r.record as Record<string, unknown>;
     const n = (v: unknown) => (typeof v === "number" ? v.toFixed(4) : "none");
-    return `${head} xD = ${n(rec.xD)}, xB = ${n(rec.xB)}, ${this.values.Na} stages. The tray data are in the table below.`;
+    const counted = this.rows.find((row) => row.whole);
+    return `${head} xD = ${n(rec.xD)}, xB = ${n(rec.xB)}, ${counted ? this.values[counted.key] : ""} stages. The tray data are in the table below.`;
   }
 
   // A settled run joins the session's runs (for the CSV and the workbook).
@@ -572,30 +477,18 @@ class Page {
       this.note("");
       this.requestRun(false, false);
     });
-    // Tabs: a click or the arrow keys choose; the chosen one alone is in the tab order.
-    const tabs = ["explore", "insight"];
-    for (const tab of tabs) {
-      const button = $(`tab-${tab}`);
-      button.addEventListener("click", () => this.showTab(tab));
-      button.addEventListener("keydown", (e) => {
-        if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
-        e.preventDefault();
-        const other = tabs[(tabs.indexOf(tab) + 1) % tabs.length];
-        this.showTab(other);
-        $(`tab-${other}`).focus();
-      });
-    }
+    wireTabs(kTabs, (tab) => this.showTab(tab));
     $("sweep-setting").addEventListener("change", () => {
       this.showSweepRange();
       this.requestSweep();
     });
     for (const id of ["sweep-from", "sweep-to", "sweep-points"]) $(id).addEventListener("change", () => this.requestSweep());
     $("sweep-stop").addEventListener("click", () => this.stopSweep());
-    $("target-find").addEventListener("click", () => this.findTarget());
-    $("target-use").addEventListener("click", () => this.useTarget());
+    $("target-find").addEventListener("click", () => this.target.find());
+    $("target-use").addEventListener("click", () => this.target.use());
     for (const id of ["target-key", "target-value", "target-vary"])
       $(id).addEventListener("change", () => {
-        this.targetChanged("request changed");
+        this.target.changed("request changed");
         this.writeLink(true);
       });
     for (const view of ["explore", "insight"]) {
@@ -617,34 +510,14 @@ class Page {
 
   // The panel switch of a narrow screen: one button per panel, the shown one pressed.
   private panelSwitch(view: string, titles: string[]): void {
-    const box = $(`${view}-panels`);
-    box.hidden = !this.narrow || titles.length === 0;
-    if (box.hidden) return;
-    if (box.children.length !== titles.length) {
-      box.replaceChildren(
-        ...titles.map((t, i) => {
-          const b = document.createElement("button");
-          b.type = "button";
-          b.textContent = t || `Panel ${i + 1}`;
-          b.dataset.panel = String(i);
-          return b;
-        }),
-      );
-    }
-    [...box.children].forEach((b, i) => b.setAttribute("aria-pressed", String(i === this.panel)));
+    showPanelSwitch($(`${view}-panels`), this.narrow ? titles : [], this.panel);
   }
 
   private showTab(tab: string): void {
     this.insightShown = tab === "insight";
     $("explore-view").hidden = this.insightShown;
     $("insight-view").hidden = !this.insightShown;
-    for (const t of ["explore", "insight"]) {
-      const b = $(`tab-${t}`);
-      const selected = t === tab;
-      b.classList.toggle("active", selected);
-      b.setAttribute("aria-selected", String(selected));
-      b.tabIndex = selected ? 0 : -1;
-    }
+    selectTab(kTabs, tab);
     this.narrow = this.isNarrow();
     if (this.insightShown) this.requestSweep();
     else this.requestRun(false, false);
@@ -660,93 +533,12 @@ class Page {
     return this.sweeper;
   }
 
-  // Find: a search of the varied setting under the sliders' other settings; Stop ends it.
-  private findTarget(): void {
-    if (this.targetRunning) {
-      this.sweepWorker().postMessage({ type: "stop", id: this.targetId } satisfies ToWorker);
-      return;
-    }
-    const value = Number(($("target-value") as HTMLInputElement).value);
-    const status = $("target-status");
-    status.style.color = "";
-    if (!(value > 0 && value < 1)) {
-      status.textContent = "Value must be a mole fraction between 0 and 1.";
-      status.style.color = kWarningColour;
-      return;
-    }
-    this.targetId = this.nextId++;
-    this.targetRunning = true;
-    this.found = null;
-    ($("target-use") as HTMLButtonElement).disabled = true;
-    $("target-find").textContent = "Stop";
-    $("target-outcome").textContent = "";
-    const vary = ($("target-vary") as HTMLSelectElement).value;
-    status.textContent = `Searching ${vary} (${this.mode})\u2026`;
-    this.sweepWorker().postMessage({
-      type: "target",
-      id: this.targetId,
-      settings: this.settings(),
-      key: ($("target-key") as HTMLSelectElement).value,
-      value,
-      vary,
-    } satisfies ToWorker);
-  }
-
-  // The search's settings changed under it: a search under way stops, a value found no longer holds.
-  private targetChanged(why: string): void {
-    if (this.targetRunning) {
-      this.sweeper?.postMessage({ type: "stop", id: this.targetId } satisfies ToWorker);
-      this.targetId = this.nextId++; // its answers are no longer wanted
-      this.targetRunning = false;
-      $("target-find").textContent = "Find";
-      $("target-status").textContent = `Search stopped: ${why}.`;
-    } else if (this.found) {
-      $("target-status").textContent = `The ${why}: find again.`;
-    }
-    this.found = null;
-    ($("target-use") as HTMLButtonElement).disabled = true;
-  }
-
-  private showTarget(m: Extract<FromWorker, { type: "target" }>): void {
-    const r = m.result;
-    const status = $("target-status");
-    status.style.color = "";
-    if (r.problems.length) {
-      status.textContent = r.problems.join("; ") + ".";
-      status.style.color = kWarningColour;
-    } else if (!m.finished) {
-      status.textContent = `Searching ${r.target?.vary}: ${r.target?.evaluations} runs\u2026`;
-    } else if (m.stopped) {
-      status.textContent = `Search stopped after ${r.target?.evaluations} runs.`;
-    } else {
-      status.textContent = `${r.target?.found !== null ? "Found" : "Searched"} in ${r.target?.evaluations} runs.`;
-    }
-    if (!m.finished) return;
-    this.targetRunning = false;
-    $("target-find").textContent = "Find";
-    const t = r.target;
-    if (!t || m.stopped || r.problems.length) return;
-    const outcome = $("target-outcome");
-    if (t.found !== null && r.record) {
-      this.found = r;
-      const rec = r.record as Record<string, unknown>;
-      const n = (v: unknown, d: number) => (typeof v === "number" ? v.toFixed(d) : "none");
-      const value = t.vary === "Na" ? `Na = ${t.found}` : `${t.vary} = ${t.found.toFixed(6)}${t.vary === "RP" ? " kW" : ""}`;
-      outcome.textContent = `${value}: xD = ${n(rec.xD, 4)}, xB = ${n(rec.xB, 4)}, Qc = ${n(rec.Qc, 2)} kW, Qr = ${n(rec.Qr, 2)} kW, closure: ${rec.closure}`;
-      outcome.style.color = "";
-      ($("target-use") as HTMLButtonElement).disabled = false;
-    } else {
-      outcome.textContent = `No value meets it: ${t.reason}.`;
-      outcome.style.color = kWarningColour;
-    }
-  }
-
-  // The value found goes onto its slider, rounded as its entry holds it, and the run follows.
-  private useTarget(): void {
-    const r = this.found;
-    const row = this.rows.find((x) => x.key === (r?.target?.vary === "RP" ? "RP" : r?.target?.vary));
-    if (!r || r.entry_value === undefined || !row) return;
-    this.values[row.key] = Math.min(row.max, Math.max(row.min, r.entry_value));
+  // The value a target search found goes onto its slider, rounded as its entry holds it, and
+  // the run follows.
+  private useTarget(vary: string, entryValue: number): void {
+    const row = this.rows.find((x) => x.short_name === vary);
+    if (!row) return;
+    this.values[row.key] = Math.min(row.max, Math.max(row.min, entryValue));
     this.showValue(row);
     this.settledByStudent();
   }
@@ -828,7 +620,7 @@ class Page {
 
   private fromSweeper(m: FromWorker): void {
     if (m.type === "target") {
-      if (m.id === this.targetId) this.showTarget(m);
+      if (this.target.answers(m.id)) this.target.show(m);
       return;
     }
     if ((m.type === "progress" || m.type === "insight") && m.id !== this.sweepId) return;
@@ -871,26 +663,6 @@ class Page {
     });
   }
 
-  private showSweepTable(r: InsightResult, swept: SliderRow | undefined): void {
-    const box = $("sweep-data");
-    if (!swept || !r.sweep?.length) {
-      box.textContent = "No sweep.";
-      return;
-    }
-    const cols = ["xD", "xB", "Qc", "Qr", "R_min"] as const;
-    const points = r.sweep as unknown as Record<string, number | boolean | null>[];
-    box.replaceChildren(
-      tableOf(
-        {
-          column_labels: ["closes", ...cols.map((c) => (c === "Qc" || c === "Qr" ? `${c} (kW)` : c))],
-          row_labels: points.map((p) => `${swept.caption.replace(/ \(.*\)$/, "")} ${p.value}`),
-          rows: points.map((p) => [p.failed ? "failed" : p.closed ? "yes" : "no", ...cols.map((c) => (p.failed ? null : (p[c] as number | null)))]),
-        },
-        `Sweep of ${swept.caption}`,
-      ),
-    );
-  }
-
   private drawInsight(m: InsightAnswer): void {
     const r: InsightResult = m.result;
     if (!m.svg) {
@@ -899,56 +671,17 @@ class Page {
     }
     showFigure($("insight-figure"), m.svg);
     this.panelSwitch("insight", m.titles);
-    const l = r.limits as Record<string, number | string | null | boolean> | null;
-    const fixed = (v: unknown, d: number) => (typeof v === "number" ? v.toFixed(d) : "none");
-    const rows: [string, string][] = [
-      ["System", this.system],
-      ["Azeotrope", r.phase?.azeotrope ? `x = ${r.phase.azeotrope.x.toFixed(3)}, ${r.phase.azeotrope.T.toFixed(2)} \u00b0C` : "none"],
-    ];
-    if (l) {
-      const ratio = l.R_over_R_min;
-      rows.push(
-        ["R_min", fixed(l.R_min, 4)],
-        ["Pinch", l.pinch_kind ? `${l.pinch_kind}, x = ${fixed(l.pinch_x, 4)}` : "none"],
-        ["R", String(this.values.R)],
-        ["R/R_min", typeof ratio === "number" ? ratio.toFixed(3) : l.R_min === 0 ? "\u221e" : "\u2013"],
-        ["N_min", l.degenerate ? "\u2013" : l.N_min === null ? "none" : String(l.N_min)],
-        ["Ideal stages at R", l.degenerate ? "\u2013" : l.ideal_stages === null ? "not reached" : String(l.ideal_stages)],
-        ["Number of stages", String(this.values.Na)],
-        ["Overall efficiency", typeof l.overall_efficiency === "number" ? (100 * l.overall_efficiency).toFixed(1) + " %" : "\u2013"],
-      );
-    } else {
-      rows.push(["Column limits", r.failure_reason ? r.failure_reason + "." : "no usable column at these settings"]);
-    }
+    // The rows as the window shows them, from the core.
+    const rows = r.rows ?? [];
     const swept = this.sweptRow();
     const sweepText = swept && r.sweep ? `; a sweep of ${swept.caption} over ${r.sweep_from} to ${r.sweep_to}, ${r.sweep.length} points solved` : "";
-    $("insight-figure").setAttribute(
-      "aria-label",
-      `Design Insight figure of the ${this.system}: the phase diagram, the column limits (${rows.slice(2).map(([a, b]) => `${a} ${b}`).join(", ")})${sweepText}.`,
-    );
-    this.showSweepTable(r, swept);
-    const table = $("insight-table");
-    table.replaceChildren();
-    for (const [name, value] of rows) {
-      const tr = document.createElement("tr");
-      tr.innerHTML = "<th scope=\"row\"></th><td></td>";
-      tr.cells[0].textContent = name;
-      tr.cells[1].textContent = value;
-      table.appendChild(tr);
-    }
+    const limitsText = r.limits ? rows.slice(2).map(([a, b]) => `${a} ${b}`).join(", ") : r.failure_reason || "no usable column at these settings";
+    $("insight-figure").setAttribute("aria-label", `Design Insight figure of the ${this.system}: the phase diagram, the column limits (${limitsText})${sweepText}.`);
+    $("sweep-data").replaceChildren(sweepTable(r, swept));
+    showInsightRows($("insight-table"), rows);
   }
 
   // ---- Downloads ----
-
-  private save(name: string, type: string, data: BlobPart): void {
-    const a = document.createElement("a");
-    a.href = URL.createObjectURL(new Blob([data], { type }));
-    a.download = name;
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
-  }
 
   // The figure of the tab shown, whole, whatever part a narrow screen shows.
   private currentSvg(): string {
@@ -961,37 +694,15 @@ class Page {
   }
 
   private downloadSvg(): void {
-    this.save(this.figureName("svg"), "image/svg+xml", this.currentSvg());
-  }
-
-  // The figure drawn to pixels, 1800 wide (12 inches at 150 dpi for the result figure), on white.
-  private async figureCanvas(): Promise<{ canvas: HTMLCanvasElement; widthPt: number; heightPt: number }> {
-    const svg = this.currentSvg();
-    const img = new Image();
-    img.src = "data:image/svg+xml;charset=utf-8," + encodeURIComponent(svg);
-    await img.decode();
-    const canvas = document.createElement("canvas");
-    canvas.width = 1800;
-    canvas.height = Math.round((1800 * img.naturalHeight) / img.naturalWidth) || 900;
-    const ctx = canvas.getContext("2d")!;
-    ctx.fillStyle = "#FFFFFF";
-    ctx.fillRect(0, 0, canvas.width, canvas.height);
-    ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
-    // The SVG's size is in points, which the browser reads as 4/3 pixels each.
-    return { canvas, widthPt: (img.naturalWidth * 3) / 4, heightPt: (img.naturalHeight * 3) / 4 };
+    saveFile(this.figureName("svg"), "image/svg+xml", this.currentSvg());
   }
 
   private async downloadPng(): Promise<void> {
-    const { canvas } = await this.figureCanvas();
-    const blob = await new Promise<Blob>((resolve) => canvas.toBlob((b) => resolve(b!), "image/png"));
-    this.save(this.figureName("png"), "image/png", blob);
+    saveFile(this.figureName("png"), "image/png", await pngOfSvg(this.currentSvg()));
   }
 
   private async downloadPdf(): Promise<void> {
-    const { canvas, widthPt, heightPt } = await this.figureCanvas();
-    const pixels = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
-    const pdf = pdfOfPixels(pixels, canvas.width, canvas.height, widthPt, heightPt);
-    this.save(this.figureName("pdf"), "application/pdf", pdf as Uint8Array<ArrayBuffer>);
+    saveFile(this.figureName("pdf"), "application/pdf", await pdfOfSvg(this.currentSvg()));
   }
 
   private downloadSweepCsv(): void {
@@ -1001,62 +712,23 @@ class Page {
       this.note("No sweep to save: choose a setting to sweep.");
       return;
     }
-    this.save(`Velmora_Sweep_${row.key}.csv`, "text/csv", r.sweep_csv);
+    saveFile(`Velmora_Sweep_${row.key}.csv`, "text/csv", r.sweep_csv);
   }
 
   private downloadCsv(): void {
-    const cols = ["system", "mode", ...kNumberKeys, "run", "failed", "closure", "xD", "xB", "D", "B", "Qc", "Qr", "R_min", "failure_reason"];
-    const quote = (v: unknown) => {
-      const t = v === null || v === undefined ? "" : String(v);
-      return /[",\n]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t;
-    };
-    const lines = [cols.join(",")];
-    for (const run of this.runs) {
-      const rec = run.result.record ?? ({} as Record<string, unknown>);
-      const row = cols.map((c) => {
-        if (c in run.settings) return quote(run.settings[c]);
-        if (c === "failure_reason") return quote(run.result.failure_reason ?? "");
-        return quote(rec[c]);
-      });
-      lines.push(row.join(","));
-    }
-    this.save("Velmora_Runs.csv", "text/csv", lines.join("\n") + "\n");
+    saveFile("Velmora_Runs.csv", "text/csv", runsCsv(this.runs, settingKeys(this.rows)));
   }
 
-  // One block per usable run, eight columns apart, laid out as the desktop program's workbook.
+  // One block per usable run, as the core lays it out for the desktop program's workbook.
   private downloadXlsx(): void {
     if (!this.runs.some((r) => r.number !== null)) {
       this.note("No workbook saved: no run of this session has a usable column.");
       return;
     }
     this.note("");
-    const sheet = new Sheet();
-    const put = (top: number, left: number, t: Tables[string]) => {
-      t.column_labels.forEach((l, j) => sheet.set(top, left + 1 + j, l));
-      t.row_labels.forEach((l, i) => {
-        sheet.set(top + 1 + i, left, l);
-        (t.rows[i] ?? []).forEach((v, j) => sheet.set(top + 1 + i, left + 1 + j, v));
-      });
-    };
-    const below = (top: number, t: Tables[string]) => top + 1 + t.row_labels.length + 1;
-    const width = (ts: Tables[string][]) => Math.max(...ts.flatMap((t) => t.row_labels.map((l) => l.length))) + 2;
-    for (const run of this.runs) {
-      const t = run.result.tables;
-      if (!t || run.number === null) continue;
-      const s = 8 * (run.number - 1);
-      put(0, s, t.trays);
-      const info = below(0, t.trays);
-      put(info, s, t.run_info);
-      put(below(info, t.run_info), s, t.column_settings);
-      put(0, s + 4, t.enriching);
-      const strip = below(0, t.enriching);
-      put(strip, s + 4, t.stripping);
-      put(below(strip, t.stripping), s + 4, t.column_design);
-      sheet.setWidth(s, width([t.trays, t.run_info, t.column_settings]));
-      sheet.setWidth(s + 4, width([t.enriching, t.stripping, t.column_design]));
-    }
-    this.save("Velmora_Results.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", workbookBytes("Result", sheet) as Uint8Array<ArrayBuffer>);
+    saveFile("Velmora_Results.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", runsWorkbook(this.runs));
   }
+
 }
 
 declare global {

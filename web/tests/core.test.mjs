@@ -75,7 +75,7 @@ test("random rows of every system and mode give the native records", () => {
     const mode = Object.keys(table[system])[Math.floor(i / 2) % 2];
     const row = { system, mode };
     for (const r of table[system][mode]) {
-      const v = Number((Math.round((r.min + next() * (r.max - r.min)) / r.step) * r.step).toFixed(r.decimals));
+      const v = Number((Math.round((r.min + next() * (r.max - r.min)) / r.step) * r.step).toFixed(r.step_decimals));
       row[r.key] = Math.min(r.max, Math.max(r.min, v));
     }
     rows.push(row);
@@ -149,6 +149,27 @@ test("the sliders' ranges are the batch tool's, for every system and mode", () =
         checked++;
       }
   assert.equal(checked, 2 * 2 * 7);
+});
+
+test("the sliders' names and precisions are the settings table the Python module reads", () => {
+  // The native module hands over the same C++ table; every row of every system and mode carries
+  // it unchanged, with the system's own label, caption and range added.
+  const native = JSON.parse(execFileSync("/usr/bin/python3", ["-c",
+    "import json, velmora._core as c; print(json.dumps({'settings': c.setting_table, 'modes': c.mode_table}))"],
+    { env: { ...process.env, PYTHONPATH: join(root, "build/python") }, stdio: ["ignore", "pipe", "pipe"] }).toString());
+  const byKey = Object.fromEntries(native.settings.map((r) => [r.key, r]));
+  const table = JSON.parse(core.settingsTable());
+  const own = ["label", "caption", "workbook_label", "min", "max", "min_text", "max_text", "default"];
+  for (const system of Object.keys(table))
+    for (const mode of Object.keys(table[system]))
+      for (const row of table[system][mode]) {
+        const shared = Object.fromEntries(Object.entries(row).filter(([k]) => !own.includes(k)));
+        const { caption, workbook_label, ...rest } = byKey[row.key];
+        assert.deepEqual(shared, rest, `${system}, ${mode}, ${row.key}`);
+        assert.ok(row.caption.startsWith(row.label), row.caption);
+      }
+  assert.deepEqual(JSON.parse(core.modes()), native.modes);
+  assert.deepEqual(Object.keys(table[Object.keys(table)[0]]), native.modes.map((m) => m.name));
 });
 
 test("the phase diagram is the batch tool's --phase-diagram object", () => {

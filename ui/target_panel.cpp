@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "column/case_check.hpp"
 #include "column/number_text.hpp"
 #include "ui/app.hpp"
 #include "ui/photo.hpp"
@@ -146,13 +147,28 @@ void TargetPanel::find_pressed() {
   request.key = *key;
   request.vary = *vary;
   if (!value || !(*value > 0 && *value < 1)) {
-    set_status({Severity::error, "Value must be a mole fraction between 0 and 1."});
+    // Refused: said with what was typed, and the last search's outcome no longer stands.
+    const std::string text = value_var_->get();
+    clear_outcome();
+    set_status({Severity::error,
+                "Target value: " +
+                    (text.find_first_not_of(" \t") == std::string::npos
+                         ? std::string("the entry is empty")
+                     : !value ? "'" + echo_text(text) + "' is not a number"
+                              : echo_text(text) + " is outside 0\u20131") +
+                    " \u2014 no search was run. Value must be a mole fraction between 0 and 1."});
     return;
   }
   request.value = *value;
-  base_ = controller_.simulation_page().read_settings();
+  // The simulation page's values as a run reads them; a value put in place of what was typed
+  // there is said with every line of this search.
+  std::vector<std::string> replaced;
+  base_ = controller_.simulation_page().read_settings(&replaced);
+  replaced_note_.clear();
+  for (const std::string& r : replaced) replaced_note_ += " " + r + ".";
   if (const std::string problem = target_request_problem(base_, request); !problem.empty()) {
-    set_status({Severity::error, problem + "."});
+    clear_outcome();
+    set_status({Severity::error, problem + "." + replaced_note_});
     return;
   }
   search_ = std::make_unique<TargetSearch>(base_, request);
@@ -163,7 +179,7 @@ void TargetPanel::find_pressed() {
   interp_.call({use_button_, "state", "disabled"});
   interp_.call({outcome_label_, "configure", "-text", ""});
   set_status({Severity::ok, "Searching " + std::string(target_vary_name(request.vary)) + " (" +
-                                base_.mode + ")\u2026"});
+                                base_.mode + ")\u2026" + replaced_note_});
   timers_.after(0, [this, generation] { slice(generation); });
 }
 
@@ -182,7 +198,8 @@ void TargetPanel::slice(unsigned long generation) {
   }
   set_status(
       {Severity::ok, "Searching " + std::string(target_vary_name(search_->result().request.vary)) +
-                         ": " + std::to_string(search_->result().evaluations) + " runs\u2026"});
+                         ": " + std::to_string(search_->result().evaluations) + " runs\u2026" +
+                         replaced_note_});
   const auto now = std::chrono::steady_clock::now();
   if (now - last_draw_ > std::chrono::milliseconds(300)) {
     last_draw_ = now;
@@ -198,9 +215,18 @@ void TargetPanel::finish(const std::string& status) {
   ++generation_;
   interp_.call({find_button_, "configure", "-text", "Find"});
   if (completed) show_outcome();
+  // A stopped search found nothing: its runs are drawn without a value marked as found.
+  if (result_ && !completed) result_->found.reset();
   if (result_) draw_curve();
   if (!completed) result_.reset();
-  set_status({Severity::ok, status});
+  set_status({Severity::ok, status + replaced_note_});
+}
+
+void TargetPanel::clear_outcome() {
+  result_.reset();
+  interp_.call({use_button_, "state", "disabled"});
+  interp_.call({outcome_label_, "configure", "-text", ""});
+  interp_.call({photo_, "blank"});
 }
 
 void TargetPanel::show_outcome() {

@@ -53,6 +53,8 @@ class TargetPanel {
   void slice(unsigned long generation);
   void finish(const std::string& status);
   void show_outcome();
+  // No outcome, no Use, no curve: what a refused request leaves.
+  void clear_outcome();
   void draw_curve();
   void set_status(const Outcome& status);
 
@@ -63,6 +65,8 @@ class TargetPanel {
   std::unique_ptr<TclVar> key_var_, value_var_, vary_var_;
 
   SimulationSettings base_;  // the settings the search held
+  // What the simulation page's entries had typed that base_ does not hold, said with each line.
+  std::string replaced_note_;
   std::unique_ptr<TargetSearch> search_;
   std::optional<TargetResult> result_;
   unsigned long generation_ = 0;

@@ -101,6 +101,8 @@ TargetPanel::TargetPanel(tcl::Interp& interp, const std::string& parent,
   };
   outcome_label_ = wrapped_label("outcome", 0);
   status_label_ = wrapped_label("status", 1);
+  // What the curve's marks are, in the window's own type (the curve's is small).
+  curve_key_ = wrapped_label("curve_key", 2);
   curve_frame_ = interp_.child_path(frame_, "curve");
   interp_.call({"frame", curve_frame_, "-width", kCurveWidth, "-height", kCurveHeight,
                 "-background", "white"});
@@ -125,6 +127,10 @@ std::string TargetPanel::status() const {
 
 std::string TargetPanel::outcome() const {
   return interp_.call({outcome_label_, "cget", "-text"});
+}
+
+std::string TargetPanel::curve_key() const {
+  return interp_.call({curve_key_, "cget", "-text"});
 }
 
 void TargetPanel::set_status(const Outcome& status) {
@@ -227,6 +233,7 @@ void TargetPanel::clear_outcome() {
   interp_.call({use_button_, "state", "disabled"});
   interp_.call({outcome_label_, "configure", "-text", ""});
   interp_.call({photo_, "blank"});
+  interp_.call({curve_key_, "configure", "-text", ""});
 }
 
 void TargetPanel::show_outcome() {
@@ -257,6 +264,14 @@ void TargetPanel::draw_curve() {
   put_argb32(interp_, photo_,
              plot::render(target_figure(r, kCurveWidth / kDpi, kCurveHeight / kDpi), kCurveWidth,
                           kCurveHeight));
+  const bool crosses = std::any_of(r.points.begin(), r.points.end(),
+                                   [](const TargetPoint& p) { return !p.usable; });
+  interp_.call({curve_key_, "configure", "-text",
+                std::string("Curve: blue dots, the runs that close; dashed line, the target") +
+                    (crosses ? "; grey crosses (at the target's height), runs that fail or do not "
+                               "close"
+                             : "") +
+                    (r.found ? "; red dot, the value found." : ".")});
 }
 
 void TargetPanel::settings_changed(const std::string& why) {

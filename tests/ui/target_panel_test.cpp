@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "app_env.hpp"
@@ -58,6 +59,9 @@ TEST_F(TargetPanelTest, FindsInSlicesAndTypesTheValueFound) {
   EXPECT_EQ(panel().outcome().rfind("R = " + fixed_text(*alone.found, 6) + ": xD = 0.7000", 0), 0u)
       << panel().outcome();
   EXPECT_NE(panel().outcome().find("closure: solve"), std::string::npos);
+  // The curve's marks are said in words beside it, the value found among them.
+  EXPECT_EQ(panel().curve_key().rfind("Curve: blue dots, the runs that close", 0), 0u);
+  EXPECT_NE(panel().curve_key().find("red dot, the value found"), std::string::npos);
 
   tk().call({panel().use_button(), "invoke"});
   settle();
@@ -88,6 +92,12 @@ TEST_F(TargetPanelTest, StopsAndSaysWhenNothingMeetsTheTarget) {
   EXPECT_NE(panel().outcome().find("No value meets it: xD reaches at most"), std::string::npos);
   EXPECT_NE(panel().outcome().find("the azeotrope at x = "), std::string::npos);
   EXPECT_TRUE(test::in_state(panel().use_button(), "disabled"));
+  // Runs that fail or do not close are grey crosses on the curve, and said to be.
+  const auto& points = panel().result()->points;
+  const bool crosses =
+      std::any_of(points.begin(), points.end(), [](const TargetPoint& p) { return !p.usable; });
+  EXPECT_EQ(panel().curve_key().find("grey crosses") != std::string::npos, crosses);
+  EXPECT_EQ(panel().curve_key().find("red dot"), std::string::npos);
 }
 
 TEST_F(TargetPanelTest, ARefusedValueIsNamedAndClearsTheLastOutcome) {
@@ -113,6 +123,7 @@ TEST_F(TargetPanelTest, ARefusedValueIsNamedAndClearsTheLastOutcome) {
                                     " \u2014 no search was run. Value must be a mole fraction "
                                     "between 0 and 1.");
     EXPECT_EQ(panel().outcome(), "");
+    EXPECT_EQ(panel().curve_key(), "");
     EXPECT_FALSE(panel().result());
     EXPECT_TRUE(test::in_state(panel().use_button(), "disabled"));
   }

@@ -101,13 +101,15 @@ TargetPanel::TargetPanel(tcl::Interp& interp, const std::string& parent,
   };
   outcome_label_ = wrapped_label("outcome", 0);
   status_label_ = wrapped_label("status", 1);
-  // What the curve's marks are, in the window's own type (the curve's is small).
-  curve_key_ = wrapped_label("curve_key", 2);
   curve_frame_ = interp_.child_path(frame_, "curve");
   interp_.call({"frame", curve_frame_, "-width", kCurveWidth, "-height", kCurveHeight,
                 "-background", "white"});
-  interp_.call({"grid", curve_frame_, "-row", 0, "-column", 7, "-rowspan", 2, "-sticky", "ne",
-                "-padx", 5, "-pady", 3});
+  interp_.call({"grid", curve_frame_, "-row", 0, "-column", 7, "-sticky", "ne", "-padx", 5,
+                "-pady", tcl::list({3, 0})});
+  // Under the curve, what its marks are, in the window's own type (the curve's is small).
+  curve_key_ = interp_.child_path(frame_, "curve_key");
+  interp_.call({"ttk::label", curve_key_, "-text", "", "-wraplength", kCurveWidth});
+  interp_.call({"grid", curve_key_, "-row", 1, "-column", 7, "-sticky", "nw", "-padx", 5});
   photo_ = create_photo(interp_, "target");
   curve_label_ = curve_frame_ + ".image";
   interp_.call(
@@ -267,11 +269,9 @@ void TargetPanel::draw_curve() {
   const bool crosses = std::any_of(r.points.begin(), r.points.end(),
                                    [](const TargetPoint& p) { return !p.usable; });
   interp_.call({curve_key_, "configure", "-text",
-                std::string("Curve: blue dots, the runs that close; dashed line, the target") +
-                    (crosses ? "; grey crosses (at the target's height), runs that fail or do not "
-                               "close"
-                             : "") +
-                    (r.found ? "; red dot, the value found." : ".")});
+                std::string("Blue dots: runs that close. Dashed: the target.") +
+                    (crosses ? " Grey crosses: runs that fail or do not close." : "") +
+                    (r.found ? " Red dot: the value found." : "")});
 }
 
 void TargetPanel::settings_changed(const std::string& why) {

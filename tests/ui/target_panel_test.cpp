@@ -60,8 +60,8 @@ TEST_F(TargetPanelTest, FindsInSlicesAndTypesTheValueFound) {
       << panel().outcome();
   EXPECT_NE(panel().outcome().find("closure: solve"), std::string::npos);
   // The curve's marks are said in words beside it, the value found among them.
-  EXPECT_EQ(panel().curve_key().rfind("Curve: blue dots, the runs that close", 0), 0u);
-  EXPECT_NE(panel().curve_key().find("red dot, the value found"), std::string::npos);
+  EXPECT_EQ(panel().curve_key().rfind("Blue dots: runs that close.", 0), 0u);
+  EXPECT_NE(panel().curve_key().find("Red dot: the value found."), std::string::npos);
 
   tk().call({panel().use_button(), "invoke"});
   settle();
@@ -96,8 +96,10 @@ TEST_F(TargetPanelTest, StopsAndSaysWhenNothingMeetsTheTarget) {
   const auto& points = panel().result()->points;
   const bool crosses =
       std::any_of(points.begin(), points.end(), [](const TargetPoint& p) { return !p.usable; });
-  EXPECT_EQ(panel().curve_key().find("grey crosses") != std::string::npos, crosses);
-  EXPECT_EQ(panel().curve_key().find("red dot"), std::string::npos);
+  EXPECT_EQ(panel().curve_key().find("Grey crosses: runs that fail or do not close.") !=
+                std::string::npos,
+            crosses);
+  EXPECT_EQ(panel().curve_key().find("Red dot"), std::string::npos);
 }
 
 TEST_F(TargetPanelTest, ARefusedValueIsNamedAndClearsTheLastOutcome) {

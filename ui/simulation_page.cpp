@@ -481,6 +481,8 @@ std::vector<std::string> SimulationPage::write_settings(const SimulationSettings
                     " was outside " + number_text(lo) + "\u2013" + number_text(hi) +
                     " and is set to " + number_text(bound));
   }
+  // The picture still shows the last run: its caption says so when the mode or system differ.
+  update_picture_caption();
   return moved;
 }
 

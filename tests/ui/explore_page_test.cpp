@@ -507,6 +507,29 @@ TEST_F(ExplorePageTest, ModeAndSystemMoveTheSlidersIntoTheirRanges) {
   EXPECT_EQ(page().drawn()->system, "Methanol-Isopropanol System");
 }
 
+TEST_F(ExplorePageTest, UseIntoAnotherModeLeavesTheColumnPictureNamingItsRun) {
+  // A run in Lab mode draws the picture's labels; Explore's values handed over in Design mode
+  // leave those labels, and the caption says whose they are.
+  tk().call({sim().start_button(), "invoke"});
+  settle();
+  ASSERT_EQ(app().app_state().run_counter, 1);
+  EXPECT_EQ(sim().picture_caption(), "");
+  open_page();
+  choose(page().mode_select(), "Design Simulation");
+  wait_for_frames();
+  tk().call({page().use_button(), "invoke"});
+  settle();
+  EXPECT_EQ(sim().mode_select().get(), "Design Simulation");
+  EXPECT_EQ(sim().picture_caption(), "Run #1 \u00b7 Ethanol-Water System \u00b7 Lab");
+  // Back in the run's own mode the caption goes.
+  open_page();
+  choose(page().mode_select(), "Lab Simulation");
+  wait_for_frames();
+  tk().call({page().use_button(), "invoke"});
+  settle();
+  EXPECT_EQ(sim().picture_caption(), "");
+}
+
 TEST_F(ExplorePageTest, UseOnSimulationPageTypesTheValuesAndRunsNothing) {
   open_page();
   choose(page().mode_select(), "Design Simulation");

@@ -175,6 +175,12 @@ void DesignInsightPage::build_sweep() {
   interp_.call({"ttk::label", status_label_, "-text", "", "-wraplength", 380});
   grid_in_panel(interp_, status_label_, {3, 0, 6});
   wrap_to_panel(interp_, status_label_);
+  // Where a file went, or why it did not, on a line of its own: an error there leaves the
+  // sweep's summary as it was.
+  save_label_ = interp_.child_path(sweep_frame_, "save_status");
+  interp_.call({"ttk::label", save_label_, "-text", "", "-wraplength", 380});
+  grid_in_panel(interp_, save_label_, {4, 0, 6});
+  wrap_to_panel(interp_, save_label_);
 }
 
 void DesignInsightPage::build_limits_table() {
@@ -297,7 +303,6 @@ void DesignInsightPage::clear_limits(const std::string& why) {
 
 void DesignInsightPage::clear_sweep(const std::string& status) {
   data_.sweep.reset();
-  sweep_summary_.clear();
   interp_.call({save_button_, "state", "disabled"});
   interp_.call({progress_, "configure", "-value", 0});
   set_status({Severity::ok, status});
@@ -327,6 +332,10 @@ std::string DesignInsightPage::run_caption() const {
 
 std::string DesignInsightPage::sweep_status() const {
   return interp_.call({status_label_, "cget", "-text"});
+}
+
+std::string DesignInsightPage::save_status() const {
+  return interp_.call({save_label_, "cget", "-text"});
 }
 
 void DesignInsightPage::update_table() {
@@ -399,6 +408,11 @@ void DesignInsightPage::setting_chosen() {
 
 void DesignInsightPage::set_status(const Outcome& status) {
   show_status_line(interp_, status_label_, status);
+  show_status_line(interp_, save_label_, {Severity::ok, ""});
+}
+
+void DesignInsightPage::set_save_status(const Outcome& status) {
+  show_status_line(interp_, save_label_, status);
 }
 
 void DesignInsightPage::sweep_button_pressed() {
@@ -504,7 +518,6 @@ void DesignInsightPage::sweep_slice(unsigned long generation) {
 
 void DesignInsightPage::finish_sweep(const std::string& status) {
   job_.reset();
-  sweep_summary_ = status;
   interp_.call({sweep_button_, "configure", "-text", "Sweep"});
   if (!sweep_points().empty()) interp_.call({save_button_, "state", "!disabled"});
   set_status({Severity::ok, status});
@@ -526,20 +539,18 @@ void DesignInsightPage::save_csv() {
   const auto file = ask_save_path_(name, std::filesystem::path(folder).lexically_normal().string());
   if (!file) return;
   if (const auto problem = results_file_problem(*file)) {
-    set_status({Severity::error, "Not saved: " + *problem});
+    set_save_status({Severity::error, "Not saved: " + *problem});
     return;
   }
   try {
     save_sweep_csv(*file, sweep_base_, view.setting, view.points);
   } catch (const std::system_error& e) {
-    set_status({Severity::error,
-                "Not saved: could not write " + *file + ": " + write_failure(e, *file),
-                e.code().message()});
+    set_save_status({Severity::error,
+                     "Not saved: could not write " + *file + ": " + write_failure(e, *file),
+                     e.code().message()});
     return;
   }
-  // The summary of the sweep stays beside where it went.
-  set_status(
-      {Severity::ok, (sweep_summary_.empty() ? "" : sweep_summary_ + "\n") + "Saved " + *file});
+  set_save_status({Severity::ok, "Saved " + *file});
 }
 
 // ---- Figure ----
@@ -551,8 +562,7 @@ void DesignInsightPage::save_figure() {
       ask_figure_path_("Velmora_Design_Insight.png", base.empty() ? results_base_folder() : base);
   if (!file) return;
   const Outcome o = save_figure_as(build_insight_figure(data_), *file);
-  set_status(
-      {o.severity, (sweep_summary_.empty() ? "" : sweep_summary_ + "\n") + o.text, o.reason});
+  set_save_status(o);
 }
 
 void DesignInsightPage::redraw() {

@@ -68,6 +68,10 @@ class DesignInsightPage {
   // is empty.
   std::string run_caption() const;
   std::string sweep_status() const;
+  // Where the last Save CSV or Save Figure went, or why not; cleared by the next status.
+  std::string save_status() const;
+  const std::string& sweep_status_label() const { return status_label_; }
+  const std::string& save_status_label() const { return save_label_; }
 
   const std::string& figure_label() const { return figure_->label(); }
   const std::string& photo() const { return figure_->photo(); }
@@ -101,6 +105,7 @@ class DesignInsightPage {
   void sweep_slice(unsigned long generation);
   void finish_sweep(const std::string& status);
   void set_status(const Outcome& status);
+  void set_save_status(const Outcome& status);
   void clear_sweep(const std::string& status);
   void clear_limits(const std::string& why);
   void redraw();
@@ -117,7 +122,7 @@ class DesignInsightPage {
   std::string table_frame_, hint_label_, run_label_;
   std::vector<std::pair<std::string, std::string>> table_rows_;  // row name, value label
   std::string sweep_frame_, setting_box_, from_entry_, to_entry_, points_entry_;
-  std::string sweep_button_, save_button_, progress_, status_label_;
+  std::string sweep_button_, save_button_, progress_, status_label_, save_label_;
   std::unique_ptr<TclVar> setting_var_, from_var_, to_var_, points_var_;
 
   std::string system_;
@@ -126,7 +131,6 @@ class DesignInsightPage {
   std::string empty_reason_;  // why the table shows no run; empty while it shows one
   int run_number_ = 0;
   SimulationSettings sweep_base_;            // the settings the last sweep held fixed
-  std::string sweep_summary_;                // what the last sweep ended with ("… Held: …")
   const EquilibriumCurve* curve_ = nullptr;  // the shared curve of the system
   InsightFigureData data_;
   std::optional<RunReport> last_run_;

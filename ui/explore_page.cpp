@@ -402,6 +402,7 @@ void ExplorePage::change_system(const std::string& system) {
 void ExplorePage::set_value(Setting s, double value) {
   if (!std::isfinite(value)) return;
   pin_note_.clear();  // said once: the next move shows the column's own lines again
+  taken_note_.clear();
   store(s, snapped(s, value, range(s)));
   show_value(s);
   request_frame();
@@ -482,12 +483,16 @@ void ExplorePage::show_frame(ExploreFrame f) {
   if (f.failed) {
     // The same reason and setting to move as the simulation page gives, under the figure
     // and on it.
-    interp_.call({warning_label_, "configure", "-text", f.reason.empty() ? "" : f.reason + ".",
+    const std::string reason = f.reason.empty() ? "" : f.reason + ".";
+    interp_.call({warning_label_, "configure", "-text",
+                  reason + (reason.empty() || taken_note_.empty() ? "" : "  ") + taken_note_,
                   "-foreground", kWarningColour, "-wraplength",
                   std::max(200, std::stoi(interp_.call({"winfo", "width", path()})) - 20)});
-  } else if (!pin_note_.empty()) {
+  } else if (!pin_note_.empty() || !taken_note_.empty()) {
+    const std::string notes =
+        pin_note_ + (pin_note_.empty() || taken_note_.empty() ? "" : "  ") + taken_note_;
     interp_.call({warning_label_, "configure", "-text",
-                  pin_note_ + (warnings.empty() ? "" : "  " + warnings), "-foreground",
+                  notes + (warnings.empty() ? "" : "  " + warnings), "-foreground",
                   kWarningColour, "-wraplength",
                   std::max(200, std::stoi(interp_.call({"winfo", "width", path()})) - 20)});
   } else if (warnings.empty()) {
@@ -551,11 +556,17 @@ void ExplorePage::shown() {
   // The values and ranges in force on the simulation page, as a run would read them; nothing
   // there is touched.
   const SimulationPage& page = controller_.simulation_page();
-  const SimulationSettings s = page.read_settings();
+  std::vector<std::string> replaced;
+  const SimulationSettings s = page.read_settings(&replaced);
   const InputRanges ranges = page.ranges_in_force();
   if (!taken_ || !same_settings(s, *taken_) || !same_ranges(ranges, taken_ranges_)) {
     taken_ = s;
     taken_ranges_ = ranges;
+    // A value the page's entry did not hold as typed is said under the status line, as a run
+    // there says it.
+    taken_note_.clear();
+    for (const std::string& r : replaced)
+      taken_note_ += (taken_note_.empty() ? "" : "  ") + r + ".";
     load(s, ranges);
   }
   interp_.call({"focus", first_control()});

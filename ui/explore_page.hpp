@@ -160,6 +160,9 @@ class ExplorePage {
   std::shared_ptr<const PinnedOverlay> pinned_;
   SimulationSettings pin_settings_;  // the settings of the pinned column
   std::string pin_note_;             // why the pin went, until the next pin or Clear Pin
+  // What the simulation page's entries had typed that the settings taken from there do not
+  // hold (entry, text, value used), until the next move.
+  std::string taken_note_;
   std::optional<FigureData> last_figure_;
   std::optional<plot::Figure> last_plot_;
   std::string save_figure_button_;

@@ -103,7 +103,10 @@ SimulationPage::SimulationPage(tcl::Interp& interp, const std::string& container
                  return std::string();
                }),
       tip_cmd_(interp, "warning_tip", [this](tcl::Args args) {
-        show_warning_tip(args.size() == 1 && std::string(Tcl_GetString(args[0])) == "show");
+        const std::string what = args.empty() ? "" : Tcl_GetString(args[0]);
+        // A Tab stop only while there is something to read.
+        if (what == "focusable") return std::string(warning_text_.empty() ? "0" : "1");
+        show_warning_tip(what == "show");
         return std::string();
       }) {
   ask_ = [this](const YesNoQuestion& q) {
@@ -166,6 +169,13 @@ void SimulationPage::build_mode_and_status() {
   interp_.call({"grid", run_warning_, "-row", 1, "-column", 1, "-columnspan", 2, "-sticky", "we"});
   interp_.call({"bind", run_warning_, "<Enter>", tcl::list({tip_cmd_.name(), "show"})});
   interp_.call({"bind", run_warning_, "<Leave>", tcl::list({tip_cmd_.name(), "hide"})});
+  // The whole text by keyboard too: Tab reaches the lines while they say something, and the
+  // tip shows while they have the focus.
+  interp_.call({run_warning_, "configure", "-takefocus", tcl::list({tip_cmd_.name(), "focusable"}),
+                "-highlightthickness", 1, "-highlightcolor", "#348ABD", "-highlightbackground",
+                "white"});
+  interp_.call({"bind", run_warning_, "<FocusIn>", tcl::list({tip_cmd_.name(), "show"})});
+  interp_.call({"bind", run_warning_, "<FocusOut>", tcl::list({tip_cmd_.name(), "hide"})});
 }
 
 void SimulationPage::build_frames() {
@@ -447,6 +457,8 @@ std::vector<std::string> SimulationPage::write_settings(const SimulationSettings
                     " was outside " + number_text(lo) + "\u2013" + number_text(hi) +
                     " and is set to " + number_text(bound));
   }
+  // The picture still shows the last run: its caption says so when the mode or system differ.
+  update_picture_caption();
   return moved;
 }
 

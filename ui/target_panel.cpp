@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "column/case_check.hpp"
 #include "column/number_text.hpp"
 #include "ui/app.hpp"
 #include "ui/photo.hpp"
@@ -97,8 +98,12 @@ TargetPanel::TargetPanel(tcl::Interp& interp, const std::string& parent,
   curve_frame_ = interp_.child_path(frame_, "curve");
   interp_.call({"frame", curve_frame_, "-width", kCurveWidth, "-height", kCurveHeight,
                 "-background", "white"});
-  interp_.call({"grid", curve_frame_, "-row", 0, "-column", 7, "-rowspan", 2, "-sticky", "ne",
-                "-padx", 5, "-pady", 3});
+  interp_.call({"grid", curve_frame_, "-row", 0, "-column", 7, "-sticky", "ne", "-padx", 5,
+                "-pady", tcl::list({3, 0})});
+  // Under the curve, what its marks are, in the window's own type (the curve's is small).
+  curve_key_ = interp_.child_path(frame_, "curve_key");
+  interp_.call({"ttk::label", curve_key_, "-text", "", "-wraplength", kCurveWidth});
+  interp_.call({"grid", curve_key_, "-row", 1, "-column", 7, "-sticky", "nw", "-padx", 5});
   photo_ = create_photo(interp_, "target");
   curve_label_ = curve_frame_ + ".image";
   interp_.call(
@@ -118,6 +123,10 @@ std::string TargetPanel::status() const {
 
 std::string TargetPanel::outcome() const {
   return interp_.call({outcome_label_, "cget", "-text"});
+}
+
+std::string TargetPanel::curve_key() const {
+  return interp_.call({curve_key_, "cget", "-text"});
 }
 
 void TargetPanel::set_status(const Outcome& status) {
@@ -140,13 +149,28 @@ void TargetPanel::find_pressed() {
   request.key = *key;
   request.vary = *vary;
   if (!value || !(*value > 0 && *value < 1)) {
-    set_status({Severity::error, "Value must be a mole fraction between 0 and 1."});
+    // Refused: said with what was typed, and the last search's outcome no longer stands.
+    const std::string text = value_var_->get();
+    clear_outcome();
+    set_status({Severity::error,
+                "Target value: " +
+                    (text.find_first_not_of(" \t") == std::string::npos
+                         ? std::string("the entry is empty")
+                     : !value ? "'" + echo_text(text) + "' is not a number"
+                              : echo_text(text) + " is outside 0\u20131") +
+                    " \u2014 no search was run. Value must be a mole fraction between 0 and 1."});
     return;
   }
   request.value = *value;
-  base_ = controller_.simulation_page().read_settings();
+  // The simulation page's values as a run reads them; a value put in place of what was typed
+  // there is said with every line of this search.
+  std::vector<std::string> replaced;
+  base_ = controller_.simulation_page().read_settings(&replaced);
+  replaced_note_.clear();
+  for (const std::string& r : replaced) replaced_note_ += " " + r + ".";
   if (const std::string problem = target_request_problem(base_, request); !problem.empty()) {
-    set_status({Severity::error, problem + "."});
+    clear_outcome();
+    set_status({Severity::error, problem + "." + replaced_note_});
     return;
   }
   search_ = std::make_unique<TargetSearch>(base_, request);
@@ -157,7 +181,7 @@ void TargetPanel::find_pressed() {
   interp_.call({use_button_, "state", "disabled"});
   interp_.call({outcome_label_, "configure", "-text", ""});
   set_status({Severity::ok, "Searching " + std::string(target_vary_name(request.vary)) + " (" +
-                                base_.mode + ")\u2026"});
+                                base_.mode + ")\u2026" + replaced_note_});
   timers_.after(0, [this, generation] { slice(generation); });
 }
 
@@ -176,7 +200,8 @@ void TargetPanel::slice(unsigned long generation) {
   }
   set_status(
       {Severity::ok, "Searching " + std::string(target_vary_name(search_->result().request.vary)) +
-                         ": " + std::to_string(search_->result().evaluations) + " runs\u2026"});
+                         ": " + std::to_string(search_->result().evaluations) + " runs\u2026" +
+                         replaced_note_});
   const auto now = std::chrono::steady_clock::now();
   if (now - last_draw_ > std::chrono::milliseconds(300)) {
     last_draw_ = now;
@@ -192,9 +217,19 @@ void TargetPanel::finish(const std::string& status) {
   ++generation_;
   interp_.call({find_button_, "configure", "-text", "Find"});
   if (completed) show_outcome();
+  // A stopped search found nothing: its runs are drawn without a value marked as found.
+  if (result_ && !completed) result_->found.reset();
   if (result_) draw_curve();
   if (!completed) result_.reset();
-  set_status({Severity::ok, status});
+  set_status({Severity::ok, status + replaced_note_});
+}
+
+void TargetPanel::clear_outcome() {
+  result_.reset();
+  interp_.call({use_button_, "state", "disabled"});
+  interp_.call({outcome_label_, "configure", "-text", ""});
+  interp_.call({photo_, "blank"});
+  interp_.call({curve_key_, "configure", "-text", ""});
 }
 
 void TargetPanel::show_outcome() {
@@ -221,6 +256,12 @@ void TargetPanel::draw_curve() {
   put_argb32(interp_, photo_,
              plot::render(target_figure(r, kCurveWidth / kDpi, kCurveHeight / kDpi), kCurveWidth,
                           kCurveHeight));
+  const bool crosses = std::any_of(r.points.begin(), r.points.end(),
+                                   [](const TargetPoint& p) { return !p.usable; });
+  interp_.call({curve_key_, "configure", "-text",
+                std::string("Blue dots: runs that close. Dashed: the target.") +
+                    (crosses ? " Grey crosses: runs that fail or do not close." : "") +
+                    (r.found ? " Red dot: the value found." : "")});
 }
 
 void TargetPanel::settings_changed(const std::string& why) {

@@ -37,7 +37,8 @@ class TargetPanel {
   bool searching() const { return search_ != nullptr; }
   const std::optional<TargetResult>& result() const { return result_; }
   std::string status() const;
-  std::string outcome() const;  // the value found and its run, or why none
+  std::string outcome() const;
+  std::string curve_key() const;  // the value found and its run, or why none
 
   const std::string& key_select() const { return key_box_; }
   const std::string& value_entry() const { return value_entry_; }
@@ -53,6 +54,8 @@ class TargetPanel {
   void slice(unsigned long generation);
   void finish(const std::string& status);
   void show_outcome();
+  // No outcome, no Use, no curve: what a refused request leaves.
+  void clear_outcome();
   void draw_curve();
   void set_status(const Outcome& status);
 
@@ -63,6 +66,9 @@ class TargetPanel {
   std::unique_ptr<TclVar> key_var_, value_var_, vary_var_;
 
   SimulationSettings base_;  // the settings the search held
+  // What the simulation page's entries had typed that base_ does not hold, said with each line.
+  std::string replaced_note_;
+  std::string curve_key_;  // the label that says what the curve's marks are
   std::unique_ptr<TargetSearch> search_;
   std::optional<TargetResult> result_;
   unsigned long generation_ = 0;

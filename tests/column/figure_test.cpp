@@ -19,6 +19,7 @@
 #include "column/explore_text.hpp"
 #include "column/insight_figure.hpp"
 #include "column/run.hpp"
+#include "platform/plot_layout.hpp"
 #include "support/files.hpp"
 
 namespace velmora {
@@ -453,32 +454,39 @@ TEST(FigureLayout, LegendsAndNotesHideNoDataAndNoOtherBox) {
                                                {760, 380},
                                                {fig.width_in * 300, fig.height_in * 300},
                                                {fig.width_in * 72, fig.height_in * 72}};
+    // Each drawn by the window's text (Pango) and by the browser's (the font's own widths).
     for (const auto& [w, h] : sizes) {
-      SCOPED_TRACE(c.name + " at " + std::to_string(w) + " x " + std::to_string(h));
-      const plot::FigureLayout layout = plot::figure_layout(fig, w, h);
-      ASSERT_EQ(layout.panels.size(), fig.panels.size());
-      std::vector<std::array<double, 4>> boxes;
-      std::size_t drawn = 0;
-      for (std::size_t i = 0; i < layout.panels.size(); ++i) {
-        const plot::PanelLayout& panel = layout.panels[i];
-        drawn += panel.points.size();
-        std::vector<std::array<double, 4>> own = panel.legends;
-        own.insert(own.end(), panel.notes.begin(), panel.notes.end());
-        for (const auto& box : own) {
-          EXPECT_GE(box[0], 0);
-          EXPECT_GE(box[1], 0);
-          EXPECT_LE(box[0] + box[2], w);
-          EXPECT_LE(box[1] + box[3], h);
-          for (const plot::PanelLayout& any : layout.panels)
-            for (const auto& point : any.points)
-              EXPECT_FALSE(inside(box, point))
-                  << "panel " << i << " box at " << box[0] << ", " << box[1] << " covers "
-                  << point[0] << ", " << point[1];
-          for (const auto& other : boxes) EXPECT_FALSE(overlap(box, other)) << "panel " << i;
-          boxes.push_back(box);
+      for (const bool browser : {false, true}) {
+        SCOPED_TRACE(c.name + " at " + std::to_string(w) + " x " + std::to_string(h) +
+                     (browser ? " in the browser" : ""));
+        plot::FontTableMeasure font_table;
+        const plot::FigureLayout layout = browser
+                                              ? plot::layout_of(plot::lay_out(fig, w, h, font_table))
+                                              : plot::figure_layout(fig, w, h);
+        ASSERT_EQ(layout.panels.size(), fig.panels.size());
+        std::vector<std::array<double, 4>> boxes;
+        std::size_t drawn = 0;
+        for (std::size_t i = 0; i < layout.panels.size(); ++i) {
+          const plot::PanelLayout& panel = layout.panels[i];
+          drawn += panel.points.size();
+          std::vector<std::array<double, 4>> own = panel.legends;
+          own.insert(own.end(), panel.notes.begin(), panel.notes.end());
+          for (const auto& box : own) {
+            EXPECT_GE(box[0], 0);
+            EXPECT_GE(box[1], 0);
+            EXPECT_LE(box[0] + box[2], w);
+            EXPECT_LE(box[1] + box[3], h);
+            for (const plot::PanelLayout& any : layout.panels)
+              for (const auto& point : any.points)
+                EXPECT_FALSE(inside(box, point))
+                    << "panel " << i << " box at " << box[0] << ", " << box[1] << " covers "
+                    << point[0] << ", " << point[1];
+            for (const auto& other : boxes) EXPECT_FALSE(overlap(box, other)) << "panel " << i;
+            boxes.push_back(box);
+          }
         }
+        EXPECT_GT(drawn, 30u);
       }
-      EXPECT_GT(drawn, 30u);
     }
   }
 }

@@ -21,6 +21,7 @@
 #include <regex>
 
 #include "platform/image.hpp"
+#include "platform/plot_layout.hpp"
 #include "support/files.hpp"
 
 namespace velmora::plot {
@@ -246,6 +247,43 @@ TEST(Render, ALongNoteWrapsInsideItsPanel) {
   const int x_out = static_cast<int>(st.right * w) + 2;
   for (int y = static_cast<int>((1 - st.top) * h); y < static_cast<int>((1 - st.bottom) * h); ++y)
     ASSERT_EQ(img.pixel(x_out, y) & 0xFFFFFF, white & 0xFFFFFF) << "row " << y;
+}
+
+// The browser lays figures out with the figure font's own widths, without Pango: its legends
+// and notes come out the size the window's do, for the texts figures hold (a degree sign, a
+// dash, Greek), and a line of text spans the width the measure gives it.
+TEST(Layout, TheFontsOwnWidthsSizeBoxesAsPangoDoes) {
+  Figure fig = two_lines();
+  fig.panels[0].series[0].label = "Temperature (\u00B0C) \u2013 tray 7";
+  fig.panels[0].legend = Corner::upper_left;
+  fig.panels[0].secondary->series[0].label = "R = 1.916, \u03B1 = 2.1";
+  fig.panels[0].secondary->legend = Corner::lower_right;
+  fig.panels[0].note = "azeotrope x = 0.8943 at 78.2 \u00B0C";
+  for (const auto& [w, h] : {std::pair{1200.0, 600.0}, std::pair{864.0, 432.0}}) {
+    SCOPED_TRACE(::testing::Message() << w << "x" << h);
+    FontTableMeasure table;
+    const FigureMarks marks = lay_out(fig, w, h, table);
+    const FigureLayout browser = layout_of(marks);
+    const FigureLayout window = figure_layout(fig, w, h);
+    ASSERT_EQ(browser.panels.size(), window.panels.size());
+    for (std::size_t i = 0; i < window.panels.size(); ++i) {
+      std::vector<std::array<double, 4>> a = window.panels[i].legends, b = browser.panels[i].legends;
+      a.insert(a.end(), window.panels[i].notes.begin(), window.panels[i].notes.end());
+      b.insert(b.end(), browser.panels[i].notes.begin(), browser.panels[i].notes.end());
+      ASSERT_EQ(a.size(), b.size());
+      ASSERT_FALSE(a.empty());
+      for (std::size_t k = 0; k < a.size(); ++k) {
+        EXPECT_NEAR(b[k][2], a[k][2], 0.02 * a[k][2]) << "box " << k << " wide";
+        EXPECT_NEAR(b[k][3], a[k][3], 0.05 * a[k][3]) << "box " << k << " high";
+      }
+    }
+    for (const PanelMarks& p : marks.panels)
+      for (const BoxMarks& b : p.boxes)
+        for (const LegendEntry& e : b.entries) {
+          EXPECT_GT(e.text.width, 0);
+          EXPECT_LE(e.text.x + e.text.width, b.box.x + b.box.w + 1e-9) << e.text.text;
+        }
+  }
 }
 
 TEST(Render, LayoutFollowsThePixelSize) {

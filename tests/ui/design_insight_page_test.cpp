@@ -299,7 +299,8 @@ TEST_F(DesignInsightPageTest, SaveCsvWritesTheSweepWhereTheQuestionSays) {
   ASSERT_NE(summary.find("Held: "), std::string::npos) << summary;
   tk().call({page().save_button(), "invoke"});
   // The sweep's summary stays, with where the file went under it.
-  EXPECT_EQ(page().sweep_status(), summary + "\nSaved " + file.string());
+  EXPECT_EQ(page().sweep_status(), summary);
+  EXPECT_EQ(page().save_status(), "Saved " + file.string());
   std::ifstream in(file);
   std::string header, line;
   std::getline(in, header);
@@ -319,8 +320,12 @@ TEST_F(DesignInsightPageTest, SaveCsvWritesTheSweepWhereTheQuestionSays) {
 
   save_to_ = (dir_.path() / "missing" / "sweep.csv").string();
   tk().call({page().save_button(), "invoke"});
-  EXPECT_EQ(page().sweep_status(),
+  EXPECT_EQ(page().save_status(),
             "Not saved: could not write " + *save_to_ + ": the folder does not exist");
+  // The error is said in the warning colour on its own line; the summary keeps its colour.
+  EXPECT_EQ(page().sweep_status(), summary);
+  EXPECT_EQ(tk().call({page().sweep_status_label(), "cget", "-foreground"}), "black");
+  EXPECT_NE(tk().call({page().save_status_label(), "cget", "-foreground"}), "black");
 
   // A results folder's workbook, named straight or through a link, is never written over.
   const std::string results = results_folder(dir_.path().string(), "Mine");
@@ -332,9 +337,9 @@ TEST_F(DesignInsightPageTest, SaveCsvWritesTheSweepWhereTheQuestionSays) {
   for (const std::string& named : {book, link.string()}) {
     save_to_ = named;
     tk().call({page().save_button(), "invoke"});
-    EXPECT_EQ(page().sweep_status().rfind("Not saved: " + named + " is the workbook of a results folder", 0), 0u)
-        << page().sweep_status();
-    EXPECT_NE(page().sweep_status().find(fs::canonical(book).string()), std::string::npos);
+    EXPECT_EQ(page().save_status().rfind("Not saved: " + named + " is the workbook of a results folder", 0), 0u)
+        << page().save_status();
+    EXPECT_NE(page().save_status().find(fs::canonical(book).string()), std::string::npos);
     EXPECT_EQ(velmora::testing::bytes_of(book), "workbook");
   }
 }

@@ -107,6 +107,40 @@ class ExplorePageTest : public test::AppTest {
   std::ostringstream out_;
 };
 
+TEST_F(ExplorePageTest, AValueReplacedOnTheSimulationPageIsNamedHere) {
+  // Typed on the simulation page, then Tab (the entry puts a value in its place) and the page
+  // opened with a click on its tab: the line under the status line names the entry, what was
+  // typed and the value used, until a slider moves.
+  const struct {
+    std::string typed, line;
+    double used;
+  } cases[] = {
+      {"abc", "Reflux Ratio: 'abc' is not a number \u2014 the run used 2.87.", 2.87},
+      {"-5", "Reflux Ratio: -5 is outside 0.5\u20133.5 \u2014 the run used 0.5.", 0.5},
+      {"1e999", "Reflux Ratio: 1e999 is outside 0.5\u20133.5 \u2014 the run used 3.5.", 3.5},
+      {"", "Reflux Ratio: the entry was empty \u2014 the run used 2.87.", 2.87},
+  };
+  NumberInput& in = sim().reflux_ratio_input();
+  for (const auto& c : cases) {
+    SCOPED_TRACE("\"" + c.typed + "\"");
+    app().show_frame(PageKind::Simulation);
+    settle();
+    test::focus_on(in.entry());
+    test::erase_all(in.entry());
+    test::type_text(in.entry(), c.typed);
+    test::press(in.entry(), "Tab");
+    settle();
+    app().show_frame(PageKind::Explore);
+    wait_for_frames();
+    EXPECT_EQ(page().settings().R, c.used);
+    EXPECT_EQ(warnings().rfind(c.line, 0), 0u) << warnings();
+    test::focus_on(page().slider(Setting::F_Lh));
+    test::press(page().slider(Setting::F_Lh), "Right");
+    wait_for_frames();
+    EXPECT_EQ(warnings().find("Reflux Ratio"), std::string::npos) << warnings();
+  }
+}
+
 TEST_F(ExplorePageTest, F4OpensOnTheSimulationPageValuesWithTheRefluxSliderFocused) {
   // Values typed but never run: the page takes the entries as they stand; an unreadable entry
   // gives its default.
@@ -143,9 +177,10 @@ TEST_F(ExplorePageTest, F4OpensOnTheSimulationPageValuesWithTheRefluxSliderFocus
   // The run's warnings in the warning colour, or "closes".
   std::ostringstream quiet;
   const RunReport run = solve_run(page().settings(), quiet);
-  std::string expected;
-  for (const std::string& w : run.warnings) expected += (expected.empty() ? "" : "  ") + w + ".";
-  EXPECT_EQ(warnings(), expected.empty() ? "closes" : expected);
+  // The entry it could not read is named first, with the value used.
+  std::string expected = "Number of Stages: 'abc' is not a number \u2014 the run used the default 7.";
+  for (const std::string& w : run.warnings) expected += "  " + w + ".";
+  EXPECT_EQ(warnings(), expected);
   if (!expected.empty()) {
     EXPECT_EQ(tk().call({page().warning_label(), "cget", "-foreground"}),
               SimulationPage::kWarningColour);
@@ -470,6 +505,29 @@ TEST_F(ExplorePageTest, ModeAndSystemMoveTheSlidersIntoTheirRanges) {
   EXPECT_EQ(page().caption(S::R), "Reflux Ratio (0.7-4)");
   wait_for_frames();
   EXPECT_EQ(page().drawn()->system, "Methanol-Isopropanol System");
+}
+
+TEST_F(ExplorePageTest, UseIntoAnotherModeLeavesTheColumnPictureNamingItsRun) {
+  // A run in Lab mode draws the picture's labels; Explore's values handed over in Design mode
+  // leave those labels, and the caption says whose they are.
+  tk().call({sim().start_button(), "invoke"});
+  settle();
+  ASSERT_EQ(app().app_state().run_counter, 1);
+  EXPECT_EQ(sim().picture_caption(), "");
+  open_page();
+  choose(page().mode_select(), "Design Simulation");
+  wait_for_frames();
+  tk().call({page().use_button(), "invoke"});
+  settle();
+  EXPECT_EQ(sim().mode_select().get(), "Design Simulation");
+  EXPECT_EQ(sim().picture_caption(), "Run #1 \u00b7 Ethanol-Water System \u00b7 Lab");
+  // Back in the run's own mode the caption goes.
+  open_page();
+  choose(page().mode_select(), "Lab Simulation");
+  wait_for_frames();
+  tk().call({page().use_button(), "invoke"});
+  settle();
+  EXPECT_EQ(sim().picture_caption(), "");
 }
 
 TEST_F(ExplorePageTest, UseOnSimulationPageTypesTheValuesAndRunsNothing) {

@@ -568,6 +568,7 @@ TEST_F(SimulationPageTest, TheWarningAreaKeepsItsHeightAndTheRunButtonStaysPut) 
   const std::string area = page().run_warning();
   const std::string empty_height = tk().call({"winfo", "height", area});
   const int empty_y = button_y();
+  EXPECT_EQ(tk().call({"tk::FocusOK", area}), "0");  // no Tab stop while it says nothing
   // A failure's reason fills the area: it neither grows nor moves what lies below.
   choose(page().mode_select(), "Design Simulation");
   enter(page().feed_flow_input(), "1000");
@@ -584,6 +585,14 @@ TEST_F(SimulationPageTest, TheWarningAreaKeepsItsHeightAndTheRunButtonStaysPut) 
   EXPECT_EQ(tk().call({"winfo", "exists", tip}), "1");
   EXPECT_EQ(tk().call({tip + ".text", "cget", "-text"}), page().run_warning_text());
   tk().call({"event", "generate", area, "<Leave>"});
+  settle();
+  EXPECT_EQ(tk().call({"winfo", "exists", tip}), "0");
+  // By keyboard too: a Tab stop now, whose focus shows the whole text.
+  EXPECT_EQ(tk().call({"tk::FocusOK", area}), "1");
+  test::focus_on(area);
+  settle();
+  EXPECT_EQ(tk().call({"winfo", "exists", tip}), "1");
+  test::focus_on(page().start_button());
   settle();
   EXPECT_EQ(tk().call({"winfo", "exists", tip}), "0");
 }

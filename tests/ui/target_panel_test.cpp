@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "app_env.hpp"
@@ -58,6 +59,9 @@ TEST_F(TargetPanelTest, FindsInSlicesAndTypesTheValueFound) {
   EXPECT_EQ(panel().outcome().rfind("R = " + fixed_text(*alone.found, 6) + ": xD = 0.7000", 0), 0u)
       << panel().outcome();
   EXPECT_NE(panel().outcome().find("closure: solve"), std::string::npos);
+  // The curve's marks are said in words beside it, the value found among them.
+  EXPECT_EQ(panel().curve_key().rfind("Blue dots: runs that close.", 0), 0u);
+  EXPECT_NE(panel().curve_key().find("Red dot: the value found."), std::string::npos);
 
   tk().call({panel().use_button(), "invoke"});
   settle();
@@ -88,11 +92,63 @@ TEST_F(TargetPanelTest, StopsAndSaysWhenNothingMeetsTheTarget) {
   EXPECT_NE(panel().outcome().find("No value meets it: xD reaches at most"), std::string::npos);
   EXPECT_NE(panel().outcome().find("the azeotrope at x = "), std::string::npos);
   EXPECT_TRUE(test::in_state(panel().use_button(), "disabled"));
+  // Runs that fail or do not close are grey crosses on the curve, and said to be.
+  const auto& points = panel().result()->points;
+  const bool crosses =
+      std::any_of(points.begin(), points.end(), [](const TargetPoint& p) { return !p.usable; });
+  EXPECT_EQ(panel().curve_key().find("Grey crosses: runs that fail or do not close.") !=
+                std::string::npos,
+            crosses);
+  EXPECT_EQ(panel().curve_key().find("Red dot"), std::string::npos);
+}
 
-  ask("xD", "1.5", "R");
-  tk().call({panel().find_button(), "invoke"});
-  EXPECT_FALSE(panel().searching());
-  EXPECT_EQ(panel().status(), "Value must be a mole fraction between 0 and 1.");
+TEST_F(TargetPanelTest, ARefusedValueIsNamedAndClearsTheLastOutcome) {
+  show();
+  ask("xD", "0.7", "R");
+  press_return();
+  wait_for_search();
+  ASSERT_NE(panel().outcome(), "");
+  ASSERT_FALSE(test::in_state(panel().use_button(), "disabled"));
+  const struct {
+    std::string typed, said;
+  } cases[] = {{"abc", "'abc' is not a number"},
+               {"-5", "-5 is outside 0\u20131"},
+               {"1e999", "1e999 is outside 0\u20131"},
+               {"1.5", "1.5 is outside 0\u20131"},
+               {"", "the entry is empty"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("\"" + c.typed + "\"");
+    ask("xD", c.typed, "R");
+    press_return();
+    EXPECT_FALSE(panel().searching());
+    EXPECT_EQ(panel().status(), "Target value: " + c.said +
+                                    " \u2014 no search was run. Value must be a mole fraction "
+                                    "between 0 and 1.");
+    EXPECT_EQ(panel().outcome(), "");
+    EXPECT_EQ(panel().curve_key(), "");
+    EXPECT_FALSE(panel().result());
+    EXPECT_TRUE(test::in_state(panel().use_button(), "disabled"));
+  }
+}
+
+TEST_F(TargetPanelTest, ASimulationPageValueReplacedOnLeavingItsEntryIsSaid) {
+  // Typed on the simulation page, then Tab; the search holds the value put in its place and
+  // says so while it runs and when it ends.
+  NumberInput& in = sim().feed_flow_input();
+  app().show_frame(PageKind::Simulation);
+  settle();
+  test::focus_on(in.entry());
+  test::erase_all(in.entry());
+  test::type_text(in.entry(), "abc");
+  test::press(in.entry(), "Tab");
+  settle();
+  show();
+  ask("xD", "0.7", "R");
+  press_return();
+  const std::string line = "Feed Rate: 'abc' is not a number \u2014 the run used ";
+  EXPECT_NE(panel().status().find(line), std::string::npos) << panel().status();
+  wait_for_search();
+  EXPECT_NE(panel().status().find(line), std::string::npos) << panel().status();
 }
 
 }  // namespace

@@ -379,6 +379,16 @@ std::string axis_ticks_json(double lo, double hi, int max_intervals, bool whole_
   return out.dump();
 }
 
+// A figure description (figure_json) laid out for drawing: figure_marks_json; "null" for a
+// description it cannot read.
+std::string figure_marks_text(const std::string& description, int panel) {
+  try {
+    return figure_marks_json(figure_from_json(json::parse(description)), panel).dump();
+  } catch (const std::exception&) {
+    return "null";
+  }
+}
+
 // The ranges and defaults of every system and mode with the sliders' captions and steps.
 std::string settings_table_text() {
   return settings_table_json().dump();
@@ -419,6 +429,7 @@ EMSCRIPTEN_BINDINGS(velmora) {
       .function("targetResult", &Explorer::target_result);
   emscripten::function("phaseDiagram", &phase_diagram_json);
   emscripten::function("axisTicks", &axis_ticks_json);
+  emscripten::function("figureMarks", &figure_marks_text);
   emscripten::function("settingsTable", &settings_table_text);
   emscripten::function("systems", &systems_json);
   emscripten::function("modes", &modes_json);

@@ -1,6 +1,6 @@
 // The column model compiled to WebAssembly, with the types of what it gives. Every number comes
 // from the same C++ as the desktop program and the batch tool.
-import type { Figure } from "./figure_svg";
+import type { Figure, FigureMarks } from "./figure_svg";
 
 // One row of the C++ settings table for a system and mode: every name and precision the page
 // shows comes from here.
@@ -116,6 +116,7 @@ interface Bound {
     targetResult(): string;
   };
   axisTicks(lo: number, hi: number, n: number, whole: boolean): string;
+  figureMarks(description: string, panel: number): string;
   settingsTable(): string;
   systems(): string;
   modes(): string;
@@ -123,7 +124,6 @@ interface Bound {
 
 export class Core {
   private explorer;
-  private tickCache = new Map<string, Tick[]>();
   readonly table: SettingsTable;
   readonly systems: { name: string; mvc: string }[];
   readonly modeTable: ModeRow[];
@@ -173,14 +173,10 @@ export class Core {
   pinned(): boolean {
     return this.explorer.pinned();
   }
-  axisTicks(lo: number, hi: number, n: number, whole: boolean): Tick[] {
-    const key = `${lo}|${hi}|${n}|${whole}`;
-    let ticks = this.tickCache.get(key);
-    if (!ticks) {
-      ticks = JSON.parse(this.bound.axisTicks(lo, hi, n, whole)) as Tick[];
-      this.tickCache.set(key, ticks);
-    }
-    return ticks;
+  // The figure laid out by the plotting layer, ready to draw: the whole of it, or one panel
+  // alone (for a narrow screen).
+  figureMarks(fig: Figure, panel: number | null): FigureMarks {
+    return JSON.parse(this.bound.figureMarks(JSON.stringify(fig), panel ?? -1)) as FigureMarks;
   }
 }
 

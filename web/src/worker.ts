@@ -34,31 +34,12 @@ function post(m: FromWorker): void {
   (self as unknown as { postMessage(m: FromWorker): void }).postMessage(m);
 }
 
-// One panel alone, with the margins the whole figure gives its outer panels: a narrow screen
-// shows it at a legible size.
-function panelFigure(fig: Figure, i: number): Figure {
-  const st = fig.style;
-  const W = fig.width_in * 72;
-  const n = fig.panels.length;
-  const w = ((st.right - st.left) * W) / (n + (n - 1) * fig.wspace);
-  // Room for the tick labels and the axis label, on the right only where a second axis is.
-  const left = Math.min(st.left * W, 62);
-  const right = fig.panels[Math.min(i, n - 1)].secondary ? Math.min((1 - st.right) * W, 62) : 16;
-  const W1 = left + w + right;
-  return {
-    ...fig,
-    width_in: W1 / 72,
-    panels: [fig.panels[Math.min(i, n - 1)]],
-    style: { ...st, left: left / W1, right: (left + w) / W1 },
-  };
-}
-
 function drawn(c: Core, fig: Figure | undefined, panel: number | null): { svg: string; fullSvg: string; titles: string[] } {
   if (!fig) return { svg: "", fullSvg: "", titles: [] };
-  const fullSvg = figureSvg(c, fig);
+  const fullSvg = figureSvg(c.figureMarks(fig, null));
   const titles = fig.panels.map((p) => p.title);
   // The whole figure travels once when it is what the page shows.
-  return panel === null ? { svg: fullSvg, fullSvg: "", titles } : { fullSvg, titles, svg: figureSvg(c, panelFigure(fig, panel)) };
+  return panel === null ? { svg: fullSvg, fullSvg: "", titles } : { fullSvg, titles, svg: figureSvg(c.figureMarks(fig, panel)) };
 }
 
 function handle(m: ToWorker): void {

@@ -439,3 +439,97 @@ test("a target found on the page equals the batch tool's, and its request travel
   await page.waitForFunction(() => /No value meets it: ./.test(document.querySelector("#target-outcome").textContent));
   await context.close();
 });
+
+// What the page drew of a figure: every legend and note box with its texts, and every line
+// vertex and marker inside the axes of each panel. Checked on the SVG the page shows, so that
+// the browser's own text is what must fit.
+async function drawnFigure(page, host) {
+  return page.evaluate((host) => {
+    const svg = document.querySelector(`${host} svg`);
+    const points = [];
+    for (const panel of svg.querySelectorAll("g.panel")) {
+      const axes = panel.querySelector("rect.axes");
+      const [ax, ay, aw, ah] = ["x", "y", "width", "height"].map((a) => Number(axes.getAttribute(a)));
+      const take = ([x, y]) => x >= ax - 1e-6 && x <= ax + aw + 1e-6 && y >= ay - 1e-6 && y <= ay + ah + 1e-6 && points.push([x, y]);
+      for (const path of panel.querySelectorAll("path.series"))
+        for (const m of path.getAttribute("d").matchAll(/[ML](-?[\d.]+),(-?[\d.]+)/g)) take([Number(m[1]), Number(m[2])]);
+      for (const use of panel.querySelectorAll("g[clip-path] use")) take([Number(use.getAttribute("x")), Number(use.getAttribute("y"))]);
+    }
+    const boxes = [...svg.querySelectorAll("g.legend, g.note")].map((g) => {
+      const r = g.querySelector("rect");
+      const box = ["x", "y", "width", "height"].map((a) => Number(r.getAttribute(a)));
+      // The texts as the browser set them, in the figure's units.
+      const texts = [...g.querySelectorAll("text")].map((t) => {
+        const b = t.getBBox();
+        return { text: t.textContent, box: [b.x, b.y, b.width, b.height] };
+      });
+      return { kind: g.getAttribute("class"), box, texts };
+    });
+    return { points, boxes };
+  }, host);
+}
+
+function checkFigure({ points, boxes }, name) {
+  assert.ok(points.length > 20, `${name}: ${points.length} points`);
+  const inside = (b, [x, y]) => x > b[0] && x < b[0] + b[2] && y > b[1] && y < b[1] + b[3];
+  const overlap = (a, b) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+  boxes.forEach((b, i) => {
+    const covered = points.filter((p) => inside(b.box, p));
+    assert.deepEqual(covered, [], `${name}: the ${b.kind} at ${b.box} covers points`);
+    for (const o of boxes.slice(i + 1)) assert.ok(!overlap(b.box, o.box), `${name}: ${b.box} meets ${o.box}`);
+    // The browser's text lies inside the box the core measured for it.
+    for (const t of b.texts) {
+      assert.ok(t.box[0] >= b.box[0] - 0.5 && t.box[0] + t.box[2] <= b.box[0] + b.box[2] + 0.5, `${name}: "${t.text}" ${t.box} out of ${b.box}`);
+    }
+  });
+}
+
+test("legends and notes the page draws cover no drawn point, in every kind of figure", async () => {
+  const runs = [
+    ["Ethanol-Water System", "Lab Simulation", {}],
+    ["Ethanol-Water System", "Lab Simulation", { R: "0.5" }],
+    ["Ethanol-Water System", "Lab Simulation", { R: "1.92" }],
+    ["Ethanol-Water System", "Design Simulation", {}],
+    ["Methanol-Isopropanol System", "Lab Simulation", {}],
+    ["Methanol-Isopropanol System", "Design Simulation", { R: "0.5" }],
+  ];
+  let boxes = 0;
+  for (const [system, mode, more] of runs) {
+    const name = `${system}, ${mode} ${JSON.stringify(more)}`;
+    const { page, context, errors } = await open(`${httpUrl}?${new URLSearchParams({ system, mode, ...more })}`);
+    let drawn = await drawnFigure(page, "#figure");
+    checkFigure(drawn, name);
+    boxes += drawn.boxes.length;
+    // Pinned, then at another reflux: the pinned column's points count too.
+    let n = await frames(page);
+    await page.click("#pin");
+    await nextFrame(page, n);
+    n = await frames(page);
+    await page.locator("#slider-R").focus();
+    await page.keyboard.press("PageUp");
+    await nextFrame(page, n);
+    assert.match(await page.innerHTML("#figure"), /pinned:/);
+    drawn = await drawnFigure(page, "#figure");
+    checkFigure(drawn, `${name} pinned`);
+    boxes += drawn.boxes.length;
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
+  // Design Insight with a sweep.
+  for (const system of ["Ethanol-Water System", "Methanol-Isopropanol System"]) {
+    const { page, context } = await open(`${httpUrl}?${new URLSearchParams({ system, mode: "Lab Simulation" })}`);
+    await page.click("#tab-insight");
+    await page.fill("#sweep-points", "9");
+    await page.dispatchEvent("#sweep-points", "change");
+    await page.waitForFunction(() => document.querySelectorAll("#sweep-data tbody tr").length === 9 && document.querySelector("#sweep-stop").disabled);
+    const drawn = await drawnFigure(page, "#insight-figure");
+    checkFigure(drawn, `${system} Design Insight`);
+    boxes += drawn.boxes.length;
+    await context.close();
+  }
+  // One panel alone on a phone's screen: laid out by the core for its own width.
+  const { page, context } = await open(httpUrl, { width: 390, height: 844 });
+  checkFigure(await drawnFigure(page, "#figure"), "one panel on a phone");
+  await context.close();
+  assert.ok(boxes >= 15, `${boxes} boxes checked`);
+});

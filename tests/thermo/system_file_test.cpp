@@ -11,6 +11,7 @@
 #include "thermo/properties.hpp"
 #include "thermo/system_file.hpp"
 #include "thermo/systems.hpp"
+#include "thermo/validity.hpp"
 
 namespace velmora {
 namespace {
@@ -198,6 +199,27 @@ TEST(SystemFile, TemperatureDependentWilsonAgreesWithConstantAtBZero) {
   const auto [g1, g2] = PureComponentProperties(varying, T).activity_coefficients(0.5);
   const auto [P1, P2] = PureComponentProperties(varying, T).vapour_pressure_mmHg();
   EXPECT_NEAR(0.5 * g1 * P1 + 0.5 * g2 * P2, 760, 1e-6);
+}
+
+// A run beyond a correlation's range says which property of which compound, and how far.
+TEST(RangeWarnings, NamePropertyCompoundAndDistance) {
+  EXPECT_TRUE(range_warnings(kEthanolWaterSystem, -50, 200).empty());  // fitted sets: no range
+  BinarySystem sys = kEthanolWaterSystem;
+  auto& vp = *sys.more_volatile.correlations[static_cast<int>(Property::vapour_pressure)];
+  vp.T_min_K = 300.15;
+  vp.T_max_K = 340.15;
+  auto& cp = *sys.less_volatile.correlations[static_cast<int>(Property::liquid_heat_capacity)];
+  cp.T_min_K = 303.15;  // 30 degC: the enthalpies' reference at 25 degC lies below
+  cp.T_max_K = 400;
+  EXPECT_EQ(range_warnings(sys, 40, 60), (std::vector<std::string>{
+                                             "Liquid heat capacity of water is used down to "
+                                             "25.0 \u00b0C, 5.0 K below its range (30.0 to 126.9 "
+                                             "\u00b0C)"}));
+  const auto w = range_warnings(sys, 20, 90);
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0],
+            "Vapour pressure of ethanol is used down to 20.0 \u00b0C, 7.0 K below and up to "
+            "90.0 \u00b0C, 23.0 K above its range (27.0 to 67.0 \u00b0C)");
 }
 
 }  // namespace

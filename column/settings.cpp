@@ -144,7 +144,7 @@ std::optional<InputRanges> input_ranges(std::string_view mode, std::string_view 
   if (!sys) return std::nullopt;
   const ModeInfo* m = find_mode(mode);
   if (!m) return std::nullopt;
-  return m->design ? kDesignRanges : sys->lab_ranges;
+  return m->design ? sys->design_ranges : sys->lab_ranges;
 }
 
 std::optional<SystemDefaults> system_defaults(std::string_view system) {

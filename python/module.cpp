@@ -5,6 +5,10 @@
 #include "python/core.hpp"
 #include "thermo/numerics.hpp"
 
+namespace velmora::python {
+void register_systems(py::module_& m);  // systems_binding.cpp: the library and users' files
+}
+
 PYBIND11_MODULE(_core, m) {
   using namespace velmora::python;
   m.doc() = "Compiled core of velmora; use the package's functions, not these.";
@@ -17,4 +21,5 @@ PYBIND11_MODULE(_core, m) {
   bind_figures(m);
   bind_session(m);
   bind_systems(m);
+  register_systems(m);
 }

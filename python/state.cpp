@@ -236,7 +236,8 @@ const std::string& model_digest() {
         h *= 1099511628211ull;
       }
     };
-    for (const BinarySystem* sys : all_systems()) {
+    // The built-ins stand for the model: the library's pairs run the same code.
+    for (const BinarySystem* sys : {&kEthanolWaterSystem, &kMethanolIsopropanolSystem}) {
       SimulationSettings s;
       s.system = std::string(sys->name);
       s.mode = std::string(kLabMode);

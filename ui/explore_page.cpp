@@ -170,7 +170,8 @@ void ExplorePage::build_controls() {
   std::size_t longest = 0;
   for (const BinarySystem* sys : all_systems()) {
     systems.emplace_back(sys->name);
-    longest = std::max(longest, sys->name.size());
+    // The built-ins' names set the width; a longer library name is shown cut in the menu.
+    if (sys->origin == SystemOrigin::built_in) longest = std::max(longest, sys->name.size());
   }
   mode_select_ = std::make_unique<Dropdown>(
       interp_, controls_, mode_names(), "Simulation Mode", 15,

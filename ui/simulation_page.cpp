@@ -224,7 +224,8 @@ void SimulationPage::build_system_and_restore() {
   std::size_t longest = 0;  // the menu is as wide as the longest name
   for (const BinarySystem* sys : all_systems()) {
     system_names.emplace_back(sys->name);
-    longest = std::max(longest, sys->name.size());
+    // The built-ins' names set the width; a longer library name is shown cut in the menu.
+    if (sys->origin == SystemOrigin::built_in) longest = std::max(longest, sys->name.size());
   }
   applied_system_ = system_names.front();
   system_select_ = std::make_unique<Dropdown>(

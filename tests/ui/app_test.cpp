@@ -306,7 +306,7 @@ std::vector<std::string> tab_walk() {
 TEST_F(MainApplicationTest, TabVisitsOnlyThePageOnScreenInReadingOrder) {
   SimulationPage& sim = app().simulation_page();
   const std::vector<std::string> simulation_order = {sim.mode_select().option_menu(),
-                                                     sim.system_select().option_menu(),
+                                                     sim.system_select().entry(),
                                                      sim.feed_flow_input().entry(),
                                                      sim.feed_composition_input().entry(),
                                                      sim.feed_temperature_input().entry(),

@@ -348,13 +348,6 @@ std::string settings_table_text() {
   return settings_table_json().dump();
 }
 
-std::string systems_json() {
-  json out = json::array();
-  for (const BinarySystem* sys : all_systems())
-    out.push_back({{"name", std::string(sys->name)}, {"mvc", std::string(sys->mvc_symbol)}});
-  return out.dump();
-}
-
 std::string modes_json() {
   return json{std::string(kLabMode), std::string(kDesignMode)}.dump();
 }
@@ -384,7 +377,6 @@ EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("phaseDiagram", &phase_diagram_json);
   emscripten::function("axisTicks", &axis_ticks_json);
   emscripten::function("settingsTable", &settings_table_text);
-  emscripten::function("systems", &systems_json);
   emscripten::function("modes", &modes_json);
   emscripten::function("numberText", &number_text_of);
 }

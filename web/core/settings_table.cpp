@@ -8,10 +8,10 @@
 
 namespace velmora::web {
 
-nlohmann::json settings_table_json() {
-  nlohmann::json out = nlohmann::json::object();
-  for (const BinarySystem* sys : all_systems()) {
-    nlohmann::json modes = nlohmann::json::object();
+nlohmann::json system_table_json(const BinarySystem& system) {
+  const BinarySystem* sys = &system;
+  nlohmann::json modes = nlohmann::json::object();
+  {
     for (std::string_view mode : {kLabMode, kDesignMode}) {
       const InputRanges ranges = *input_ranges(mode, sys->name);
       const SimulationSettings defaults = default_settings(*sys, mode);
@@ -30,8 +30,13 @@ nlohmann::json settings_table_json() {
       }
       modes[std::string(mode)] = std::move(rows);
     }
-    out[std::string(sys->name)] = std::move(modes);
   }
+  return modes;
+}
+
+nlohmann::json settings_table_json() {
+  nlohmann::json out = nlohmann::json::object();
+  for (const BinarySystem* sys : all_systems()) out[std::string(sys->name)] = system_table_json(*sys);
   return out;
 }
 

@@ -4,7 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+namespace velmora {
+struct BinarySystem;
+}
+
 namespace velmora::web {
+
+// One system's part of the table: {"Lab Simulation": [...], "Design Simulation": [...]}.
+nlohmann::json system_table_json(const BinarySystem& system);
 
 // {"System name": {"Lab Simulation": [{"key", "caption", "min", "max", "min_text", "max_text",
 // "step", "decimals", "default"}, ...], "Design Simulation": [...]}, ...}

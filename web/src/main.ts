@@ -2,10 +2,11 @@
 // results line, Pin/Clear Pin, the Design Insight tab, downloads and shareable links. The column
 // model runs in workers (one for the live runs, one for Design Insight's sweeps), so a key is
 // answered while a column solves.
-import type { InsightResult, RunResult, Settings, SettingsTable, SliderRow, Tables, TargetOutcome } from "./core";
+import type { InsightResult, RunResult, Settings, SettingsTable, SliderRow, SystemEntry, Tables, TargetOutcome } from "./core";
 import type { FromWorker, ToWorker } from "./protocol";
 import { pdfOfPixels } from "./pdf";
 import { Sheet, workbookBytes } from "./xlsx";
+import { SystemChooser } from "./systems";
 
 const kNumberKeys = ["F_Lh", "zF", "TF", "R", "Na", "RP", "Qreb_eff_set"];
 // The Target strip's request travels in the link too.
@@ -141,6 +142,7 @@ function startWorker(): Worker {
 class Page {
   private system: string;
   private mode: string;
+  private chooser!: SystemChooser;
   private values: Record<string, number> = {};
   private rows: SliderRow[] = [];
   private inputs = new Map<string, HTMLInputElement>();
@@ -173,7 +175,7 @@ class Page {
   constructor(
     private worker: Worker,
     private table: SettingsTable,
-    private systems: { name: string; mvc: string }[],
+    private systems: SystemEntry[],
     private modes: string[],
   ) {
     this.system = systems[0].name;
@@ -214,7 +216,7 @@ class Page {
     const mode = $("mode") as HTMLSelectElement;
     const system = $("system") as HTMLSelectElement;
     for (const m of this.modes) mode.add(new Option(m, m));
-    for (const s of this.systems) system.add(new Option(s.name, s.name));
+    this.chooser = new SystemChooser(system, this.systems, this.worker);
     mode.addEventListener("change", () => {
       this.mode = mode.value;
       this.targetChanged("mode changed");
@@ -257,8 +259,9 @@ class Page {
     const system = params.get("system");
     const mode = params.get("mode");
     if (system !== null) {
-      if (this.table[system]) this.system = system;
-      else problems.push(`system: unknown system "${cutLong(system)}" (use ${this.systems.map((s) => `"${s.name}"`).join(" or ")})`);
+      const found = await this.chooser.find(system);
+      if (found !== null && this.table[found]) this.system = found;
+      else problems.push(`system: unknown system "${cutLong(system)}" (use a name from the System list, such as "${this.systems[0].name}")`);
     }
     if (mode !== null) {
       if (this.modes.includes(mode)) this.mode = mode;
@@ -324,6 +327,7 @@ class Page {
   private buildSliders(): void {
     ($("mode") as HTMLSelectElement).value = this.mode;
     ($("system") as HTMLSelectElement).value = this.system;
+    this.chooser.show(this.system);
     this.rows = this.table[this.system][this.mode];
     const box = $("sliders");
     box.replaceChildren();

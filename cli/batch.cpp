@@ -22,6 +22,7 @@
 #include "cli/batch_session.hpp"
 #include "cli/cases_csv.hpp"
 #include "cli/design_insight_json.hpp"
+#include "cli/system_options.hpp"
 #include "column/app_state.hpp"
 #include "column/completed_run.hpp"
 #include "column/file_name.hpp"
@@ -46,13 +47,18 @@ constexpr const char* kUsage =
     "                     [--figure-format png|svg|pdf]\n"
     "                     [--target xD=VALUE|xB=VALUE --vary R|Na|RP]\n"
     "       velmora-batch --phase-diagram SYSTEM [--points N] --json FILE\n"
+    "       velmora-batch --list-systems\n"
+    "Any form takes [--systems FILE] (repeatable): a user's system file, whose system the\n"
+    "rows and --phase-diagram may then name (the format: docs/systems.md).\n"
     "\n"
     "Runs the distillation column once per row of CASES.csv (\"-\" reads standard input),\n"
     "as consecutive runs of one session: a run that passes takes the next run number.\n"
     "\n"
     "CASES.csv starts with a header row naming the columns system, mode, F_Lh, zF, TF, R,\n"
-    "Na, RP and Qreb_eff_set (any order). system is \"Ethanol-Water System\" or\n"
-    "\"Methanol-Isopropanol System\", mode \"Lab Simulation\" or \"Design Simulation\".\n"
+    "Na, RP and Qreb_eff_set (any order). system is \"Ethanol-Water System\",\n"
+    "\"Methanol-Isopropanol System\" or any pair of the library by its compounds' names or\n"
+    "CAS numbers joined by \"/\" or \" + \" in either order (\"acetone/water\"; the list:\n"
+    "--list-systems); mode \"Lab Simulation\" or \"Design Simulation\".\n"
     "Each value must lie in the range the window applies for its mode and system, and Na\n"
     "be a whole number (7 or 7.0); a row that breaks this is reported and not run; a file\n"
     "with no row that can run is refused before anything is written.\n"
@@ -490,6 +496,10 @@ bool report_statuses(const std::vector<Outcome>& statuses, const std::string& pr
 
 ExitCode run_batch(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                    std::ostream& err) {
+  std::vector<std::string> without_system_options = args;
+  if (auto status = take_system_options(without_system_options, out, err)) return *status;
+  if (without_system_options.size() != args.size())
+    return run_batch(without_system_options, in, out, err);
   if (asks_for_phase_diagram(args)) return run_phase_diagram(args, out, err);
   Options opt;
   if (auto status = parse_args(args, opt, out, err)) return *status;

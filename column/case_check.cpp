@@ -95,7 +95,9 @@ CheckedCase check_case(std::string_view system, std::string_view mode,
   SimulationSettings& s = out.settings;
   s.system = system;
   s.mode = mode;
-  if (!find_system(s.system)) {
+  if (const BinarySystem* sys = find_system(s.system)) {
+    s.system = sys->name;  // any accepted name reads as the system's own
+  } else {
     out.problems.push_back("column \"system\": unknown system \"" + echo_text(s.system) +
                            "\" (use " + system_names_text() + ")");
   }

@@ -2,11 +2,12 @@
 // minimum stages by stepping at total reflux.
 #include "column/column_limits.hpp"
 
-#include <memory>
-#include <stdexcept>
-
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 
 #include "column/stage_model.hpp"
 #include "thermo/equilibrium.hpp"
@@ -20,14 +21,14 @@ EquilibriumCurve::EquilibriumCurve(const BinarySystem& sys, int intervals)
 }
 
 const EquilibriumCurve& equilibrium_curve(const BinarySystem& sys) {
-  static const std::vector<std::unique_ptr<EquilibriumCurve>> curves = [] {
-    std::vector<std::unique_ptr<EquilibriumCurve>> v;
-    for (const BinarySystem* s : all_systems()) v.push_back(std::make_unique<EquilibriumCurve>(*s));
-    return v;
-  }();
-  for (const auto& c : curves)
-    if (&c->system() == &sys) return *c;
-  throw std::logic_error("no equilibrium curve for " + std::string(sys.name));
+  // Made at a system's first use (hundreds of pairs, and users' files loaded later), kept for
+  // the run; a curve's address stays valid.
+  static std::mutex mutex;
+  static std::map<const BinarySystem*, std::unique_ptr<EquilibriumCurve>> curves;
+  std::lock_guard lock(mutex);
+  auto& curve = curves[&sys];
+  if (!curve) curve = std::make_unique<EquilibriumCurve>(sys);
+  return *curve;
 }
 
 double EquilibriumCurve::y(double x) const {

@@ -12,6 +12,7 @@
 #include "column/number_text.hpp"
 #include "thermo/equilibrium.hpp"
 #include "thermo/mixture.hpp"
+#include "thermo/validity.hpp"
 
 namespace velmora {
 
@@ -307,6 +308,14 @@ std::vector<std::string> run_warnings(const RunReport& run) {
   } else if (stages.size() > 1) {
     w.push_back(std::to_string(stages.size()) + " stages have compositions outside 0\u20131, " +
                 "the furthest " + outside_text(worst) + " on stage " + std::to_string(worst_stage));
+  }
+
+  // The temperatures the run evaluated its correlations at: the feed and every stage.
+  if (run.sys && !run.TT.empty()) {
+    double low = run.settings.TF_C, high = run.settings.TF_C;
+    for (double T : run.TT)
+      if (std::isfinite(T)) low = std::min(low, T), high = std::max(high, T);
+    for (std::string& r : range_warnings(*run.sys, low, high)) w.push_back(std::move(r));
   }
   return w;
 }

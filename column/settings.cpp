@@ -88,7 +88,7 @@ Number setting_default(const BinarySystem& sys, Setting s) {
 std::optional<InputRanges> input_ranges(std::string_view mode, std::string_view system) {
   const BinarySystem* sys = find_system(system);
   if (!sys) return std::nullopt;
-  if (mode == kDesignMode) return kDesignRanges;
+  if (mode == kDesignMode) return sys->design_ranges;
   if (mode == kLabMode) return sys->lab_ranges;
   return std::nullopt;
 }

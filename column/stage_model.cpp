@@ -24,10 +24,10 @@ FeedCondition feed_condition(const BinarySystem& sys, const SimulationSettings& 
       bubble_point_temperature(sys, s.zF, kColumnPressure_mmHg, sys.starts.feed_and_bottoms_T_C);
   // Latent heat at the feed temperature, sensible heat up to the bubble point.
   const double lambdaF = mixture_heat_of_vaporization(sys, s.zF, s.TF_C);
-  const double Hf1 = integrate_poly4(sys.more_volatile.liquid_heat_capacity, s.TF_C + kKelvinOffset,
-                                     f.TbF + kKelvinOffset);
-  const double Hf2 = integrate_poly4(sys.less_volatile.liquid_heat_capacity, s.TF_C + kKelvinOffset,
-                                     f.TbF + kKelvinOffset);
+  const double Hf1 = integrate_heat_capacity(sys.more_volatile[Property::liquid_heat_capacity],
+                                             s.TF_C + kKelvinOffset, f.TbF + kKelvinOffset);
+  const double Hf2 = integrate_heat_capacity(sys.less_volatile[Property::liquid_heat_capacity],
+                                             s.TF_C + kKelvinOffset, f.TbF + kKelvinOffset);
   f.q = 1 + (s.zF * Hf1 + (1 - s.zF) * Hf2) / (lambdaF * 1000);
   return f;
 }

@@ -453,7 +453,8 @@ const std::string& model_digest() {
         h *= 1099511628211ull;
       }
     };
-    for (const BinarySystem* sys : all_systems()) {
+    // The built-ins stand for the model: the library's pairs run the same code.
+    for (const BinarySystem* sys : {&kEthanolWaterSystem, &kMethanolIsopropanolSystem}) {
       SimulationSettings s;
       s.system = std::string(sys->name);
       s.mode = std::string(kLabMode);
@@ -1020,6 +1021,10 @@ std::vector<double> time_cpp_run(const std::string& system, const std::string& m
 
 }  // namespace velmora::python
 
+namespace velmora::python {
+void register_systems(py::module_& m);  // systems_binding.cpp
+}
+
 PYBIND11_MODULE(_core, m) {
   using namespace velmora;
   using namespace velmora::python;
@@ -1027,6 +1032,7 @@ PYBIND11_MODULE(_core, m) {
   // As the programs do at start-up: a failed integral or root search gives its estimate
   // instead of GSL's default of aborting the interpreter.
   quiet_integration_errors();
+  register_systems(m);
 
   py::class_<Run>(m, "Run",
                   "One run of the column: its settings, products, duties, profiles, column limits\n"

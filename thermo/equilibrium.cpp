@@ -29,6 +29,12 @@ double bubble_pressure_residual(const BinarySystem& sys, const std::array<double
 
 double bubble_point_temperature(const BinarySystem& sys, double x, double P_mmHg,
                                 double T_start_C) {
+  if (sys.wilson_temperature) {  // the activity coefficients move with T
+    auto residual = [&](const std::array<double, 1>& T, std::array<double, 1>& f) {
+      f[0] = bubble_pressure_residual(sys, T, x, P_mmHg);
+    };
+    return solve<1>(residual, {T_start_C}).x[0];
+  }
   // The activity coefficients depend on x alone, which the solve holds fixed.
   const auto gamma = PureComponentProperties(sys, T_start_C).activity_coefficients(x);
   // Named copies: a lambda may not capture structured bindings under older compilers (emcc's).
@@ -69,6 +75,19 @@ std::array<double, 2> dew_point_residuals(const BinarySystem& sys, const std::ar
 
 std::array<double, 2> dew_start(const BinarySystem& sys, double y) {
   const SolverStarts& st = sys.starts;
+  if (const auto& c = st.dew_curve; !c.empty() && std::isfinite(y)) {
+    // The first stretch of the curve whose vapour brackets y, interpolated; past the curve's
+    // ends, the nearest end.
+    for (std::size_t i = 1; i < c.size(); ++i) {
+      const double y0 = c[i - 1].y, y1 = c[i].y;
+      if ((y0 <= y && y <= y1) || (y1 <= y && y <= y0)) {
+        const double t = y1 == y0 ? 0 : (y - y0) / (y1 - y0);
+        return {c[i - 1].T_C + t * (c[i].T_C - c[i - 1].T_C), c[i - 1].x + t * (c[i].x - c[i - 1].x)};
+      }
+    }
+    const auto& end = y <= c.front().y ? c.front() : c.back();
+    return {end.T_C, end.x};
+  }
   for (int i = 0; i < st.dew_band_count; ++i) {
     const auto& b = st.dew_bands[static_cast<std::size_t>(i)];
     const bool inside = y >= b.y_low && (i == 0 ? y <= b.y_high : y < b.y_high);
@@ -79,7 +98,7 @@ std::array<double, 2> dew_start(const BinarySystem& sys, double y) {
 
 std::array<double, 2> dew_point(const BinarySystem& sys, double y, double P_mmHg) {
   // The difference Jacobian moves T and x one at a time: the vapour pressures depend on T
-  // alone and the activity coefficients on x alone, so each keeps its last value.
+  // alone and constant-Wilson activity coefficients on x alone, so each keeps its last value.
   double memo_T = 0, memo_x = 0;
   bool have_T = false, have_x = false;
   ComponentPair Psat{}, gamma{};
@@ -91,7 +110,7 @@ std::array<double, 2> dew_point(const BinarySystem& sys, double y, double P_mmHg
       memo_T = T;
       have_T = true;
     }
-    if (!have_x || !same_bits(x, memo_x)) {
+    if (!have_x || !same_bits(x, memo_x) || sys.wilson_temperature) {
       gamma = PureComponentProperties(sys, T).activity_coefficients(x);
       memo_x = x;
       have_x = true;

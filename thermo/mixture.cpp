@@ -11,8 +11,10 @@ constexpr double kRefK = 298.15;
 
 // Liquid heating from the reference state to T, J/mol, for both components.
 ComponentPair liquid_heating(const BinarySystem& sys, double T) {
-  return {integrate_poly4(sys.more_volatile.liquid_heat_capacity, kRefK, T + kKelvinOffset),
-          integrate_poly4(sys.less_volatile.liquid_heat_capacity, kRefK, T + kKelvinOffset)};
+  return {integrate_heat_capacity(sys.more_volatile[Property::liquid_heat_capacity], kRefK,
+                                  T + kKelvinOffset),
+          integrate_heat_capacity(sys.less_volatile[Property::liquid_heat_capacity], kRefK,
+                                  T + kKelvinOffset)};
 }
 }  // namespace
 

@@ -127,8 +127,12 @@ void quiet_integration_errors() {
 }
 
 Integral integrate_poly4_checked(const std::array<double, 5>& c, double a, double b) {
+  return integrate_checked(&poly4, &c, a, b);
+}
+
+Integral integrate_checked(double (*f)(double, void*), const void* p, double a, double b) {
   thread_local Workspace w;  // one per thread: runs may solve on several threads at once
-  gsl_function fn{&poly4, const_cast<std::array<double, 5>*>(&c)};
+  gsl_function fn{f, const_cast<void*>(p)};
   double result = 0.0, abserr = 0.0;
   const int status =
       gsl_integration_qags(&fn, a, b, kQuadEpsAbs, kQuadEpsRel, kQuadLimit, w.ws, &result, &abserr);

@@ -122,6 +122,9 @@ struct Integral {
   int status = 0;
 };
 
+// Integral of f(T, p) from a to b by qags.
+Integral integrate_checked(double (*f)(double, void*), const void* p, double a, double b);
+
 // Integral of a polynomial c0 + c1 T + ... + c4 T^4 from a to b by qags.
 Integral integrate_poly4_checked(const std::array<double, 5>& c, double a, double b);
 inline double integrate_poly4(const std::array<double, 5>& c, double a, double b) {

@@ -1,4 +1,4 @@
-// Property correlations: Wilson, Antoine, densities, heat capacities, latent heats, viscosities.
+// Wilson activity coefficients and the pure-component properties of both components at one T.
 #include "thermo/properties.hpp"
 
 #include <cmath>
@@ -17,8 +17,13 @@ ComponentPair both(const PureComponentProperties& p, F f) {
 }  // namespace
 
 ComponentPair PureComponentProperties::activity_coefficients(double x) const {
-  const double G12 = system.wilson_parameters[0];
-  const double G21 = system.wilson_parameters[1];
+  double G12 = system.wilson_parameters[0];
+  double G21 = system.wilson_parameters[1];
+  if (const auto& t = system.wilson_temperature) {
+    const double T_K = T + kKelvinOffset;
+    G12 = std::exp((*t)[0] + (*t)[1] / T_K);
+    G21 = std::exp((*t)[2] + (*t)[3] / T_K);
+  }
   const double x2 = 1 - x;
   const double S = G12 / (x + x2 * G12) - G21 / (x2 + x * G21);
   // Evaluated as exp(-ln a + b), not b / a: a negative a gives NaN, which is how the run's
@@ -28,12 +33,17 @@ ComponentPair PureComponentProperties::activity_coefficients(double x) const {
   return {gamma1, gamma2};
 }
 
+ComponentPair PureComponentProperties::property(Property p) const {
+  return {evaluate(p, more_volatile, T), evaluate(p, less_volatile, T)};
+}
+
+double PureComponentProperties::evaluate(Property p, const ComponentData& c, double T_C) {
+  if (!c.has(p)) return NAN;
+  return velmora::evaluate(p, c[p], T_C, c.molar_mass);
+}
+
 ComponentPair PureComponentProperties::liquid_density_kg_m3() const {
-  const double T_K = T + kKelvinOffset;
-  return both(*this, [T_K](const ComponentData& c) {
-    const auto& [A, B, Tc, n] = c.liquid_density;
-    return A / std::pow(B, std::pow(1 - T_K / Tc, n)) * 1000;
-  });
+  return property(Property::liquid_density);
 }
 
 ComponentPair PureComponentProperties::vapour_density_kg_m3(double P_mmHg) const {
@@ -44,55 +54,31 @@ ComponentPair PureComponentProperties::vapour_density_kg_m3(double P_mmHg) const
 }
 
 ComponentPair PureComponentProperties::liquid_heat_capacity_J_molK() const {
-  const double T_K = T + kKelvinOffset;
-  return both(*this, [T_K](const ComponentData& c) {
-    const auto& [A, B, C, D, E] = c.liquid_heat_capacity;
-    return A + B * T_K + C * (T_K * T_K) + D * std::pow(T_K, 3) + E * std::pow(T_K, 4);
-  });
+  return property(Property::liquid_heat_capacity);
 }
 
 ComponentPair PureComponentProperties::heat_of_vaporization_kJ_mol() const {
-  const double T_K = T + kKelvinOffset;
-  return both(*this, [T_K](const ComponentData& c) {
-    const auto& [A, Tc, n] = c.heat_of_vaporization;
-    return A * std::pow(1 - T_K / Tc, n);
-  });
+  return property(Property::heat_of_vaporization);
 }
 
 ComponentPair PureComponentProperties::vapour_pressure_mmHg() const {
-  return both(*this, [this](const ComponentData& c) {
-    const auto& [A, B, C] = c.antoine;
-    return std::pow(10.0, A - B / (T + C));
-  });
+  return property(Property::vapour_pressure);
 }
 
 ComponentPair PureComponentProperties::liquid_viscosity_cP() const {
-  const double T_K = T + kKelvinOffset;
-  return both(*this, [T_K](const ComponentData& c) {
-    const auto& [A, B, C, D] = c.liquid_viscosity;
-    return std::pow(10.0, A + B / T_K + C * T_K + D * (T_K * T_K));
-  });
+  return property(Property::liquid_viscosity);
 }
 
 ComponentPair PureComponentProperties::vapour_viscosity_cP() const {
-  const double T_K = T + kKelvinOffset;
-  return both(*this, [T_K](const ComponentData& c) {
-    const auto& [A, B, C, D] = c.vapour_viscosity;
-    return (A + B * T_K + C * (T_K * T_K) + D * std::pow(T_K, 3)) / 10000;
-  });
+  return property(Property::vapour_viscosity);
 }
 
 ComponentPair PureComponentProperties::surface_tension_dyn_cm() const {
-  const double T_K = T + kKelvinOffset;
-  return both(*this, [T_K](const ComponentData& c) {
-    const auto& [A, Tc, n] = c.surface_tension;
-    return A * std::pow(1 - T_K / Tc, n);
-  });
+  return property(Property::surface_tension);
 }
 
 double normal_boiling_point(const ComponentData& c) {
-  const auto& [A, B, C] = c.antoine;
-  return B / (A - std::log10(760.0)) - C;
+  return vapour_pressure_root(c[Property::vapour_pressure], 760.0);
 }
 
 }  // namespace velmora

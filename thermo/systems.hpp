@@ -1,14 +1,19 @@
-// One record per binary system: component coefficient sets, Wilson parameters, solver start
-// values, input ranges and defaults, and labels. Adding a system is adding one record here.
+// One record per binary system: components and their correlations, Wilson parameters, solver
+// start values, input ranges and defaults, and labels; read from system files (system_file.cpp),
+// the built-ins and the library from the data shipped with the program.
 // Component 1 is always the more volatile component (MVC); compositions are its mole fraction.
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "thermo/correlation.hpp"
 #include "thermo/number.hpp"
 
 namespace velmora {
@@ -16,18 +21,18 @@ namespace velmora {
 inline constexpr double kColumnPressure_mmHg = 760.0;  // column pressure
 inline constexpr double kKelvinOffset = 273.15;        // T_K = T_C + kKelvinOffset
 
-// Coefficient sets of one pure component; temperatures in the correlations are in K unless noted.
+// One pure component: its names and its property correlations (see correlation.hpp).
 struct ComponentData {
-  std::string_view name;                       // "ethanol"
-  std::array<double, 4> liquid_density;        // A, B, Tc (K), n: g/cm3 = A / B^((1 - T/Tc)^n)
-  double molar_mass;                           // g/mol
-  std::array<double, 5> liquid_heat_capacity;  // polynomial in T_K, J/(mol K)
-  std::array<double, 7> vapour_heat_capacity;  // polynomial in T_K, J/(mol K)
-  std::array<double, 3> heat_of_vaporization;  // A (kJ/mol), Tc (K), n: A (1 - T/Tc)^n
-  std::array<double, 3> antoine;               // A, B, C: log10(P_mmHg) = A - B / (T_C + C)
-  std::array<double, 4> liquid_viscosity;      // A, B, C, D: log10(cP) = A + B/T + C T + D T^2
-  std::array<double, 4> vapour_viscosity;      // polynomial in T_K, micropoise
-  std::array<double, 3> surface_tension;       // A (dyne/cm), Tc (K), n: A (1 - T/Tc)^n
+  std::string name;        // "ethanol"
+  std::string short_name;  // "EtOH": labels and table headers
+  std::string cas;         // "64-17-5", empty where the file gives none
+  double molar_mass = 0;   // g/mol
+  std::array<std::optional<Correlation>, kPropertyCount> correlations;
+
+  // A property every system file gives (the first kRequiredProperties); the others may be
+  // absent, and then read as NaN.
+  const Correlation& operator[](Property p) const { return *correlations[static_cast<int>(p)]; }
+  bool has(Property p) const { return correlations[static_cast<int>(p)].has_value(); }
 };
 
 // An inclusive range whose bounds keep their kind ("15" versus "0.1").
@@ -64,6 +69,12 @@ struct SolverStarts {
   std::array<DewBand, 4> dew_bands{};
   int dew_band_count = 0;
   double dew_x_default = 0.5;
+  // A pair without tuned starts: its equilibrium curve at x = 0, 0.01, ..., 1 (vapour y,
+  // bubble T in degC), read backwards for the dew solve's start (used when non-empty).
+  struct CurvePoint {
+    double x, y, T_C;
+  };
+  std::vector<CurvePoint> dew_curve;
 };
 
 // An azeotrope as measured, for comparison with the model's.
@@ -72,22 +83,36 @@ struct MeasuredAzeotrope {
   double T_C;  // at 1 atm
 };
 
+// Where a system comes from: shipped with the program, or a user's file loaded at run time.
+enum class SystemOrigin { built_in, library, user_file };
+
 struct BinarySystem {
-  std::string_view name;                    // the dropdown text that selects the system
-  std::string_view mvc_symbol;              // short label of component 1: "EtOH"
-  std::array<double, 2> wilson_parameters;  // Lambda12, Lambda21, independent of T
-  ComponentData more_volatile;              // component 1
-  ComponentData less_volatile;              // component 2
-  std::string_view data_source;             // where the coefficient sets come from
+  std::string name;        // the chooser's text and the system value of the CSV and JSON
+  std::string short_name;  // "EtOH-H2O": a CSV row's short system name
+  std::string mvc_symbol;  // short label of component 1: "EtOH"
+  // Lambda12, Lambda21 independent of T, unless wilson_temperature holds a12, b12, a21, b21 of
+  // Lambda_ij = exp(a_ij + b_ij / T_K).
+  std::array<double, 2> wilson_parameters{};
+  std::optional<std::array<double, 4>> wilson_temperature;
+  ComponentData more_volatile;  // component 1: the lower normal boiling point
+  ComponentData less_volatile;  // component 2
+  std::string data_source;      // where the coefficient sets come from
   SolverStarts starts;
-  InputRanges lab_ranges;  // "Lab Simulation"; "Design Simulation" uses kDesignRanges
+  InputRanges lab_ranges;     // "Lab Simulation"
+  InputRanges design_ranges;  // "Design Simulation"
   SystemDefaults defaults;
   // The azeotrope as measured at 1 atm, where the pair has one; the model's own lies a little
   // apart (see the README).
   std::optional<MeasuredAzeotrope> measured_azeotrope;
+  SystemOrigin origin = SystemOrigin::built_in;
+  std::string file;  // the user's file it was read from
+  std::string text;  // and its text, which a pickled run carries to another process
+  // How the settings were chosen where the file gives none (the rule of system_file.cpp).
+  std::string settings_rule;
 };
 
-// The wide ranges of "Design Simulation", the same for every system.
+// The wide ranges of "Design Simulation" of the built-ins; a library pair's feed composition
+// and temperature follow the settings rule (system_file.cpp).
 inline constexpr InputRanges kDesignRanges{
     .stages = {Number::integer(5), Number::integer(50)},
     .R = {Number::real(0.5), Number::integer(5)},
@@ -98,19 +123,50 @@ inline constexpr InputRanges kDesignRanges{
     .reboiler_efficiency_pct = {Number::integer(50), Number::integer(60)},
 };
 
-extern const BinarySystem kEthanolWaterSystem;
-extern const BinarySystem kMethanolIsopropanolSystem;
-
 inline constexpr std::string_view kEthanolWater = "Ethanol-Water System";
 inline constexpr std::string_view kMethanolIsopropanol = "Methanol-Isopropanol System";
 
-// The system of the given name, or nullptr for an unknown name.
-const BinarySystem* find_system(std::string_view name);
+// A system file that cannot be read: the line (1-based; 0 for the file as a whole), the field
+// and the reason, all in what(): "line 12, field vapour_pressure: unknown form eq999".
+struct SystemFileError : std::runtime_error {
+  SystemFileError(std::string file, int line, std::string field, std::string reason);
+  std::string file;
+  int line;
+  std::string field;
+  std::string reason;
+};
 
-// Every system in dropdown order; the first is the one the page starts with.
+// Every system: the built-ins first (ethanol-water, methanol-isopropanol), then the library's
+// pairs, then those loaded from user files. The span stays valid until the next
+// load_system_file; a system's address stays valid for the whole run.
 std::span<const BinarySystem* const> all_systems();
 
-// The names as a user may type them: "\"Ethanol-Water System\" or \"...\"".
+// The system of a name in any accepted form: its full name or short name, or its two
+// compounds by name, short name or CAS number joined by "/" or " + ", in either order and any
+// case ("Acetone/Water", "water + acetone", "67-64-1/7732-18-5"). nullptr for none.
+const BinarySystem* find_system(std::string_view name);
+
+// Reads a user's system file, adds its system and returns it. A file that cannot be read
+// throws SystemFileError naming line, field and reason, and nothing changes.
+const BinarySystem& load_system_file(const std::filesystem::path& path);
+
+// The same for a file's text (file names it in errors); a text whose system is already loaded
+// from the same text returns that system.
+const BinarySystem& load_system_text(std::string_view text, std::string_view file);
+
+// The system of a file's text, checked as load_system_file does but not added; file names
+// the source in errors.
+BinarySystem read_system_text(std::string_view text, std::string_view file);
+
+// The built-in systems, read at first use from the data shipped with the program.
+const BinarySystem& builtin_system(std::string_view name);
+inline const BinarySystem& kEthanolWaterSystem = builtin_system(kEthanolWater);
+inline const BinarySystem& kMethanolIsopropanolSystem = builtin_system(kMethanolIsopropanol);
+
+// The names as a user may type them: the built-ins' names and how to name a library pair.
 std::string system_names_text();
+
+// Every accepted name of a system, lower case (for the front ends' filters and tests).
+std::vector<std::string> system_aliases(const BinarySystem& sys);
 
 }  // namespace velmora

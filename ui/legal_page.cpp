@@ -102,6 +102,15 @@ LegalText make_legal_text() {
       "of Argonne National Laboratory.\n");
   add(" \n");
 
+  // The component library is derived from public data whose licence travels with it.
+  add("Component data:\n", "heading_component_data");
+  add("The component library (pure-component correlations and Wilson pairs) is converted from "
+      "the ChemSep v7.30 pure component data, Copyright (c) Harry Kooijman and Ross Taylor "
+      "(2017), under the Artistic License 2.0 " +
+      cite("https://www.perlfoundation.org/artistic-license-20.html") +
+      "; the licence text ships beside the library as Artistic_license_2_0.txt.\n");
+  add(" \n");
+
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     const std::string tag = "reference_" + std::to_string(i + 1);
     add("[" + std::to_string(i + 1) + "] ");

@@ -36,7 +36,7 @@ def run_batch(cases, *args):
 def random_cases(n, seed):
     """n cases with every setting drawn inside the ranges of a random system and mode."""
     rng = numpy.random.default_rng(seed)
-    systems = velmora.systems()
+    systems = velmora.systems().query("origin == 'built-in'").to_dict("records")
     cases = []
     for _ in range(n):
         system = systems[rng.integers(len(systems))]

@@ -118,7 +118,7 @@ def test_refused_rows_keep_their_inputs_in_a_frame():
 
 def test_help_names_every_setting_with_unit_range_and_default():
     text = velmora.run.__doc__
-    for system in velmora.systems():
+    for system in velmora.systems().query("origin == 'built-in'").to_dict("records"):
         for key in velmora.SETTINGS:
             lab = system["modes"]["Lab Simulation"]
             design = system["modes"]["Design Simulation"]

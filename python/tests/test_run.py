@@ -58,7 +58,7 @@ def test_run_attributes_are_the_records_values():
         assert getattr(usable, attribute).tolist() == d[key], attribute
     assert len(usable.stage_x) == d["settings"]["Na"]
     # The defaults are the system's: the page's values for the ethanol-water system.
-    defaults = velmora.systems()[0]["modes"]["Lab Simulation"]["defaults"]
+    defaults = velmora.systems().loc[0, "modes"]["Lab Simulation"]["defaults"]
     assert d["settings"] == defaults
     assert "Time:" in usable.log and "xB_check:" in usable.log
 
@@ -86,7 +86,7 @@ def test_short_names_and_long_names_give_the_same_run():
 
 @pytest.mark.parametrize("system,mode,settings", OUT_OF_RANGE)
 def test_out_of_range_values_raise_the_batch_tools_message(system, mode, settings):
-    full = dict(velmora.systems()[0]["modes"]["Lab Simulation"]["defaults"], **settings)
+    full = dict(velmora.systems().loc[0, "modes"]["Lab Simulation"]["defaults"], **settings)
     _, err = run_batch([dict(full, system=system, mode=mode)])
     # "-: line 2, column "R": ... ; row not run" carries the messages after the line number.
     lines = [line for line in err.splitlines() if ", column " in line]
@@ -140,7 +140,7 @@ def test_bad_values_raise_value_error(call):
 
 
 def test_systems_ranges_are_the_ones_the_runs_apply():
-    for system in velmora.systems():
+    for system in velmora.systems().query("origin == 'built-in'").to_dict("records"):
         for mode, table in system["modes"].items():
             for key, (lo, hi) in table["ranges"].items():
                 for inside in (lo, hi):
@@ -346,7 +346,7 @@ def test_setting_names_are_the_cases_header_and_the_records_settings_in_order():
         .read_text().splitlines()[0].split(",")
     assert list(velmora.SETTINGS) == header[2:]
     assert list(velmora.run("ethanol-water").to_dict()["settings"]) == sorted(velmora.SETTINGS)
-    for system in velmora.systems():
+    for system in velmora.systems().query("origin == 'built-in'").to_dict("records"):
         for table in system["modes"].values():
             assert list(table["ranges"]) == list(velmora.SETTINGS)
             assert list(table["defaults"]) == list(velmora.SETTINGS)

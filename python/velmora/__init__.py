@@ -28,11 +28,13 @@ SETTINGS = tuple(_core.setting_columns)
 
 _MODES = {"lab": "Lab Simulation", "design": "Design Simulation"}
 
-# The systems' names, ranges and defaults are fixed: read once.
-_SYSTEMS = _core.systems()
+# The built-in systems' names, ranges and defaults are fixed: read once. The library's pairs and
+# users' files are looked up by name when asked for.
+_BUILT_IN = [r["name"] for r in _core.system_rows() if r["origin"] == "built-in"]
+_SYSTEMS = [s for s in _core.systems() if s["name"] in _BUILT_IN]
 
 __all__ = ["Run", "SETTINGS", "__version__", "run", "design", "run_many", "systems", "phase_diagram",
-           "sweep", "plot_png", "flat_frame", "PhaseDiagram"]
+           "sweep", "plot_png", "flat_frame", "PhaseDiagram", "load_system"]
 
 # The columns of a cases table besides the settings: where a run happens, and a target to design
 # to (the batch tool's --target and --vary for one row).
@@ -83,7 +85,16 @@ def _system_name(system):
     for s in _SYSTEMS:
         if system == s["name"] or system.lower() == _short(s["name"]):
             return s["name"]
-    return system  # the core's message names the known systems
+    # Any pair by its compounds' names or CAS numbers, or a loaded file's system.
+    found = _core.system_name(system)
+    return system if found is None else found  # the core's message names the known systems
+
+
+def _system_record(system):
+    for s in _SYSTEMS:
+        if s["name"] == system:
+            return s
+    return next((s for s in _core.systems() if s["name"] == system), None)
 
 
 def _mode_name(mode):
@@ -93,9 +104,9 @@ def _mode_name(mode):
 
 
 def _defaults(system, mode):
-    for s in _SYSTEMS:
-        if s["name"] == system:
-            return s["modes"].get(mode, s["modes"]["Lab Simulation"])["defaults"]
+    s = _system_record(system)
+    if s is not None:
+        return s["modes"].get(mode, s["modes"]["Lab Simulation"])["defaults"]
     return _SYSTEMS[0]["modes"]["Lab Simulation"]["defaults"]
 
 
@@ -453,12 +464,30 @@ def run_many(cases, jobs=1, *, progress=False, stages=False, pass_through=None):
 
 
 def systems():
-    """The binary systems: name, short name, components, and per mode the allowed range
-    (minimum, maximum) and the default of every setting (units in help(velmora.run))."""
-    out = _core.systems()
-    for s in out:
-        s["short_name"] = _short(s["name"])
-    return out
+    """The binary systems as a pandas DataFrame, one row each: the built-ins first, then the
+    library's pairs, then those loaded with load_system. Columns: name, short_name,
+    component_1 (the more volatile: lower normal boiling point), component_2, cas_1, cas_2,
+    origin ("built-in", "library" or "user file"), file, settings_rule (how a pair's feed
+    ranges and defaults were chosen from its data; empty for the built-ins), and modes: per
+    mode the allowed range (minimum, maximum) and the default of every setting (units in
+    help(velmora.run))."""
+    import pandas
+    modes = {s["name"]: s["modes"] for s in _core.systems()}
+    rows = _core.system_rows()
+    for r in rows:
+        r["modes"] = modes[r["name"]]
+        if r["origin"] == "built-in":
+            r["short_name"] = _short(r["name"])
+    return pandas.DataFrame(rows, columns=["name", "short_name", "component_1", "component_2",
+                                           "cas_1", "cas_2", "origin", "file", "settings_rule",
+                                           "modes"])
+
+
+def load_system(path):
+    """Reads a system file (docs/systems.md), adds its system and returns its name, which
+    system= then takes. A file that cannot be read raises ValueError naming the line, the
+    field and the reason, and nothing changes. Loading the same file again is harmless."""
+    return _core.load_system(str(path))
 
 
 class PhaseDiagram(dict):
@@ -645,8 +674,8 @@ def _figure_layout(self, width=1200, height=600):
     return self._figure_layout(*_pixels(width, height))
 
 
-# What a pickled run holds. A later kind of system (one read from a user's file) adds its
-# record under "system"; "format" tells the layouts apart.
+# What a pickled run holds. A system read from a user's file carries its file's text under
+# "system" (empty for the shipped ones); "format" tells the layouts apart.
 _STATE_FORMAT = 1
 
 
@@ -656,7 +685,7 @@ def _reduce(self):
         "format": _STATE_FORMAT,
         "velmora": __version__,
         "model": _core.model_digest(),
-        "system": {"name": self.system},
+        "system": {"name": self.system, "text": _core.system_text(self.system)},
         "mode": self.mode,
         "settings": self.settings,
         "target": None if target is None else {k: target[k] for k in ("key", "value", "vary")},
@@ -673,10 +702,12 @@ def _restore(state):
         found = state.get("format") if isinstance(state, dict) else type(state).__name__
         raise ValueError(f"a pickled run of layout {found!r}: this velmora reads layout "
                          f"{_STATE_FORMAT}")
+    if state["system"].get("text"):  # a user's system travels with its run
+        _core.load_system_text(state["system"]["text"], state["system"]["name"])
     system = _system_name(state["system"]["name"])
-    if system not in [s["name"] for s in _SYSTEMS]:
+    if _core.system_name(system) is None:
         raise ValueError(f'the pickled run\'s system "{system}" is not one of this velmora\'s '
-                         f'({", ".join(s["name"] for s in _SYSTEMS)})')
+                         f'({", ".join(s["name"] for s in _SYSTEMS)}, the library\'s pairs)')
     mode = _mode_name(state["mode"])
     numbers = [_text(key, state["settings"][key]) for key in SETTINGS]
     target = state["target"]

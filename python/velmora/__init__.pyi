@@ -1,6 +1,7 @@
 # Types of the package velmora (the compiled Run included).
 from typing import Any, Iterable, Literal, Mapping, Sequence, overload
 
+import os
 import numpy
 import numpy.typing
 import pandas
@@ -113,7 +114,8 @@ def run_many(  # type: ignore[misc]
         pass_through: Iterable[str] | None = None
 ) -> tuple[list[dict[str, Any]], pandas.DataFrame]: ...
 
-def systems() -> list[dict[str, Any]]: ...
+def systems() -> pandas.DataFrame: ...
+def load_system(path: str | os.PathLike[str]) -> str: ...
 
 class PhaseDiagram(dict[str, numpy.typing.NDArray[numpy.float64]]):
     system: str

@@ -85,7 +85,8 @@ TEST(CasesCsv, ARefusedRowNamesEachProblemOnItsLine) {
                 "\"Design Simulation\")",
                 "line 2, column \"R\": \"abc\" is not a number; row not run",
                 "line 3, column \"system\": unknown system \"Ethanol-Water\\x0aSystem\" (use "
-                "\"Ethanol-Water System\" or \"Methanol-Isopropanol System\"); row not run"}))
+                "\"Ethanol-Water System\", \"Methanol-Isopropanol System\", or a pair by its "
+                "compounds, as \"acetone/water\"); row not run"}))
       << "the mode's problem must not hide the others";
   ASSERT_EQ(f.rows.size(), 1u);
   EXPECT_EQ(f.rows[0].line, 5);

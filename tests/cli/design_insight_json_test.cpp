@@ -117,7 +117,7 @@ TEST(BatchPhaseDiagram, ArgumentProblems) {
     std::vector<std::string> args;
     const char* text;
   } cases[] = {
-      {{"--phase-diagram", "Benzene-Toluene", "--json", "-"}, "unknown system \"Benzene-Toluene\""},
+      {{"--phase-diagram", "Benzene-Mercury", "--json", "-"}, "unknown system \"Benzene-Mercury\""},
       {{"--phase-diagram", "ethanol-water system x", "--json", "-"}, "unknown system"},
       {{"--phase-diagram", "ethanol", "--json", "-"}, "unknown system"},
       {{"--phase-diagram", "Ethanol-Water System"}, "needs --json FILE"},

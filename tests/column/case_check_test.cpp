@@ -59,8 +59,8 @@ TEST(CaseCheck, EachValueThatCannotRunIsNamed) {
        "Benzene",
        kLabMode,
        "45,0.15,25,2.87,7,21.1,abc",
-       {"column \"system\": unknown system \"Benzene\" (use \"Ethanol-Water System\" or "
-        "\"Methanol-Isopropanol System\")",
+       {"column \"system\": unknown system \"Benzene\" (use \"Ethanol-Water System\", "
+        "\"Methanol-Isopropanol System\", or a pair by its compounds, as \"acetone/water\")",
         "column \"Qreb_eff_set\": \"abc\" is not a number"}},
       {"unknown mode",
        kEthanolWater,

@@ -91,7 +91,7 @@ TEST_P(EachSystem, EnthalpiesAgainstLiquidAt25C) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, EachSystem,
-                         ::testing::ValuesIn(all_systems().begin(), all_systems().end()));
+                         ::testing::Values(&kEthanolWaterSystem, &kMethanolIsopropanolSystem));
 
 // Whatever vapour it is asked about, the dew solve starts close enough to reach the point where
 // that vapour is in equilibrium with its liquid, between the two boiling points; odd vapour

@@ -19,11 +19,13 @@ double exact_poly4_integral(const std::array<double, 5>& c, double a, double b) 
 }
 
 TEST(Quadrature, HeatCapacityIntegralsMatchTheExactAntiderivative) {
-  for (const BinarySystem* sys : all_systems()) {
+  for (const BinarySystem* sys : {&kEthanolWaterSystem, &kMethanolIsopropanolSystem}) {
     for (const ComponentData* c : {&sys->more_volatile, &sys->less_volatile}) {
+      const auto& k = (*c)[Property::liquid_heat_capacity].c;
+      const std::array<double, 5> cp{k[0], k[1], k[2], k[3], k[4]};
       for (const auto& [a, b] : {std::pair{298.15, 351.44}, {283.15, 373.15}, {373.15, 298.15}}) {
-        const double want = exact_poly4_integral(c->liquid_heat_capacity, a, b);
-        EXPECT_NEAR(integrate_poly4(c->liquid_heat_capacity, a, b), want, 1e-9 * std::fabs(want))
+        const double want = exact_poly4_integral(cp, a, b);
+        EXPECT_NEAR(integrate_poly4(cp, a, b), want, 1e-9 * std::fabs(want))
             << c->name << " " << a << ".." << b;
       }
     }

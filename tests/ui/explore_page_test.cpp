@@ -190,9 +190,9 @@ TEST_F(ExplorePageTest, ChangeSystemGivesEachSystemRecordsDefaults) {
   open_page();
   for (const std::string_view mode : {kLabMode, kDesignMode}) {
     page().change_mode(std::string(mode));
-    for (const BinarySystem* sys : all_systems()) {
+    for (const BinarySystem* sys : {&kEthanolWaterSystem, &kMethanolIsopropanolSystem}) {
       // From another system, with every slider moved off its default first.
-      for (const BinarySystem* other : all_systems())
+      for (const BinarySystem* other : {&kEthanolWaterSystem, &kMethanolIsopropanolSystem})
         if (other != sys) page().change_system(std::string(other->name));
       for (Setting s : kSettings) page().go_to_end(s, true);
       page().change_system(std::string(sys->name));

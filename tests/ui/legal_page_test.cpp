@@ -118,6 +118,9 @@ TEST_F(LegalPageTest, TextNamesTheNoticeContributorsAndLibraries) {
         "This product includes software developed by the University of Chicago, as Operator of "
         "Argonne National Laboratory."})
     EXPECT_NE(text.find(name), std::string::npos) << name;
+  // The component library's data: their source and licence.
+  EXPECT_NE(text.find("ChemSep v7.30 pure component data"), std::string::npos);
+  EXPECT_NE(text.find("Artistic License 2.0"), std::string::npos);
   // cminpack is the tests' reference, never linked into the program.
   EXPECT_EQ(text.find("cminpack"), std::string::npos);
   EXPECT_EQ(tag_text("link_gpl"), "GNU General Public License, version 3 or later");
@@ -146,9 +149,9 @@ TEST_F(LegalPageTest, SpansAreStyledByRole) {
   }
   const auto& links = velmora_legal_text().links;
   EXPECT_EQ(count["link"], static_cast<int>(links.size()));
-  EXPECT_EQ(links.size(), 2u + 14u);  // two licences, fourteen references
+  EXPECT_EQ(links.size(), 2u + 15u);  // two licences, fifteen references
   EXPECT_EQ(count["intro"], 2);
-  EXPECT_EQ(count["heading"], 5);
+  EXPECT_EQ(count["heading"], 6);
   EXPECT_EQ(count["bold"], 1);
 }
 
@@ -165,7 +168,7 @@ TEST_F(LegalPageTest, ReferenceLinksShowTheirAddressAfterTheirNumber) {
     const std::string text = all_text();
     EXPECT_LT(text.find(mark), text.rfind(mark)) << mark;
   }
-  EXPECT_EQ(n, 14);
+  EXPECT_EQ(n, 15);
 }
 
 TEST_F(LegalPageTest, LinksShowTheArrowAndOpenTheirOwnAddress) {

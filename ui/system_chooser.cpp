@@ -79,6 +79,10 @@ SystemChooser::SystemChooser(tcl::Interp& interp, const std::string& parent,
         if (interp_.call({"winfo", "exists", popdown}) == "1" &&
             interp_.call({"winfo", "ismapped", popdown}) == "1")
           return std::string();
+        // The event may arrive late, after a choice in the list has closed it and given the
+        // focus back: only a focus that went elsewhere undoes the typing.
+        const std::string now = interp_.call({"focus"});
+        if (now == combobox_ || now.rfind(popdown, 0) == 0) return std::string();
         revert();
         return std::string();
       }) {

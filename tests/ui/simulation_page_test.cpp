@@ -374,6 +374,10 @@ TEST_F(SimulationPageTest, SecondRunReplacesWindowAndLabels) {
 }
 
 TEST_F(SimulationPageTest, PlotWindowOpensBesideTheInputsAndStaysWhereTheUserPutsIt) {
+  // The main window at its own size, as an earlier test may have left it larger than leaves
+  // room beside it.
+  tk().call({"wm", "geometry", ".", ""});
+  settle(50);
   run();
   ASSERT_NE(page().plot_window(), nullptr);
   const std::string window = page().plot_window()->path();

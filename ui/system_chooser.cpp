@@ -34,12 +34,12 @@ std::vector<std::string> words_of(std::string_view typed) {
   return words;
 }
 
-// Everything a user may type to find the system, lower case, one name to a line.
+// Everything a user may type to find the system, lower case, one name to a line: the core's
+// accepted names (the pair by its compounds' names, short names and CAS numbers) and the
+// component's short name the pages show.
 std::string search_text(const BinarySystem& sys) {
-  std::string text;
-  for (std::string_view name : {sys.name, sys.mvc_symbol, sys.more_volatile.name,
-                                sys.less_volatile.name})
-    text += lower(name) + "\n";
+  std::string text = lower(sys.name) + "\n" + lower(sys.mvc_symbol) + "\n";
+  for (const std::string& name : system_aliases(sys)) text += name + "\n";
   return text;
 }
 

@@ -308,6 +308,39 @@ void remember_results_folder(const fs::path& file, const fs::path& folder) {
   write_named_file(file, text);
 }
 
+namespace {
+constexpr std::string_view kSystemFileKey = "system_file=";
+}
+
+std::vector<fs::path> remembered_system_files(const fs::path& file) {
+  std::ifstream in(file);
+  std::vector<fs::path> found;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(kSystemFileKey, 0) == 0 && line.size() > kSystemFileKey.size() &&
+        line[kSystemFileKey.size()] == '/')
+      found.emplace_back(line.substr(kSystemFileKey.size()));
+  return found;
+}
+
+void remember_system_file(const fs::path& file, const fs::path& system_file, bool remember) {
+  const std::string path = system_file.string();
+  if (path.find('\n') != std::string::npos || path.empty() || path.front() != '/')
+    throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                            "a system file is an absolute path on one line");
+  const std::string entry = std::string(kSystemFileKey) + path;
+  std::string text;
+  {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+      if (line != entry) text += line + "\n";
+  }
+  if (remember) text += entry + "\n";
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) throw std::system_error(ec, "cannot make " + file.parent_path().string());
+  write_named_file(file, text);
+}
+
 ResultsLocation window_results_location(const fs::path& executable, const fs::path& home) {
   std::vector<fs::path> candidates;
   if (const auto chosen = remembered_results_folder(settings_file(home)))

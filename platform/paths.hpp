@@ -93,6 +93,12 @@ std::optional<std::filesystem::path> remembered_results_folder(const std::filesy
 // Writes the line, keeping the file's other lines; throws std::system_error on failure.
 void remember_results_folder(const std::filesystem::path& file,
                              const std::filesystem::path& folder);
+// The system files the window opened, oldest first ("system_file=/abs/path" lines).
+std::vector<std::filesystem::path> remembered_system_files(const std::filesystem::path& file);
+// Adds the file to the remembered ones once, or takes it out (remember false), keeping the
+// settings file's other lines; throws std::system_error on failure.
+void remember_system_file(const std::filesystem::path& file,
+                          const std::filesystem::path& system_file, bool remember = true);
 
 // Where the window's runs go: the folder the user chose and the program remembers, else the
 // usual base (beside a portable copy; "Velmora/" in the documents of an installed one), else

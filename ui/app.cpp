@@ -11,6 +11,7 @@
 #include "platform/image.hpp"
 #include "platform/paths.hpp"
 #include "platform/plot.hpp"
+#include "thermo/systems.hpp"
 #include "ui/photo.hpp"
 
 namespace velmora {
@@ -30,6 +31,17 @@ std::optional<std::string> choose_folder_dialog(tcl::Interp& interp, const std::
   const std::string chosen =
       interp.call({"tk_chooseDirectory", "-parent", ".", "-title", "Results Folder",
                    "-initialdir", initial, "-mustexist", 0});
+  if (chosen.empty()) return std::nullopt;
+  return chosen;
+}
+
+std::optional<std::string> choose_system_file_dialog(tcl::Interp& interp,
+                                                     const std::string& initial) {
+  const std::string chosen = interp.call(
+      {"tk_getOpenFile", "-parent", ".", "-title", "Open System File", "-initialdir", initial,
+       "-filetypes",
+       tcl::list({tcl::list({"System Files", tcl::list({".vsys", ".txt"})}),
+                  tcl::list({"All Files", "*"})})});
   if (chosen.empty()) return std::nullopt;
   return chosen;
 }
@@ -63,6 +75,11 @@ MainApplication::MainApplication(tcl::Interp& interp, ShellSettings settings)
                            choose_results_folder();
                            return std::string();
                          }),
+      open_system_cmd_(interp, "open_system_file",
+                       [this](tcl::Args) {
+                         choose_system_file();
+                         return std::string();
+                       }),
       own_class_cmd_(interp, "own_class", [this](tcl::Args args) {
         if (args.size() != 1) throw tcl::Error("own_class needs a window");
         Tk_Window main = Tk_MainWindow(interp_.get());
@@ -143,6 +160,7 @@ void MainApplication::build() {
   apply_theme();
   show_frame(PageKind::Simulation);
   fit_minimum_size();
+  reopen_system_files();
 }
 
 void MainApplication::bring_forward(int key) {
@@ -233,6 +251,9 @@ void MainApplication::build_menu() {
     if (c.page == kShowSimulation)
       interp_.call({menu, "add", "command", "-label", "Results Folder\u2026", "-command",
                     tcl::list({choose_folder_cmd_.name()})});
+    if (c.page == kShowSimulation)
+      interp_.call({menu, "add", "command", "-label", "Open System File\u2026", "-command",
+                    tcl::list({open_system_cmd_.name()})});
     interp_.call({menubar_, "add", "cascade", "-label", c.label, "-menu", menu});
     // Bound on the main window, so the key works wherever the focus is inside it.
     interp_.call({"bind", ".", "<" + std::string(c.key) + ">", command});
@@ -316,6 +337,76 @@ void MainApplication::choose_results_folder() {
     simulation_page_->show_status(
         {severity, "Results Folder " + shown + " Is Used from the Next Start" + not_remembered});
   }
+}
+
+void MainApplication::choose_system_file() {
+  std::string initial = home_folder().string();
+  const auto remembered = settings_.settings_file.empty()
+                              ? std::vector<std::filesystem::path>{}
+                              : remembered_system_files(settings_.settings_file);
+  if (!remembered.empty()) initial = remembered.back().parent_path().string();
+  if (const auto chosen = settings_.choose_system_file(interp_, initial))
+    open_system_file(*chosen);
+}
+
+bool MainApplication::open_system_file(const std::filesystem::path& file) {
+  const std::filesystem::path path = std::filesystem::absolute(file).lexically_normal();
+  const std::string shown = folder_as_shown(path.string(), home_folder());
+  const BinarySystem* sys = nullptr;
+  try {
+    sys = &load_system_file(path);
+  } catch (const std::exception& e) {
+    // The reader names the line, the field and the reason; the pages stay as they were.
+    simulation_page_->show_status(
+        {Severity::error, "System File " + shown + " Not Opened:\n" + e.what(), e.what()});
+    return false;
+  }
+  simulation_page_->systems_changed();
+  explore_page_->systems_changed();
+  simulation_page_->choose_system(std::string(sys->name));
+  std::string not_remembered;
+  if (!settings_.settings_file.empty()) {
+    try {
+      remember_system_file(settings_.settings_file, path);
+    } catch (const std::system_error& e) {
+      not_remembered = "\n(Not Remembered: " + e.code().message() + ")";
+    }
+  }
+  simulation_page_->show_status({not_remembered.empty() ? Severity::ok : Severity::warning,
+                                 "Opened " + std::string(sys->name) + " from " + shown +
+                                     not_remembered});
+  return true;
+}
+
+// The system files of the last sessions open again; one that is gone or no longer read is said
+// on the status line, and the window starts all the same.
+void MainApplication::reopen_system_files() {
+  if (settings_.settings_file.empty()) return;
+  std::vector<std::string> problems;
+  for (const std::filesystem::path& file : remembered_system_files(settings_.settings_file)) {
+    const std::string shown = folder_as_shown(file.string(), home_folder());
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+      problems.push_back("System file " + shown + " is missing: no longer opened at start.");
+      try {
+        remember_system_file(settings_.settings_file, file, false);
+      } catch (const std::system_error&) {
+        // Said again at the next start.
+      }
+      continue;
+    }
+    try {
+      load_system_file(file);
+    } catch (const std::exception& e) {
+      problems.push_back("System file " + shown + " not opened: " + e.what());
+    }
+  }
+  simulation_page_->systems_changed();
+  explore_page_->systems_changed();
+  if (problems.empty()) return;
+  std::string text;
+  for (const std::string& p : problems) text += (text.empty() ? "" : "\n") + p;
+  simulation_page_->show_status({Severity::warning, text});
 }
 
 const std::string& MainApplication::page_path(PageKind page) const {

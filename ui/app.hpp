@@ -27,6 +27,12 @@ using ChooseFolder = std::function<std::optional<std::string>(tcl::Interp&, cons
 // The toolkit's folder dialog over the main window.
 std::optional<std::string> choose_folder_dialog(tcl::Interp& interp, const std::string& initial);
 
+// Asks the user for a system file to open, starting in `initial`; nothing when the user cancels.
+using ChooseFile = std::function<std::optional<std::string>(tcl::Interp&, const std::string&)>;
+// The toolkit's open-file dialog over the main window.
+std::optional<std::string> choose_system_file_dialog(tcl::Interp& interp,
+                                                     const std::string& initial);
+
 // Start-up values the window is built with.
 struct ShellSettings {
   double scaling_factor = 1.35;          // pixels per point, from the monitor widths
@@ -34,7 +40,9 @@ struct ShellSettings {
   std::filesystem::path asset_dir;       // folder of orvelicon.ico, azure.tcl, theme/
   UrlOpener open_url = open_in_browser;  // used by the links of the legal page
   ChooseFolder choose_folder = choose_folder_dialog;  // "Results Folder..." in the menu
-  // Where the chosen results folder is remembered for the next start; empty: not remembered.
+  ChooseFile choose_system_file = choose_system_file_dialog;  // "Open System File..."
+  // Where the chosen results folder and the opened system files are remembered for the next
+  // start; empty: not remembered.
   std::filesystem::path settings_file;
 };
 
@@ -71,6 +79,12 @@ class MainApplication {
   // It takes effect at once before the first run, at the next start after it (the first
   // completed run settles the folder of the session).
   void choose_results_folder();
+  // "Open System File...": asks for a file and opens it.
+  void choose_system_file();
+  // Reads a system file: the chooser offers its pair, the Simulation page takes it and the file
+  // is remembered for the next start. A file the reader refuses is named with its line, field
+  // and reason on the status line, and nothing else changes. Returns whether it was opened.
+  bool open_system_file(const std::filesystem::path& file);
   // A page key (1-4, F1-F4) pressed in another window: the main window comes forward on
   // that page, with the focus in it.
   void bring_forward(int key);
@@ -102,6 +116,7 @@ class MainApplication {
   void build_menu();
   void load_icon();
   void apply_theme();
+  void reopen_system_files();
 
   static constexpr int kMinimumWidth = 800;
   static constexpr int kMinimumHeight = 530;
@@ -116,6 +131,7 @@ class MainApplication {
   PageKind current_ = PageKind::Simulation;
   tcl::Command show_cmd_;
   tcl::Command choose_folder_cmd_;
+  tcl::Command open_system_cmd_;
   tcl::Command own_class_cmd_;  // gives Tk's own dialogs the program's window class
   std::unique_ptr<SimulationPage> simulation_page_;
   std::unique_ptr<LegalInformationPage> legal_page_;

@@ -79,7 +79,8 @@ ExploreFrame make_explore_frame(const SimulationSettings& settings, const Pinned
   // Explore prints nothing: the run's diagnostic lines are dropped.
   std::ostream quiet(nullptr);
   const RunReport run = solve_run(settings, quiet, start);
-  const std::string mvc = run.sys ? std::string(run.sys->mvc_symbol) : "EtOH";
+  // Explore loads known systems only; an unknown one names no component.
+  const std::string mvc = run.sys ? std::string(run.sys->mvc_symbol) : std::string();
   f.failed = run.failed;
   if (run.failed) {
     f.status = {Severity::error, kExploreFailedText};
@@ -166,19 +167,12 @@ void ExplorePage::build_controls() {
   interp_.call({"grid", controls_, "-row", 0, "-column", 0, "-sticky", "nsw", "-padx",
                 tcl::list({10, 5}), "-pady", 5});
 
-  std::vector<std::string> systems;
-  std::size_t longest = 0;
-  for (const BinarySystem* sys : all_systems()) {
-    systems.emplace_back(sys->name);
-    // The built-ins' names set the width; a longer library name is shown cut in the menu.
-    if (sys->origin == SystemOrigin::built_in) longest = std::max(longest, sys->name.size());
-  }
   mode_select_ = std::make_unique<Dropdown>(
       interp_, controls_, mode_names(), "Simulation Mode", 15,
       [this](const std::string& m) { change_mode(m); });
   interp_.call({"grid", mode_select_->path(), "-row", 0, "-column", 0, "-sticky", "w"});
-  system_select_ = std::make_unique<Dropdown>(
-      interp_, controls_, systems, "Binary Distillation System", static_cast<int>(longest),
+  system_select_ = std::make_unique<SystemChooser>(
+      interp_, controls_, "Binary Distillation System",
       [this](const std::string& s) { change_system(s); });
   interp_.call({"grid", system_select_->path(), "-row", 1, "-column", 0, "-sticky", "w", "-pady",
                 tcl::list({2, 4})});

@@ -18,6 +18,7 @@
 #include "platform/plot.hpp"
 #include "ui/figure_view.hpp"
 #include "ui/plot_window.hpp"
+#include "ui/system_chooser.hpp"
 #include "ui/tcl.hpp"
 #include "ui/widgets.hpp"
 
@@ -74,6 +75,8 @@ class ExplorePage {
   void load(const SimulationSettings& settings);
   void change_mode(const std::string& mode);
   void change_system(const std::string& system);
+  // The list of systems grew: the chooser offers the new ones.
+  void systems_changed() { system_select_->refresh(); }
   // Moves a slider to the value, snapped to its step and held in its range, and asks for a frame.
   void set_value(Setting setting, double value);
   // A key on a slider: steps of its precision (Left/Right), ten steps (Page Up/Down), the ends.
@@ -96,7 +99,7 @@ class ExplorePage {
   std::string caption(Setting setting) const;
   Range range(Setting setting) const;
   Dropdown& mode_select() { return *mode_select_; }
-  Dropdown& system_select() { return *system_select_; }
+  SystemChooser& system_select() { return *system_select_; }
   const std::string& pin_button() const { return pin_button_; }
   const std::string& clear_pin_button() const { return clear_pin_button_; }
   const std::string& use_button() const { return use_button_; }
@@ -152,7 +155,8 @@ class ExplorePage {
   std::string controls_, sliders_frame_;
   std::unique_ptr<FigureView> figure_;
   std::string status_label_, warning_label_, pin_button_, clear_pin_button_, use_button_;
-  std::unique_ptr<Dropdown> mode_select_, system_select_;
+  std::unique_ptr<Dropdown> mode_select_;
+  std::unique_ptr<SystemChooser> system_select_;
   std::vector<Slider> sliders_;
   // The window's size before the page widened it and the size it widened it to ("WxH").
   std::optional<std::string> grown_from_, grown_to_;

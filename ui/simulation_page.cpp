@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "column/app_state.hpp"
@@ -220,16 +223,9 @@ void SimulationPage::build_frames() {
 
 void SimulationPage::build_system_and_restore() {
   // System.
-  std::vector<std::string> system_names;
-  std::size_t longest = 0;  // the menu is as wide as the longest name
-  for (const BinarySystem* sys : all_systems()) {
-    system_names.emplace_back(sys->name);
-    // The built-ins' names set the width; a longer library name is shown cut in the menu.
-    if (sys->origin == SystemOrigin::built_in) longest = std::max(longest, sys->name.size());
-  }
-  applied_system_ = system_names.front();
-  system_select_ = std::make_unique<Dropdown>(
-      interp_, header_frame_, system_names, "Binary Distillation System", static_cast<int>(longest),
+  applied_system_ = std::string(all_systems().front()->name);
+  system_select_ = std::make_unique<SystemChooser>(
+      interp_, header_frame_, "Binary Distillation System",
       [this](const std::string& system) { change_system(system); });
   interp_.call({"grid", system_select_->path(), "-row", 0, "-column", 0, "-padx",
                 tcl::list({10, 0}), "-pady", 10, "-sticky", "s"});
@@ -315,9 +311,25 @@ void SimulationPage::make_room_for_labels() {
   constexpr int kSlack = 3;  // the canvas draws a text a pixel or two beyond its measure
   int left = 0, top = 0;
   int right = scaled_pixels(390, pic), bottom = scaled_pixels(480, pic);
+  // With hundreds of systems, only the widest short name is laid out: measured alone in each
+  // font the labels use.
+  std::set<std::string> fonts;
+  for (const PictureLabel& l : picture_labels(widest_label_values(""), pic)) fonts.insert(l.font);
+  std::string widest;
+  int widest_px = -1;
+  std::set<std::string_view> seen;
   for (const BinarySystem* sys : all_systems()) {
-    for (const PictureLabel& l :
-         picture_labels(widest_label_values(std::string(sys->mvc_symbol)), pic)) {
+    if (!seen.insert(sys->mvc_symbol).second) continue;
+    for (const std::string& font : fonts) {
+      const int w = std::stoi(interp_.call({"font", "measure", font, sys->mvc_symbol}));
+      if (w > widest_px) {
+        widest_px = w;
+        widest = std::string(sys->mvc_symbol);
+      }
+    }
+  }
+  {
+    for (const PictureLabel& l : picture_labels(widest_label_values(widest), pic)) {
       const int w = std::stoi(interp_.call({"font", "measure", l.font, l.text}));
       const int h = std::stoi(interp_.call({"font", "metrics", l.font, "-linespace"}));
       left = std::min(left, l.x - (w + 1) / 2 - kSlack);
@@ -396,6 +408,16 @@ void SimulationPage::change_system(const std::string& system) {
   applied_system_ = system;
   update_picture_caption();
   if (system_listener_) system_listener_(system);
+}
+
+void SimulationPage::choose_system(const std::string& system) {
+  system_select_->set(system);
+  change_system(system_select_->get());
+}
+
+void SimulationPage::systems_changed() {
+  system_select_->refresh();
+  make_room_for_labels();
 }
 
 std::string SimulationPage::picture_caption() const {

@@ -16,6 +16,7 @@
 #include "column/settings.hpp"
 #include "platform/folder_lock.hpp"
 #include "ui/plot_window.hpp"
+#include "ui/system_chooser.hpp"
 #include "ui/tcl.hpp"
 #include "ui/widgets.hpp"
 
@@ -70,6 +71,11 @@ class SimulationPage {
   void apply_lab_ranges();
   void apply_design_ranges();
   void change_system(const std::string& system);
+  // Shows the system in the chooser and takes it, as choosing it there does.
+  void choose_system(const std::string& system);
+  // The list of systems grew (a system file was opened): the chooser offers it and the column
+  // picture keeps room for its short name.
+  void systems_changed();
   void restore_last_settings();
   // The one place where the inputs become settings: the page's name (as typed), mode, system
   // and values as a run uses them, touching nothing. A text that is not a number gives the
@@ -95,7 +101,7 @@ class SimulationPage {
   bool restoring() const { return restore_settings_switch_; }
 
   Dropdown& mode_select() { return *mode_select_; }
-  Dropdown& system_select() { return *system_select_; }
+  SystemChooser& system_select() { return *system_select_; }
   NumberInput& input(Setting s) { return *inputs_[static_cast<std::size_t>(s)]; }
   const NumberInput& input(Setting s) const { return *inputs_[static_cast<std::size_t>(s)]; }
   NumberInput& feed_flow_input() { return input(Setting::F_Lh); }
@@ -173,7 +179,8 @@ class SimulationPage {
   std::string applied_mode_, applied_system_;
   bool change_system_switch_ = false;
   bool restore_settings_switch_ = false;
-  std::unique_ptr<Dropdown> mode_select_, system_select_;
+  std::unique_ptr<Dropdown> mode_select_;
+  std::unique_ptr<SystemChooser> system_select_;
   std::array<std::unique_ptr<NumberInput>, kSettingTable.size()> inputs_;  // by Setting
   std::unique_ptr<FilenameInput> name_input_;
   std::unique_ptr<PlotWindow> plot_window_;

@@ -240,6 +240,23 @@ TEST(Paths, TheWindowSavesInTheFirstFolderItCanWrite) {
   EXPECT_THROW(remember_results_folder(settings, "relative/folder"), std::system_error);
 }
 
+// Opened system files are remembered once each, in order, beside the results folder's line.
+TEST(Paths, RememberedSystemFiles) {
+  velmora::testing::TempDir tmp("velmora_systems");
+  const fs::path settings = tmp.path() / "velmora" / "velmora.conf";
+  EXPECT_TRUE(remembered_system_files(settings).empty());
+  remember_results_folder(settings, "/results");
+  remember_system_file(settings, "/lab/a.txt");
+  remember_system_file(settings, "/lab/b.txt");
+  remember_system_file(settings, "/lab/a.txt");
+  EXPECT_EQ(remembered_system_files(settings),
+            (std::vector<fs::path>{"/lab/b.txt", "/lab/a.txt"}));
+  remember_system_file(settings, "/lab/b.txt", false);
+  EXPECT_EQ(remembered_system_files(settings), std::vector<fs::path>{"/lab/a.txt"});
+  EXPECT_EQ(remembered_results_folder(settings), fs::path("/results"));
+  EXPECT_THROW(remember_system_file(settings, "relative.txt"), std::system_error);
+}
+
 // A link that another user placed on the way is found, also behind a link of one's own.
 TEST(Paths, ForeignLinksOnTheWay) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";

@@ -10,6 +10,7 @@
 
 #include "app_env.hpp"
 #include "support/files.hpp"
+#include "thermo/systems.hpp"
 
 // Xlib's macros (None, Bool, Status) would clash with names inside GoogleTest: it comes last.
 #include <X11/Xatom.h>
@@ -202,7 +203,7 @@ TEST_F(MainApplicationTest, MenuBarHasFourCascadesThatSwitchPages) {
     EXPECT_EQ(tk().call({menu, "cget", "-tearoff"}), "0");
     EXPECT_EQ(tk().call({menu, "cget", "-activebackground"}), "blue");
     // The Simulator menu also holds "Results Folder...".
-    EXPECT_EQ(tk().call({menu, "index", "end"}), i == 0 ? "1" : "0");
+    EXPECT_EQ(tk().call({menu, "index", "end"}), i == 0 ? "2" : "0");
     EXPECT_EQ(tk().call({menu, "entrycget", 0, "-label"}), cascades[i].label);
     EXPECT_EQ(tk().call({menu, "entrycget", 0, "-accelerator"}), cascades[i].key);
     tk().call({menu, "invoke", 0});
@@ -306,7 +307,7 @@ std::vector<std::string> tab_walk() {
 TEST_F(MainApplicationTest, TabVisitsOnlyThePageOnScreenInReadingOrder) {
   SimulationPage& sim = app().simulation_page();
   const std::vector<std::string> simulation_order = {sim.mode_select().option_menu(),
-                                                     sim.system_select().option_menu(),
+                                                     sim.system_select().entry(),
                                                      sim.feed_flow_input().entry(),
                                                      sim.feed_composition_input().entry(),
                                                      sim.feed_temperature_input().entry(),
@@ -341,6 +342,63 @@ TEST_F(MainApplicationTest, TabVisitsOnlyThePageOnScreenInReadingOrder) {
     EXPECT_EQ(tk().call({"focus"}), c.order.front());
     EXPECT_EQ(tab_walk(), c.order);
   }
+}
+
+// A system file opened from the menu joins the choosers of the pages, is taken by the
+// Simulation page and remembered; a refused one is named with its line and field, and nothing
+// changes.
+TEST_F(MainApplicationTest, SystemFileIsOpenedChosenAndRemembered) {
+  const std::string menu = tk().call({app().menubar(), "entrycget", 0, "-menu"});
+  EXPECT_EQ(tk().call({menu, "entrycget", 2, "-label"}), "Open System File\u2026");
+  SimulationPage& sim = app().simulation_page();
+  const auto status_text = [&] { return tk().call({sim.status_label(), "cget", "-text"}); };
+  const testing::TempDir tmp("velmora_system_file");
+  const std::string before = sim.system_select().get();
+  const std::vector<std::string> options = sim.system_select().options();
+
+  const auto bad = tmp.path() / "bad.vsys";
+  std::ofstream(bad) << "[system]\nname = Lab Pair\ncomponents = ethanol / water\n"
+                        "wilson = 0.2 abc\n";
+  file_answer_ = bad.string();
+  tk().call({menu, "invoke", 2});
+  settle();
+  EXPECT_NE(status_text().find("line 4"), std::string::npos) << status_text();
+  EXPECT_NE(status_text().find("wilson"), std::string::npos) << status_text();
+  EXPECT_EQ(sim.system_select().get(), before);
+  EXPECT_EQ(sim.system_select().options(), options);
+  EXPECT_EQ(find_system("Lab Pair"), nullptr);
+  EXPECT_TRUE(remembered_system_files(settings_file()).empty());
+
+  const auto good = tmp.path() / "good.vsys";
+  std::ofstream(good) << "[system]\nname = Lab Pair\nshort = Lab EW\n"
+                         "components = ethanol / water\nwilson = 0.2 0.9\n";
+  file_answer_ = good.string();
+  tk().call({menu, "invoke", 2});
+  settle();
+  EXPECT_EQ(sim.system_select().get(), "Lab Pair");
+  EXPECT_EQ(sim.system_select().options().back(), "Lab Pair");
+  EXPECT_EQ(app().explore_page().system_select().options().back(), "Lab Pair");
+  EXPECT_NE(status_text().find("Opened Lab Pair"), std::string::npos) << status_text();
+  EXPECT_EQ(remembered_system_files(settings_file()), std::vector<std::filesystem::path>{good});
+}
+
+// At the next start a remembered file is open again; one that has gone is said, forgotten, and
+// the window starts all the same.
+TEST_F(MainApplicationTest, RememberedSystemFilesReopenAtStart) {
+  const testing::TempDir tmp("velmora_system_file");
+  const auto good = tmp.path() / "kept.vsys";
+  std::ofstream(good) << "[system]\nname = Kept Lab Pair\ncomponents = ethanol / water\n"
+                         "wilson = 0.2 0.9\n";
+  const auto gone = tmp.path() / "gone.vsys";
+  remember_system_file(settings_file(), good);
+  remember_system_file(settings_file(), gone);
+  restart();
+  SimulationPage& sim = app().simulation_page();
+  EXPECT_EQ(sim.system_select().options().back(), "Kept Lab Pair");
+  EXPECT_EQ(sim.system_select().get(), std::string(all_systems().front()->name));
+  const std::string status = tk().call({sim.status_label(), "cget", "-text"});
+  EXPECT_NE(status.find("gone.vsys is missing"), std::string::npos) << status;
+  EXPECT_EQ(remembered_system_files(settings_file()), std::vector<std::filesystem::path>{good});
 }
 
 TEST_F(MainApplicationTest, KeysNeverReachAHiddenPage) {

@@ -38,6 +38,13 @@ class DesignInsightPageTest : public test::AppTest {
 
   SimulationPage& sim() { return app().simulation_page(); }
   DesignInsightPage& page() { return app().design_insight_page(); }
+  // Names the system in the chooser and presses Return, as a user does.
+  void choose(SystemChooser& c, const std::string& name) {
+    test::focus_on(c.entry());
+    tk().call({c.entry(), "set", name});
+    test::press(c.entry(), "Return");
+    settle();
+  }
   void choose(Dropdown& d, const std::string& item) {
     const auto& items = d.options();
     const auto it = std::find(items.begin(), items.end(), item);

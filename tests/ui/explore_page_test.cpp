@@ -83,6 +83,13 @@ class ExplorePageTest : public test::AppTest {
       settle(2);
     ASSERT_FALSE(page().frame_in_making());
   }
+  // Names the system in the chooser and presses Return, as a user does.
+  void choose(SystemChooser& c, const std::string& name) {
+    test::focus_on(c.entry());
+    tk().call({c.entry(), "set", name});
+    test::press(c.entry(), "Return");
+    settle();
+  }
   void choose(Dropdown& d, const std::string& item) {
     const auto& items = d.options();
     const auto it = std::find(items.begin(), items.end(), item);

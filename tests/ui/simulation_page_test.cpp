@@ -82,6 +82,13 @@ class SimulationPageTest : public test::AppTest {
   std::string yellow() { return tk().call({"winfo", "rgb", ".", "yellow"}); }
 
   // Chooses an item of a menu the way a click on it does.
+  // Names the system in the chooser and presses Return, as a user does.
+  void choose(SystemChooser& c, const std::string& name) {
+    test::focus_on(c.entry());
+    tk().call({c.entry(), "set", name});
+    test::press(c.entry(), "Return");
+    settle();
+  }
   void choose(Dropdown& d, const std::string& item) {
     const auto& items = d.options();
     const auto it = std::find(items.begin(), items.end(), item);
@@ -367,6 +374,10 @@ TEST_F(SimulationPageTest, SecondRunReplacesWindowAndLabels) {
 }
 
 TEST_F(SimulationPageTest, PlotWindowOpensBesideTheInputsAndStaysWhereTheUserPutsIt) {
+  // The main window at its own size, as an earlier test may have left it larger than leaves
+  // room beside it.
+  tk().call({"wm", "geometry", ".", ""});
+  settle(50);
   run();
   ASSERT_NE(page().plot_window(), nullptr);
   const std::string window = page().plot_window()->path();
@@ -886,7 +897,7 @@ TEST_F(SimulationPageTest, KeyboardTraversalAndReturnOnTheButtons) {
     return v;
   };
   std::vector<std::string> expected = {page().mode_select().option_menu(),
-                                       page().system_select().option_menu()};
+                                       page().system_select().entry()};
   for (auto* i : inputs()) expected.push_back(i->entry());
   expected.push_back(page().name_input().entry());
   expected.push_back(page().start_button());

@@ -394,13 +394,6 @@ std::string settings_table_text() {
   return settings_table_json().dump();
 }
 
-std::string systems_json() {
-  json out = json::array();
-  for (const BinarySystem* sys : all_systems())
-    out.push_back({{"name", std::string(sys->name)}, {"mvc", std::string(sys->mvc_symbol)}});
-  return out.dump();
-}
-
 std::string modes_json() {
   return mode_table_json().dump();
 }
@@ -431,7 +424,6 @@ EMSCRIPTEN_BINDINGS(velmora) {
   emscripten::function("axisTicks", &axis_ticks_json);
   emscripten::function("figureMarks", &figure_marks_text);
   emscripten::function("settingsTable", &settings_table_text);
-  emscripten::function("systems", &systems_json);
   emscripten::function("modes", &modes_json);
   emscripten::function("numberText", &number_text_of);
 }

@@ -34,6 +34,14 @@ export interface ModeRow {
   design: boolean;
 }
 
+// A system as the page lists it: its name, its component 1's short name, and the names a search
+// finds it by (its components', their CAS numbers), one to a line.
+export interface SystemEntry {
+  name: string;
+  mvc: string;
+  keys: string;
+}
+
 // system -> mode -> sliders in the page's order
 export type SettingsTable = Record<string, Record<string, SliderRow[]>>;
 
@@ -120,12 +128,13 @@ interface Bound {
   settingsTable(): string;
   systems(): string;
   modes(): string;
+  findSystem(name: string): string;
 }
 
 export class Core {
   private explorer;
   readonly table: SettingsTable;
-  readonly systems: { name: string; mvc: string }[];
+  readonly systems: SystemEntry[];
   readonly modeTable: ModeRow[];
   readonly modes: string[];
 
@@ -163,6 +172,11 @@ export class Core {
   }
   targetResult(): TargetOutcome {
     return JSON.parse(this.explorer.targetResult());
+  }
+  // The name of the system a text names in any accepted form, or null.
+  findSystem(name: string): string | null {
+    const found = this.bound.findSystem(name);
+    return found === "" ? null : found;
   }
   pin(): boolean {
     return this.explorer.pin();

@@ -2,7 +2,7 @@
 // results line, Pin/Clear Pin, the Design Insight tab, downloads and shareable links. The column
 // model runs in workers (one for the live runs, one for Design Insight's sweeps), so a key is
 // answered while a column solves.
-import type { InsightResult, RunResult, Settings, SettingsTable, SliderRow } from "./core";
+import type { InsightResult, RunResult, Settings, SettingsTable, SliderRow, SystemEntry } from "./core";
 import { $, kWarningColour, selectTab, showFigure, showPanelSwitch, tableOf, wireTabs } from "./dom";
 import { pdfOfSvg, pngOfSvg, runsCsv, runsWorkbook, saveFile, type SessionRun } from "./downloads";
 import { cutLong, linkKeyProblems, linkKeys, settingKeys, targetVaries } from "./links";
@@ -10,6 +10,7 @@ import { showInsightRows, sweepTable } from "./insight";
 import { shownText, snapped } from "./sliders";
 import { TargetStrip } from "./target_strip";
 import type { FromWorker, ToWorker } from "./protocol";
+import { SystemChooser } from "./systems";
 
 // The three panels side by side need this many CSS pixels for 10 pt labels at 1 px per point;
 // a narrower figure shows one panel at a time.
@@ -38,6 +39,7 @@ function startWorker(): Worker {
 class Page {
   private system: string;
   private mode: string;
+  private chooser!: SystemChooser;
   private values: Record<string, number> = {};
   private rows: SliderRow[] = [];
   private inputs = new Map<string, HTMLInputElement>();
@@ -74,7 +76,7 @@ class Page {
   constructor(
     private worker: Worker,
     private table: SettingsTable,
-    private systems: { name: string; mvc: string }[],
+    private systems: SystemEntry[],
     private modes: string[],
   ) {
     this.system = systems[0].name;
@@ -115,7 +117,7 @@ class Page {
     const mode = $("mode") as HTMLSelectElement;
     const system = $("system") as HTMLSelectElement;
     for (const m of this.modes) mode.add(new Option(m, m));
-    for (const s of this.systems) system.add(new Option(s.name, s.name));
+    this.chooser = new SystemChooser(system, this.systems, this.worker);
     // The settings a target may vary, by the table's short names.
     const vary = $("target-vary") as HTMLSelectElement;
     vary.replaceChildren(...targetVaries(this.table[this.system][this.mode]).map((v) => new Option(v, v)));
@@ -161,8 +163,9 @@ class Page {
     const system = params.get("system");
     const mode = params.get("mode");
     if (system !== null) {
-      if (this.table[system]) this.system = system;
-      else problems.push(`system: unknown system "${cutLong(system)}" (use ${this.systems.map((s) => `"${s.name}"`).join(" or ")})`);
+      const found = await this.chooser.find(system);
+      if (found !== null && this.table[found]) this.system = found;
+      else problems.push(`system: unknown system "${cutLong(system)}" (use a name from the System list, such as "${this.systems[0].name}")`);
     }
     if (mode !== null) {
       if (this.modes.includes(mode)) this.mode = mode;
@@ -228,6 +231,7 @@ class Page {
   private buildSliders(): void {
     ($("mode") as HTMLSelectElement).value = this.mode;
     ($("system") as HTMLSelectElement).value = this.system;
+    this.chooser.show(this.system);
     this.rows = this.table[this.system][this.mode];
     const box = $("sliders");
     box.replaceChildren();

@@ -1,6 +1,6 @@
 // What the page and the model's worker say to each other. Every request that draws carries an id;
 // the page draws only the answer to its newest one.
-import type { InsightResult, RunResult, Settings, SettingsTable, TargetOutcome } from "./core";
+import type { InsightResult, RunResult, Settings, SettingsTable, SystemEntry, TargetOutcome } from "./core";
 
 export interface RunRequest {
   type: "run";
@@ -38,10 +38,12 @@ export type ToWorker =
   | { type: "check"; id: number; settings: Settings }
   | { type: "pin" }
   | { type: "clearPin" }
-  | { type: "stop"; id: number };
+  | { type: "stop"; id: number }
+  | { type: "findSystem"; id: number; name: string };
 
 export type FromWorker =
-  | { type: "ready"; table: SettingsTable; systems: { name: string; mvc: string }[]; modes: string[] }
+  | { type: "ready"; table: SettingsTable; systems: SystemEntry[]; modes: string[] }
+  | { type: "systemFound"; id: number; name: string | null }
   | { type: "failed"; message: string }
   | { type: "checked"; id: number; problems: string[] }
   | {

@@ -69,6 +69,9 @@ function handle(m: ToWorker): void {
       waitingTarget = m;
       targetStopWanted = false;
       break;
+    case "findSystem":
+      post({ type: "systemFound", id: m.id, name: c.findSystem(m.name) });
+      break;
     case "stop":
       if (sweep?.req.id === m.id) stopWanted = true;
       if (waitingSweep?.id === m.id) waitingSweep = null;

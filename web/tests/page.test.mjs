@@ -391,8 +391,18 @@ test("a change of system clears the pin and says so; Back returns to the setting
   await nextFrame(page, n);
   assert.match(await page.innerHTML("#figure"), /pinned:/);
   n = await frames(page);
-  await page.selectOption("#system", "Methanol-Isopropanol System");
+  // Chosen from the keyboard: typing filters the list, Down walks it, Enter takes it.
+  await page.focus("#system-search");
+  await page.fill("#system-search", "methanol isoprop");
+  assert.equal(await page.getAttribute("#system-search", "aria-expanded"), "true");
+  const options = await page.locator("#system-list [role=option]").allTextContents();
+  assert.ok(options.includes("Methanol-Isopropanol System"), options.join());
+  assert.ok(!options.includes("Ethanol-Water System"));
+  for (let i = 0; i < options.indexOf("Methanol-Isopropanol System"); i++) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
   await nextFrame(page, n);
+  assert.equal(await page.inputValue("#system-search"), "Methanol-Isopropanol System");
+  assert.equal(await page.getAttribute("#system-search", "aria-expanded"), "false");
   assert.doesNotMatch(await page.innerHTML("#figure"), /pinned:/);
   assert.match(await page.textContent("#note"), /Pin cleared: the pinned column was of the Ethanol-Water System/);
   assert.equal(await page.isDisabled("#clear-pin"), true);

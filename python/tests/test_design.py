@@ -15,7 +15,7 @@ from conftest import batch_tool
 def test_sweep_values_keep_the_tables_decimals(row):
     # `decimals` is what a typed value keeps, here and in the browser: a sweep's values are
     # rounded to it (zF over the Design range: 0.217, 0.333, ...).
-    system = velmora.systems()[0]
+    system = velmora.systems().iloc[0]
     lo, hi = system["modes"]["Design Simulation"]["ranges"][row["key"]]
     frame = velmora.sweep(row["key"], lo, hi, 7, system=system["name"], mode="design")
     values = frame[row["key"]].tolist()

@@ -66,12 +66,14 @@ test("golden cases give the native records, closures and column limits", () => {
 test("random rows of every system and mode give the native records", () => {
   // A fixed stream of rows over the sliders' ranges, on their steps.
   const table = JSON.parse(core.settingsTable());
+  // The two built-in systems, which the core lists first.
+  const builtIns = JSON.parse(core.systems()).slice(0, 2).map((s) => s.name);
   let seed = 12345;
   const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
   const cols = ["system", "mode", "F_Lh", "zF", "TF", "R", "Na", "RP", "Qreb_eff_set"];
   const rows = [];
   for (let i = 0; i < 150; i++) {
-    const system = Object.keys(table)[i % 2];
+    const system = builtIns[i % 2];
     const mode = Object.keys(table[system])[Math.floor(i / 2) % 2];
     const row = { system, mode };
     for (const r of table[system][mode]) {
@@ -126,7 +128,7 @@ test("the sliders' ranges are the batch tool's, for every system and mode", () =
   const header = "system,mode,F_Lh,zF,TF,R,Na,RP,Qreb_eff_set";
   const lines = [header];
   for (const system of Object.keys(table))
-    for (const mode of Object.keys(table[system])) lines.push(`${system},${mode},${Array(7).fill("-1e9").join(",")}`);
+    for (const mode of Object.keys(table[system])) lines.push(`"${system}",${mode},${Array(7).fill("-1e9").join(",")}`);
   const dir = mkdtempSync(join(tmpdir(), "velmora-web-"));
   const cases = join(dir, "cases.csv");
   writeFileSync(cases, lines.join("\n") + "\n");
@@ -140,7 +142,8 @@ test("the sliders' ranges are the batch tool's, for every system and mode", () =
   for (const system of Object.keys(table))
     for (const mode of Object.keys(table[system]))
       for (const row of table[system][mode]) {
-        const re = new RegExp(`column "${row.key}": -1e9 is outside the allowed range ([^ ]+) for ${mode}, ${system}`);
+        const quoted = system.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+        const re = new RegExp(`column "${row.key}": -1e9 is outside the allowed range ([^ ]+) for ${mode}, ${quoted}`);
         const m = re.exec(messages);
         assert.ok(m, `${system}, ${mode}, ${row.key}`);
         assert.equal(m[1], `${row.min_text}-${row.max_text}`);
@@ -148,7 +151,7 @@ test("the sliders' ranges are the batch tool's, for every system and mode", () =
         assert.ok(row.default >= row.min && row.default <= row.max || mode === "Design Simulation", `${row.key} default`);
         checked++;
       }
-  assert.equal(checked, 2 * 2 * 7);
+  assert.equal(checked, Object.keys(table).length * 2 * 7);
 });
 
 test("the sliders' names and precisions are the settings table the Python module reads", () => {
@@ -169,7 +172,7 @@ test("the sliders' names and precisions are the settings table the Python module
         assert.ok(row.caption.startsWith(row.label), row.caption);
       }
   assert.deepEqual(JSON.parse(core.modes()), native.modes);
-  assert.deepEqual(Object.keys(table[Object.keys(table)[0]]), native.modes.map((m) => m.name));
+  assert.deepEqual(Object.keys(table[Object.keys(table)[0]]).sort(), native.modes.map((m) => m.name).sort());
 });
 
 test("the phase diagram is the batch tool's --phase-diagram object", () => {

@@ -37,10 +37,8 @@ BENCHMARK_CAPTURE(BM_PairLab, methanol_water, "methanol/water")->Unit(benchmark:
 BENCHMARK_CAPTURE(BM_PairLab, benzene_toluene, "benzene/toluene")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PairDesign, ethanol_water, kEthanolWater)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PairDesign, acetone_water, "acetone/water")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PairDesign, methanol_water, "methanol/water")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PairDesign, benzene_toluene, "benzene/toluene")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PairDesign, methanol_water, "methanol/water")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PairDesign, benzene_toluene, "benzene/toluene")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora

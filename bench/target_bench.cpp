@@ -39,8 +39,7 @@ void BM_TargetMethanolIsopropanolXDByNa(benchmark::State& state) {
 void BM_TargetRandomLabSet(benchmark::State& state) {
   std::mt19937 rng(31);
   std::vector<std::pair<SimulationSettings, TargetRequest>> set;
-  const Setting varies[] = {Setting::R, Setting::stages,
-                                 Setting::reboiler_power_kW};
+  const Setting varies[] = {Setting::R, Setting::stages, Setting::reboiler_power_kW};
   for (int i = 0; i < 40; ++i) {
     const SimulationSettings s = i % 2 ? bench::methanol_defaults() : bench::ethanol_defaults();
     const TargetKey key = rng() % 2 ? TargetKey::xD : TargetKey::xB;

@@ -119,7 +119,9 @@ constexpr const char* kUsage =
 std::string usage_text() {
   std::string keys;
   for (const SettingInfo& info : kSettingTable)
-    keys += (keys.empty() ? "" : &info == &kSettingTable.back() ? " and " : ", ") +
+    keys += (keys.empty()                     ? ""
+             : &info == &kSettingTable.back() ? " and "
+                                              : ", ") +
             std::string(info.key);
   std::string whole;
   for (const SettingInfo& info : kSettingTable)
@@ -542,10 +544,10 @@ struct RunLoop {
   std::optional<ResultsSession>& session;
   std::ostream& out;
   std::ostream& err;
-  std::ostream& diag;             // standard output, or a discarded stream with --quiet
+  std::ostream& diag;  // standard output, or a discarded stream with --quiet
   std::ostringstream& discard;
-  std::string json_shown;         // the JSON's destination as a message names it
-  std::string json_way_out;       // where the user can look once the JSON could not be written
+  std::string json_shown;    // the JSON's destination as a message names it
+  std::string json_way_out;  // where the user can look once the JSON could not be written
   AppState app;
   bool save_failed = false;
   bool stopped = false;
@@ -656,9 +658,9 @@ ExitCode finish_batch(RunLoop& loop, const CasesFile& cases, bool threads_short)
   // Every write is checked to its end: a stream's last bytes leave on the flush.
   errno = 0;
   if (loop.json.stream && !loop.json.stream->flush()) {
-    loop.err << "velmora-batch: writing " << loop.json_shown << " failed: "
-             << std::generic_category().message(stream_error(loop.out_error)) << loop.json_way_out
-             << "\n";
+    loop.err << "velmora-batch: writing " << loop.json_shown
+             << " failed: " << std::generic_category().message(stream_error(loop.out_error))
+             << loop.json_way_out << "\n";
     return ExitCode::incomplete;
   }
   try {

@@ -253,9 +253,10 @@ OrderedRuns::OrderedRuns(const std::vector<CaseRow>& rows, int jobs, bool with_f
       workers_.emplace_back([this] { work(); });
     } catch (const std::system_error& e) {
       shortfall_ = "only " + std::to_string(workers_.size()) + " of " + std::to_string(jobs) +
-                   " worker threads could be started (" + e.code().message() + "); the runs go on " +
-                   (workers_.empty() ? std::string("on one thread") :
-                                       "with " + std::to_string(workers_.size()));
+                   " worker threads could be started (" + e.code().message() +
+                   "); the runs go on " +
+                   (workers_.empty() ? std::string("on one thread")
+                                     : "with " + std::to_string(workers_.size()));
       break;
     }
   }

@@ -68,10 +68,10 @@ class ResultsSession {
   xlsx::Workbook book_;
   int first_run_counter_ = 0;
   Clock::duration interval_;
-  Clock::time_point last_save_;       // when the last write started
-  Clock::duration last_duration_{};   // how long it took
-  std::vector<int> unsaved_runs_;  // run numbers whose blocks are in memory only
-  int last_error_ = 0;             // why the last workbook write failed
+  Clock::time_point last_save_;      // when the last write started
+  Clock::duration last_duration_{};  // how long it took
+  std::vector<int> unsaved_runs_;    // run numbers whose blocks are in memory only
+  int last_error_ = 0;               // why the last workbook write failed
   std::string last_reason_;
   std::optional<FileIdentity> on_disk_;  // the workbook as this session last read or wrote it
   std::string outside_change_;

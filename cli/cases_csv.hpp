@@ -16,7 +16,7 @@ namespace velmora::batch {
 struct CaseRow {
   int line = 0;  // line of the file the row starts on
   SimulationSettings settings;
-  double stages_as_read = 0;  // the stage entry as read, before its integer part is taken
+  double stages_as_read = 0;            // the stage entry as read, before its integer part is taken
   std::optional<TargetRequest> target;  // a design to a target of this row alone
 };
 

@@ -14,9 +14,14 @@ std::vector<InsightRow> insight_rows(std::string_view system,
                                      const ColumnLimits* limits, int stages) {
   std::vector<InsightRow> rows{{"System", std::string(system)},
                                {"Azeotrope", azeotrope ? azeotrope_text(*azeotrope) : "none"}};
-  const char* kLimitRows[] = {"R_min", "Pinch",           "R",
-                              "R/R_min", "N_min",         "Ideal stages at R",
-                              "Number of stages", "Overall efficiency"};
+  const char* kLimitRows[] = {"R_min",
+                              "Pinch",
+                              "R",
+                              "R/R_min",
+                              "N_min",
+                              "Ideal stages at R",
+                              "Number of stages",
+                              "Overall efficiency"};
   if (!limits) {
     for (const char* name : kLimitRows) rows.push_back({name, kNoInsightValue});
     return rows;
@@ -39,7 +44,8 @@ std::vector<InsightRow> insight_rows(std::string_view system,
       std::isfinite(l.overall_efficiency) ? fixed_text(100 * l.overall_efficiency, 1) + " %"
                                           : kNoInsightValue,
   };
-  for (std::size_t i = 0; i < std::size(kLimitRows); ++i) rows.push_back({kLimitRows[i], values[i]});
+  for (std::size_t i = 0; i < std::size(kLimitRows); ++i)
+    rows.push_back({kLimitRows[i], values[i]});
   return rows;
 }
 

@@ -270,10 +270,10 @@ std::optional<Outcome> lock_results_folder(const std::string& folder, FileLock& 
     reason = e.what();
   }
   if (got == FileLock::Result::busy) {
-    return Outcome{Severity::error,
-                   "Folder " + name +
-                       " Is in Use by Another Session!\n Please Re-enter Simulation File Name!",
-                   "locked by another session through " + lock_file.string()};
+    return Outcome{
+        Severity::error,
+        "Folder " + name + " Is in Use by Another Session!\n Please Re-enter Simulation File Name!",
+        "locked by another session through " + lock_file.string()};
   }
   // Without the lock another session could take the folder from under this one: refused, with
   // the place and the system's reason, so that the user knows where to look.
@@ -419,7 +419,8 @@ std::vector<Outcome> save_results(const std::string& folder, const std::string& 
     write_run_block(*book, run_counter, results);
   } catch (const xlsx::WorkbookError& e) {
     // A workbook that could not be read is never written over.
-    if (e.kind() == xlsx::WorkbookError::Kind::file && trouble_of(e.code()) != WriteTrouble::other) {
+    if (e.kind() == xlsx::WorkbookError::Kind::file &&
+        trouble_of(e.code()) != WriteTrouble::other) {
       shown.push_back(workbook_not_saved_status(run_number, e.code(), e.what(), folder));
     } else {
       shown.push_back(workbook_unreadable_status(run_number, e.what()));

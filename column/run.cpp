@@ -265,12 +265,10 @@ std::string listed(const std::vector<std::string>& items, const char* last_joint
 // tried that give no closing column, and the ones that could not be tried.
 std::string untried_changes(const RunReport& run) {
   const std::vector<std::string>& outside = run.changes_outside_range;
-  const std::string untried = listed(outside, " and ") +
-                              (outside.size() == 1 ? " lies" : " lie") + " outside the range of " +
-                              run.settings.mode;
+  const std::string untried = listed(outside, " and ") + (outside.size() == 1 ? " lies" : " lie") +
+                              " outside the range of " + run.settings.mode;
   if (run.changes_tried.empty()) return untried + ", so no nearby change was tried";
-  return "none of " + listed(run.changes_tried, " or ") + " gives a closing column, and " +
-         untried;
+  return "none of " + listed(run.changes_tried, " or ") + " gives a closing column, and " + untried;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ struct BlockCell {
 };
 
 struct ColumnWidth {
-  int column = 0;        // from the block's first column
+  int column = 0;         // from the block's first column
   double characters = 0;  // as a spreadsheet program counts a column's width
 };
 

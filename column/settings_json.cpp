@@ -11,24 +11,24 @@ namespace velmora {
 nlohmann::json setting_row_json(Setting s) {
   const SettingInfo& info = setting_info(s);
   const auto vary = std::find(kTargetVaries.begin(), kTargetVaries.end(), s);
-  return {{"target_vary", vary == kTargetVaries.end()
-                              ? nlohmann::json(nullptr)
-                              : nlohmann::json(vary - kTargetVaries.begin())},
-          {"index", static_cast<int>(s)},
-          {"key", std::string(info.key)},
-          {"short_name", std::string(info.short_name)},
-          {"caption", setting_caption(s)},
-          {"unit", std::string(info.unit)},
-          {"unit_joined", info.unit_joined},
-          {"group", info.group == SettingGroup::feed ? "feed" : "column"},
-          {"column", std::string(info.column)},
-          {"step", info.step},
-          {"decimals", info.entry_decimals},
-          {"step_decimals", step_decimals(s)},
-          {"result_decimals", info.result_decimals},
-          {"whole", info.whole},
-          {"workbook_label", std::string(info.workbook_label)},
-          {"picture_label", std::string(info.picture_label)}};
+  return {
+      {"target_vary", vary == kTargetVaries.end() ? nlohmann::json(nullptr)
+                                                  : nlohmann::json(vary - kTargetVaries.begin())},
+      {"index", static_cast<int>(s)},
+      {"key", std::string(info.key)},
+      {"short_name", std::string(info.short_name)},
+      {"caption", setting_caption(s)},
+      {"unit", std::string(info.unit)},
+      {"unit_joined", info.unit_joined},
+      {"group", info.group == SettingGroup::feed ? "feed" : "column"},
+      {"column", std::string(info.column)},
+      {"step", info.step},
+      {"decimals", info.entry_decimals},
+      {"step_decimals", step_decimals(s)},
+      {"result_decimals", info.result_decimals},
+      {"whole", info.whole},
+      {"workbook_label", std::string(info.workbook_label)},
+      {"picture_label", std::string(info.picture_label)}};
 }
 
 nlohmann::json settings_table_rows_json() {

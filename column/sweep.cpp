@@ -14,7 +14,6 @@ namespace velmora {
 
 namespace {
 
-
 // A value as its entry shows it: the number of stages as a whole number.
 std::string value_text(Setting setting, double v) {
   return setting_info(setting).whole ? number_text(std::llround(v)) : number_text(v);
@@ -92,7 +91,8 @@ void write_sweep_csv(std::ostream& out, const SimulationSettings& base, Setting 
   // The fixed part of every row: the system, the mode and the settings held.
   std::string fixed = ',' + base.system + ',' + base.mode;
   for (const SettingInfo& info : kSettingTable)
-    if (info.setting != s) fixed += ',' + value_text(info.setting, setting_value(base, info.setting));
+    if (info.setting != s)
+      fixed += ',' + value_text(info.setting, setting_value(base, info.setting));
   for (const SweepPoint& p : points) {
     out << value_text(s, p.value) << ',' << (p.failed ? "true" : "false") << ','
         << (p.closed ? "true" : "false");

@@ -172,7 +172,7 @@ struct TargetSearch::State {
   // method.
   std::optional<double> pending;
   bool beyond_azeotrope = false;  // a distillate richer than the azeotrope is wanted
-  int band_runs = 0;  // runs made inside stretches of runs that fail or do not close
+  int band_runs = 0;              // runs made inside stretches of runs that fail or do not close
 
   // Brent's method on a crossing [lo, hi]: lo closes and misses, hi meets.
   gsl_root_fsolver* solver = nullptr;
@@ -263,8 +263,8 @@ struct TargetSearch::State {
   // much vapour) have that reason between them too: the balance moves one way with R and the
   // power. Elsewhere a run that closes may hide between runs that fail or do not close.
   bool may_hide_a_closing_run(const TargetPoint& a, const TargetPoint& b) const {
-    const bool balance = a.failure == FailureCause::too_little_vapour ||
-                         a.failure == FailureCause::too_much_vapour;
+    const bool balance =
+        a.failure == FailureCause::too_little_vapour || a.failure == FailureCause::too_much_vapour;
     return !(balance && a.failure == b.failure);
   }
 
@@ -276,8 +276,8 @@ struct TargetSearch::State {
     for (std::size_t i = 0; i + 1 < band.size(); ++i) {
       if (!open_gap(band[i].value, band[i + 1].value)) continue;
       if (!may_hide_a_closing_run(band[i], band[i + 1])) continue;
-      if (!widest || band[i + 1].value - band[i].value >
-                         band[*widest + 1].value - band[*widest].value)
+      if (!widest ||
+          band[i + 1].value - band[i].value > band[*widest + 1].value - band[*widest].value)
         widest = i;
     }
     if (!widest) return std::nullopt;
@@ -417,7 +417,6 @@ struct TargetSearch::State {
     if (!pending || (!std::isnan(*pending) && find(*pending))) finish();
   }
 
-
   // The stretch of runs beyond the best one that fail or do not close, up to the next run
   // that closes or the end of the range, in words: how many were tried, where, and why they
   // are no answer; "every run" only where the runs lie at the entry's precision to the end.
@@ -440,17 +439,16 @@ struct TargetSearch::State {
     const double far = band.back()->value;
     const bool to_the_end =
         above ? far >= result.range.maximum.value : far <= result.range.minimum.value;
-    const std::string where = std::string(above ? "above " : "below ") +
-                              target_setting_text(vary, s[best].value);
+    const std::string where =
+        std::string(above ? "above " : "below ") + target_setting_text(vary, s[best].value);
     const std::string why = ": " + unusable_words(*band.front());
     if (dense && to_the_end)
-      return "every run " + where + (fail && open ? " fails or does not close"
-                                     : fail       ? " fails"
-                                                  : " does not close") +
+      return "every run " + where +
+             (fail && open ? " fails or does not close"
+              : fail       ? " fails"
+                           : " does not close") +
              why;
-    const std::string verb = fail && open ? "fail or do not close"
-                             : fail       ? "fail"
-                                          : "do not close";
+    const std::string verb = fail && open ? "fail or do not close" : fail ? "fail" : "do not close";
     const double from = std::min(band.front()->value, far), to = std::max(band.front()->value, far);
     if (band.size() == 1)
       return "the run tried " + where + " (" + target_setting_text(vary, from) + ") " +
@@ -589,9 +587,9 @@ nlohmann::json target_record(const TargetResult& r) {
   j["key"] = std::string(target_key_name(r.request.key));
   j["value"] = r.request.value;
   j["vary"] = std::string(target_vary_name(r.request.vary));
-  j["found"] = !r.found                                 ? nlohmann::json()
+  j["found"] = !r.found                            ? nlohmann::json()
                : r.request.vary == Setting::stages ? nlohmann::json(std::llround(*r.found))
-                                                        : nlohmann::json(*r.found);
+                                                   : nlohmann::json(*r.found);
   j["reason"] = r.found ? nlohmann::json() : nlohmann::json(r.reason);
   j["evaluations"] = r.evaluations;
   return j;

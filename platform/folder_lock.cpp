@@ -39,8 +39,8 @@ FileLock::Result FileLock::lock(const std::filesystem::path& lock_file) {
   error_ = 0;
   // Private to its user (0600) and opened for writing only: a lock file another user can open
   // is one they can hold, and a reader's flock would stop this user's saving.
-  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                        0600);
+  const int fd =
+      ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     error_ = errno;
     return Result::failed;

@@ -429,11 +429,12 @@ cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned i
 std::string vector_bytes(const Figure& figure, FigureFormat format) {
   const double w_pt = figure.width_in * 72.0, h_pt = figure.height_in * 72.0;
   std::string bytes;
-  cairo_surface_t* raw = format == FigureFormat::svg
-                             ? cairo_svg_surface_create_for_stream(append_bytes, &bytes, w_pt, h_pt)
-                             : cairo_pdf_surface_create_for_stream(append_bytes, &bytes, w_pt, h_pt);
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      raw, cairo_surface_destroy);
+  cairo_surface_t* raw =
+      format == FigureFormat::svg
+          ? cairo_svg_surface_create_for_stream(append_bytes, &bytes, w_pt, h_pt)
+          : cairo_pdf_surface_create_for_stream(append_bytes, &bytes, w_pt, h_pt);
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(raw,
+                                                                             cairo_surface_destroy);
   if (format == FigureFormat::svg)
     cairo_svg_surface_restrict_to_version(surface.get(), CAIRO_SVG_VERSION_1_1);
   {

@@ -120,20 +120,47 @@ std::pair<double, double> corner_place(const Frame& f, Corner c, double w, doubl
   // right/bottom edge.
   int across = 0, down = 0;
   switch (c) {
-    case Corner::upper_left: across = 0; down = 0; break;
-    case Corner::upper_right: across = 2; down = 0; break;
-    case Corner::lower_left: across = 0; down = 2; break;
-    case Corner::lower_right: across = 2; down = 2; break;
-    case Corner::upper_center: across = 1; down = 0; break;
-    case Corner::lower_center: across = 1; down = 2; break;
-    case Corner::center_left: across = 0; down = 1; break;
-    case Corner::center_right: across = 2; down = 1; break;
-    case Corner::center: across = 1; down = 1; break;
+    case Corner::upper_left:
+      across = 0;
+      down = 0;
+      break;
+    case Corner::upper_right:
+      across = 2;
+      down = 0;
+      break;
+    case Corner::lower_left:
+      across = 0;
+      down = 2;
+      break;
+    case Corner::lower_right:
+      across = 2;
+      down = 2;
+      break;
+    case Corner::upper_center:
+      across = 1;
+      down = 0;
+      break;
+    case Corner::lower_center:
+      across = 1;
+      down = 2;
+      break;
+    case Corner::center_left:
+      across = 0;
+      down = 1;
+      break;
+    case Corner::center_right:
+      across = 2;
+      down = 1;
+      break;
+    case Corner::center:
+      across = 1;
+      down = 1;
+      break;
   }
-  const double x = across == 0 ? f.left() + gap
+  const double x = across == 0   ? f.left() + gap
                    : across == 1 ? f.left() + (f.w - w) / 2
                                  : f.right() - gap - w;
-  const double y = down == 0 ? f.top() + gap
+  const double y = down == 0   ? f.top() + gap
                    : down == 1 ? f.top() + (f.h - h) / 2
                                : f.bottom() - gap - h;
   return {x, y};
@@ -273,9 +300,9 @@ Placed best_place(const Frame& f, double w, double h, Corner preferred, const Ob
     }
   };
   std::vector<Corner> order = {preferred};
-  for (Corner c : {Corner::upper_left, Corner::upper_right, Corner::lower_left,
-                   Corner::lower_right, Corner::upper_center, Corner::lower_center,
-                   Corner::center_left, Corner::center_right, Corner::center})
+  for (Corner c : {Corner::upper_left, Corner::upper_right, Corner::lower_left, Corner::lower_right,
+                   Corner::upper_center, Corner::lower_center, Corner::center_left,
+                   Corner::center_right, Corner::center})
     if (c != preferred) order.push_back(c);
   for (Corner c : order) {
     const auto [x, y] = corner_place(f, c, w, h, gap);
@@ -464,24 +491,24 @@ void tick_marks(Ctx& c, const std::vector<Tick>& ticks, const Mapping& m, Edge e
   for (const Tick& t : ticks) {
     switch (edge) {
       case Edge::bottom:
-        out.push_back({m.px(t.value), m.f.bottom(), m.px(t.value),
-                       m.f.bottom() + (inward ? -len : len)});
+        out.push_back(
+            {m.px(t.value), m.f.bottom(), m.px(t.value), m.f.bottom() + (inward ? -len : len)});
         break;
       case Edge::left:
-        out.push_back({m.f.left(), m.py(t.value), m.f.left() + (inward ? len : -len),
-                       m.py(t.value)});
+        out.push_back(
+            {m.f.left(), m.py(t.value), m.f.left() + (inward ? len : -len), m.py(t.value)});
         break;
       case Edge::right:
-        out.push_back({m.f.right(), m.py(t.value), m.f.right() + (inward ? -len : len),
-                       m.py(t.value)});
+        out.push_back(
+            {m.f.right(), m.py(t.value), m.f.right() + (inward ? -len : len), m.py(t.value)});
         break;
     }
   }
 }
 
 // Tick labels outside one edge; returns how far they reach from the panel edge.
-double tick_labels(Ctx& c, const std::vector<Tick>& ticks, const Mapping& m, Edge edge,
-                   bool inward, std::vector<TextLine>& out) {
+double tick_labels(Ctx& c, const std::vector<Tick>& ticks, const Mapping& m, Edge edge, bool inward,
+                   std::vector<TextLine>& out) {
   const Style& st = c.st;
   const Rgb colour = colour_or_throw(st.label_colour);
   const double pad = c.pt(kTickPadPt + (inward ? 0.0 : st.tick_length_pt));
@@ -490,18 +517,18 @@ double tick_labels(Ctx& c, const std::vector<Tick>& ticks, const Mapping& m, Edg
     const TextBox tb = text_box(c, t.label, st.font_pt);
     switch (edge) {
       case Edge::bottom:
-        out.push_back(place_text(c, t.label, st.font_pt, colour, m.px(t.value),
-                                 m.f.bottom() + pad, HAlign::center, VAlign::top));
+        out.push_back(place_text(c, t.label, st.font_pt, colour, m.px(t.value), m.f.bottom() + pad,
+                                 HAlign::center, VAlign::top));
         reach = std::max(reach, pad + tb.h);
         break;
       case Edge::left:
-        out.push_back(place_text(c, t.label, st.font_pt, colour, m.f.left() - pad,
-                                 m.py(t.value), HAlign::right, VAlign::center));
+        out.push_back(place_text(c, t.label, st.font_pt, colour, m.f.left() - pad, m.py(t.value),
+                                 HAlign::right, VAlign::center));
         reach = std::max(reach, pad + tb.w);
         break;
       case Edge::right:
-        out.push_back(place_text(c, t.label, st.font_pt, colour, m.f.right() + pad,
-                                 m.py(t.value), HAlign::left, VAlign::center));
+        out.push_back(place_text(c, t.label, st.font_pt, colour, m.f.right() + pad, m.py(t.value),
+                                 HAlign::left, VAlign::center));
         reach = std::max(reach, pad + tb.w);
         break;
     }
@@ -513,8 +540,8 @@ SeriesMarks series_marks(const Series& s, const Rgb& colour, const Mapping& m) {
   SeriesMarks out{{s.line, s.marker, colour, s.opacity}, {}};
   const std::size_t n = std::min(s.x.size(), s.y.size());
   for (std::size_t i = 0; i < n; ++i)
-    out.points.push_back({std::isfinite(s.x[i]) ? m.px(s.x[i]) : NAN,
-                          std::isfinite(s.y[i]) ? m.py(s.y[i]) : NAN});
+    out.points.push_back(
+        {std::isfinite(s.x[i]) ? m.px(s.x[i]) : NAN, std::isfinite(s.y[i]) ? m.py(s.y[i]) : NAN});
   return out;
 }
 
@@ -531,9 +558,8 @@ BoxMarks legend_marks(Ctx& c, const std::vector<Series>& series, const std::vect
     const double hx0 = box.x + kBoxPad * em, hx1 = hx0 + kHandleLength * em;
     out.entries.push_back({{s.line, s.marker, colours[i], s.opacity},
                            {hx0, cy, hx1, cy},
-                           place_text(c, s.label, st.font_pt, text_colour,
-                                      hx1 + kHandleToText * em, cy, HAlign::left,
-                                      VAlign::center)});
+                           place_text(c, s.label, st.font_pt, text_colour, hx1 + kHandleToText * em,
+                                      cy, HAlign::left, VAlign::center)});
     row_top += size.row_h + kEntryGap * em;
   }
   return out;
@@ -546,8 +572,8 @@ BoxMarks note_marks(Ctx& c, const NoteSize& note, const Box& box) {
   const double x = box.x + kBoxPad * em;
   double baseline = box.y + kBoxPad * em + note.above;
   for (const std::string& line : note.lines) {
-    out.lines.push_back(place_text(c, line, c.st.font_pt, colour, x, baseline, HAlign::left,
-                                   VAlign::baseline));
+    out.lines.push_back(
+        place_text(c, line, c.st.font_pt, colour, x, baseline, HAlign::left, VAlign::baseline));
     baseline += note.line;
   }
   return out;
@@ -644,10 +670,9 @@ PanelMarks panel_marks(Ctx& c, const Panel& panel, const Frame& full, Obstacles&
                                      VAlign::top, true));
   }
   if (!panel.title.empty())
-    out.texts.push_back(place_text(c, panel.title, panel.title_size.value_or(st.title_pt),
-                                   colour_or_throw(st.text_colour), f.x0 + f.w / 2,
-                                   full.top() - c.pt(kTitlePadPt), HAlign::center,
-                                   VAlign::baseline));
+    out.texts.push_back(place_text(
+        c, panel.title, panel.title_size.value_or(st.title_pt), colour_or_throw(st.text_colour),
+        f.x0 + f.w / 2, full.top() - c.pt(kTitlePadPt), HAlign::center, VAlign::baseline));
   return out;
 }
 
@@ -678,7 +703,8 @@ TextMetrics FontTableMeasure::measure(std::string_view line, double size) {
     units += width;
   }
   const double k = size / kFontUnits;
-  return {units * k, kInkTopOfL * k, kInkBottomOfP * k, (kFontAscent + kFontDescent + kFontLineGap) * k};
+  return {units * k, kInkTopOfL * k, kInkBottomOfP * k,
+          (kFontAscent + kFontDescent + kFontLineGap) * k};
 }
 
 std::vector<std::array<double, 2>> marker_outline(Marker marker, double size) {
@@ -695,9 +721,8 @@ std::vector<std::array<double, 2>> marker_outline(Marker marker, double size) {
     case Marker::cross: {
       // An X as one outline, so that it fills and strokes like the other markers.
       const double h = size / 2, w = size * 0.12;
-      return {{-h, -h + w}, {-h + w, -h}, {0, -w},     {h - w, -h},
-              {h, -h + w},  {w, 0},       {h, h - w},  {h - w, h},
-              {0, w},       {-h + w, h},  {-h, h - w}, {-w, 0}};
+      return {{-h, -h + w}, {-h + w, -h}, {0, -w}, {h - w, -h}, {h, -h + w}, {w, 0},
+              {h, h - w},   {h - w, h},   {0, w},  {-h + w, h}, {-h, h - w}, {-w, 0}};
     }
     case Marker::circle:
     case Marker::none:
@@ -717,7 +742,7 @@ FigureMarks lay_out(const Figure& figure, const Style& st, double W, double H,
   FigureMarks out;
   out.width = W;
   out.height = H;
-  out.pens = {c.pt(st.line_pt),      c.pt(st.marker_pt),   c.pt(kMarkerEdgePt),
+  out.pens = {c.pt(st.line_pt),      c.pt(st.marker_pt),     c.pt(kMarkerEdgePt),
               c.pt(st.grid_line_pt), c.pt(st.tick_width_pt), c.pt(kSpinePt),
               c.pt(kBoxEdgePt),      kBoxRound * c.em()};
   out.background = colour_or_throw(st.figure_background);

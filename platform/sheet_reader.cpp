@@ -25,15 +25,13 @@ void check_columns(const std::string& part, pugi::xml_node cols) {
     const char* names[2] = {"min", "max"};
     for (int k = 0; k < 2; ++k) {
       const std::string_view text = c.attribute(names[k]).value();
-      const auto [end, error] =
-          std::from_chars(text.data(), text.data() + text.size(), bounds[k]);
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bounds[k]);
       if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
           bounds[k] < 1 || bounds[k] > kMaxColumn + 1)
         throw format_error(part + ": bad column bound " + names[k] + "=\"" + std::string(text) +
                            "\"");
     }
-    if (bounds[0] > bounds[1])
-      throw format_error(part + ": a column range ends before it starts");
+    if (bounds[0] > bounds[1]) throw format_error(part + ": a column range ends before it starts");
   }
 }
 
@@ -50,8 +48,8 @@ Skeleton read_skeleton(const std::string& source, const SheetLayout& layout,
   {
     std::string text = source.substr(0, layout.data_begin);
     text.append(source, layout.data_end);
-    const auto result = skeleton.doc->load_buffer(text.data(), text.size(), kParseOptions,
-                                                  pugi::encoding_utf8);
+    const auto result =
+        skeleton.doc->load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8);
     if (!result) throw format_error(part + ": " + result.description());
   }
   // The text is UTF-8 whatever the part was read in; the declaration must agree.
@@ -141,13 +139,12 @@ RowsRead read_rows(const std::string& source, const SheetLayout& layout, const s
   for (std::size_t start = layout.data_begin, first = 0; start < layout.data_end;) {
     // Elements [first, last), bytes [start, end); the last stretch takes the rest.
     std::size_t last = first;
-    while (last < elements.size() &&
-           (last == first || elements[last].end - start <= kStretchBytes))
+    while (last < elements.size() && (last == first || elements[last].end - start <= kStretchBytes))
       ++last;
     const std::size_t end = last == elements.size() ? layout.data_end : elements[last - 1].end;
-    const auto result = stretch.load_buffer(source.data() + start, end - start,
-                                            kParseOptions | pugi::parse_fragment,
-                                            pugi::encoding_utf8);
+    const auto result =
+        stretch.load_buffer(source.data() + start, end - start,
+                            kParseOptions | pugi::parse_fragment, pugi::encoding_utf8);
     if (!result) throw format_error(part + ": " + result.description());
     read_stretch(stretch, layout, first, last, part, read);
     start = end;

@@ -50,14 +50,14 @@ struct RowItem {
 struct Sheet {
   std::string name;
   std::string part;
-  bool loaded = false;                            // read on the first write
-  std::string source;                             // the part as read (UTF-8)
-  std::unique_ptr<pugi::xml_document> skeleton;   // the part with <sheetData> emptied
-  pugi::xml_node data;                            // <sheetData> in the skeleton
-  std::unique_ptr<pugi::xml_document> edited;     // the rows written to
-  std::vector<RowItem> rows;                      // by row number
-  std::size_t tail = 0, data_end = 0;             // what follows the last row in <sheetData>
-  std::string prefix;                             // namespace prefix of the sheet's elements
+  bool loaded = false;                           // read on the first write
+  std::string source;                            // the part as read (UTF-8)
+  std::unique_ptr<pugi::xml_document> skeleton;  // the part with <sheetData> emptied
+  pugi::xml_node data;                           // <sheetData> in the skeleton
+  std::unique_ptr<pugi::xml_document> edited;    // the rows written to
+  std::vector<RowItem> rows;                     // by row number
+  std::size_t tail = 0, data_end = 0;            // what follows the last row in <sheetData>
+  std::string prefix;                            // namespace prefix of the sheet's elements
   Bounds bounds;
 };
 

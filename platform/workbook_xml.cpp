@@ -78,8 +78,8 @@ void StringWriter::write(const void* data, std::size_t size) {
 }
 
 void CountingWriter::write(const void* data, std::size_t n) {
-  size += n + 4 * static_cast<std::size_t>(
-                      std::count(static_cast<const char*>(data), static_cast<const char*>(data) + n, '\r'));
+  size += n + 4 * static_cast<std::size_t>(std::count(static_cast<const char*>(data),
+                                                      static_cast<const char*>(data) + n, '\r'));
 }
 
 void relabel_utf8(pugi::xml_document& doc) {
@@ -123,7 +123,8 @@ std::optional<std::string> foreign_encoding(std::string_view xml, const std::str
   return name;
 }
 
-std::string utf8_text(std::string_view bytes, const std::string& encoding, const std::string& part) {
+std::string utf8_text(std::string_view bytes, const std::string& encoding,
+                      const std::string& part) {
   const iconv_t cd = ::iconv_open("UTF-8", encoding.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1))
     throw format_error(part + ": the encoding " + encoding + " is not known");

@@ -20,7 +20,9 @@ struct Malformed {
   std::size_t at;
 };
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 bool is_char(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
@@ -54,7 +56,8 @@ class Checker {
     for (;;) {
       while (i_ < s_.size() && is_space(s_[i_])) ++i_;
       if (i_ == s_.size()) break;
-      if (s_[i_] != '<') fail(root_seen ? "text after the root element" : "text before the root element");
+      if (s_[i_] != '<')
+        fail(root_seen ? "text after the root element" : "text before the root element");
       const std::string_view rest = s_.substr(i_);
       if (rest.starts_with("<!--")) {
         comment();
@@ -240,15 +243,20 @@ class Checker {
       const auto semi = raw.find(';', k);
       const std::string_view ref = raw.substr(k + 1, semi - k - 1);
       k = semi;
-      if (ref == "amp") out += '&';
-      else if (ref == "lt") out += '<';
-      else if (ref == "gt") out += '>';
-      else if (ref == "quot") out += '"';
-      else if (ref == "apos") out += '\'';
+      if (ref == "amp")
+        out += '&';
+      else if (ref == "lt")
+        out += '<';
+      else if (ref == "gt")
+        out += '>';
+      else if (ref == "quot")
+        out += '"';
+      else if (ref == "apos")
+        out += '\'';
       else {
         const bool hex = ref.size() > 1 && ref[1] == 'x';
-        const std::uint32_t c =
-            static_cast<std::uint32_t>(std::stoul(std::string(ref.substr(hex ? 2 : 1)), nullptr, hex ? 16 : 10));
+        const std::uint32_t c = static_cast<std::uint32_t>(
+            std::stoul(std::string(ref.substr(hex ? 2 : 1)), nullptr, hex ? 16 : 10));
         // Encoded as UTF-8.
         if (c < 0x80) {
           out += static_cast<char>(c);
@@ -345,7 +353,8 @@ class Checker {
 
   // At the quote of an attribute value: past its closing quote; the text between them.
   std::string_view attribute_value() {
-    if (i_ >= s_.size() || (s_[i_] != '"' && s_[i_] != '\'')) fail("an attribute value is not quoted");
+    if (i_ >= s_.size() || (s_[i_] != '"' && s_[i_] != '\''))
+      fail("an attribute value is not quoted");
     const char quote = s_[i_++];
     const auto value_start = i_;
     for (;;) {

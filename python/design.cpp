@@ -1,12 +1,11 @@
 // Designs to a target: the request from the package's words, and the search one forward run at
 // a time so that Ctrl-C stops it.
-#include "python/core.hpp"
-
 #include <pybind11/stl.h>
 
 #include <tuple>
 
 #include "column/number_text.hpp"
+#include "python/core.hpp"
 
 namespace velmora::python {
 

@@ -1,7 +1,5 @@
 // Figures for notebooks: a run's figure as PNG bytes and where its parts were drawn, and one
 // panel of series in the program's plot style.
-#include "python/core.hpp"
-
 #include <pybind11/stl.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 
 #include "column/figure.hpp"
 #include "platform/plot.hpp"
+#include "python/core.hpp"
 
 namespace velmora::python {
 
@@ -180,8 +179,7 @@ plot::Series series_of(const py::dict& d) {
   }
   if (s.x.size() != s.y.size()) throw py::value_error("a series needs as many x as y values");
   if (!s.colour.empty() && !plot::parse_colour(s.colour))
-    throw py::value_error("colour \"" + echo_text(s.colour) +
-                          "\" is not #RRGGBB or a colour name");
+    throw py::value_error("colour \"" + echo_text(s.colour) + "\" is not #RRGGBB or a colour name");
   if (line == "solid")
     s.line = plot::LineStyle::solid;
   else if (line == "dashed")

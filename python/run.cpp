@@ -1,12 +1,11 @@
 // The package's Run: one run solved as the batch tool solves a row, its stage table, and the
 // Python class that shows it.
-#include "python/core.hpp"
-
 #include <pybind11/stl.h>
 
 #include <utility>
 
 #include "column/run_record.hpp"
+#include "python/core.hpp"
 
 namespace velmora::python {
 
@@ -43,8 +42,7 @@ py::dict stage_table(const Run& run) {
   py::list section(n);
   for (std::size_t k = 0; k < n; ++k) {
     stage[k] = static_cast<int>(k) + 1;
-    section[k] =
-        r.state.section[k] == StageSection::rectifying ? "rectifying" : "stripping";
+    section[k] = r.state.section[k] == StageSection::rectifying ? "rectifying" : "stripping";
   }
   py::dict out;
   out["stage"] = py::array_t<int>(static_cast<py::ssize_t>(n), stage.data());
@@ -80,17 +78,15 @@ void bind_run_results(py::class_<Run>& cls) {
       .def_property_readonly("B", [](const Run& r) { return r.usable(r.report.state.B); })
       .def_property_readonly("Qc", [](const Run& r) { return r.usable(r.report.Qc); })
       .def_property_readonly("Qr", [](const Run& r) { return r.usable(r.report.Qr); })
-      .def_property_readonly("feed_stage",
-                             [](const Run& r) {
-                               return r.report.failed ? py::object(py::none())
-                                                      : py::object(py::int_(r.report.feed_stage));
-                             });
+      .def_property_readonly("feed_stage", [](const Run& r) {
+        return r.report.failed ? py::object(py::none()) : py::object(py::int_(r.report.feed_stage));
+      });
 }
 
 // The column limits of a usable run.
 void bind_run_limits(py::class_<Run>& cls) {
   cls.def_property_readonly("R_min",
-                             [](const Run& r) { return r.limits ? r.limits->reflux.R_min : NAN; })
+                            [](const Run& r) { return r.limits ? r.limits->reflux.R_min : NAN; })
       .def_property_readonly("pinch_x",
                              [](const Run& r) { return r.limits ? r.limits->reflux.pinch_x : NAN; })
       .def_property_readonly(
@@ -110,9 +106,9 @@ void bind_run_limits(py::class_<Run>& cls) {
                                return r.limits ? optional_int(r.limits->ideal_stages)
                                                : py::object(py::none());
                              })
-      .def_property_readonly(
-          "overall_efficiency",
-          [](const Run& r) { return r.limits ? r.limits->overall_efficiency : NAN; });
+      .def_property_readonly("overall_efficiency", [](const Run& r) {
+        return r.limits ? r.limits->overall_efficiency : NAN;
+      });
 }
 
 // Profiles, the target, the record and what the package's own methods read.
@@ -150,12 +146,13 @@ void bind_run_profiles_and_record(py::class_<Run>& cls) {
 }  // namespace
 
 void bind_run(py::module_& m) {
-  py::class_<Run> cls(m, "Run",
-                  "One run of the column: its settings, products, duties, profiles, column limits\n"
-                  "and, for a design to a target, the search's outcome (run.target). Made by\n"
-                  "velmora.run, velmora.design and run_many; read-only. Runs compare equal when\n"
-                  "their records and diagnostic lines are the same, pickle and copy (the results\n"
-                  "travel with the run) and show as their figure in a notebook.");
+  py::class_<Run> cls(
+      m, "Run",
+      "One run of the column: its settings, products, duties, profiles, column limits\n"
+      "and, for a design to a target, the search's outcome (run.target). Made by\n"
+      "velmora.run, velmora.design and run_many; read-only. Runs compare equal when\n"
+      "their records and diagnostic lines are the same, pickle and copy (the results\n"
+      "travel with the run) and show as their figure in a notebook.");
   bind_run_results(cls);
   bind_run_limits(cls);
   bind_run_profiles_and_record(cls);

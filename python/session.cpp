@@ -1,7 +1,5 @@
 // Many runs at once and sweeps of one setting, solved as the batch tool solves its rows, with
 // progress reported and Ctrl-C seen between runs.
-#include "python/core.hpp"
-
 #include <pybind11/stl.h>
 
 #include <charconv>
@@ -13,6 +11,7 @@
 
 #include "column/number_text.hpp"
 #include "column/sweep.hpp"
+#include "python/core.hpp"
 
 namespace velmora::python {
 

@@ -1,7 +1,5 @@
 // Pickling: a run's whole solution as plain Python values and back, checked against this
 // build's model.
-#include "python/core.hpp"
-
 #include <pybind11/stl.h>
 
 #include <charconv>
@@ -12,6 +10,7 @@
 #include <tuple>
 
 #include "column/phase_diagram.hpp"
+#include "python/core.hpp"
 #include "thermo/equilibrium.hpp"
 
 namespace velmora::python {
@@ -190,10 +189,10 @@ Run run_from_state(const SimulationSettings& settings, const std::optional<Targe
   r.runtime_s = j.at("runtime").get<double>();
   // The figure and the stage table index the profiles by the number of stages.
   const auto stages = static_cast<std::size_t>(settings.stages);
-  if (!r.failed && (r.xT.size() != stages || r.yT.size() != stages || r.TT.size() != stages ||
-                    s.xp.size() != 2 * stages + 1 || s.yp.size() != 2 * stages + 1 ||
-                    s.Eo.size() != stages || s.section.size() != stages ||
-                    r.xpe.size() != r.ype.size()))
+  if (!r.failed &&
+      (r.xT.size() != stages || r.yT.size() != stages || r.TT.size() != stages ||
+       s.xp.size() != 2 * stages + 1 || s.yp.size() != 2 * stages + 1 || s.Eo.size() != stages ||
+       s.section.size() != stages || r.xpe.size() != r.ype.size()))
     throw std::invalid_argument("profiles of another number of stages");
   if (const auto& l = j.at("limits"); !l.is_null()) {
     ColumnLimits limits;

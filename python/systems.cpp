@@ -1,7 +1,5 @@
 // The systems the module knows, their phase diagrams, and the tables that name the settings and
 // the modes. Functions for more systems join them here.
-#include "python/core.hpp"
-
 #include <pybind11/stl.h>
 
 #include <charconv>
@@ -12,6 +10,7 @@
 
 #include "column/phase_diagram.hpp"
 #include "column/settings_json.hpp"
+#include "python/core.hpp"
 
 namespace velmora::python {
 

@@ -10,7 +10,7 @@ namespace velmora {
 
 namespace {
 
-constexpr double kKelvin = 273.15;            // as kKelvinOffset (systems.hpp)
+constexpr double kKelvin = 273.15;             // as kKelvinOffset (systems.hpp)
 constexpr double kPaPerMmHg = 101325.0 / 760;  // 1 mmHg in Pa
 
 struct PropertyName {

@@ -82,7 +82,8 @@ std::array<double, 2> dew_start(const BinarySystem& sys, double y) {
       const double y0 = c[i - 1].y, y1 = c[i].y;
       if ((y0 <= y && y <= y1) || (y1 <= y && y <= y0)) {
         const double t = y1 == y0 ? 0 : (y - y0) / (y1 - y0);
-        return {c[i - 1].T_C + t * (c[i].T_C - c[i - 1].T_C), c[i - 1].x + t * (c[i].x - c[i - 1].x)};
+        return {c[i - 1].T_C + t * (c[i].T_C - c[i - 1].T_C),
+                c[i - 1].x + t * (c[i].x - c[i - 1].x)};
       }
     }
     const auto& end = y <= c.front().y ? c.front() : c.back();

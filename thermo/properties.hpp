@@ -24,7 +24,7 @@ struct PureComponentProperties {
   ComponentPair property(Property p) const;  // in the model's units (correlation.hpp)
   // One component's property at T_C, NaN where the file gives none.
   static double evaluate(Property p, const ComponentData& c, double T_C);
-  ComponentPair liquid_density_kg_m3() const;           // kg/m3
+  ComponentPair liquid_density_kg_m3() const;                     // kg/m3
   ComponentPair vapour_density_kg_m3(double P_mmHg = 760) const;  // kg/m3, ideal gas
   ComponentPair liquid_heat_capacity_J_molK() const;              // J/(mol K)
   ComponentPair heat_of_vaporization_kJ_mol() const;              // kJ/mol

@@ -118,8 +118,9 @@ class Reader {
         else if (head == "[system]")
           out.push_back({Section::system, line_no, {}});
         else
-          fail(line_no, "", "unknown heading " + std::string(line) +
-                                " (a file has [compound] and [system] headings)");
+          fail(line_no, "",
+               "unknown heading " + std::string(line) +
+                   " (a file has [compound] and [system] headings)");
       } else {
         const auto eq = line.find('=');
         if (eq == std::string_view::npos)
@@ -127,7 +128,8 @@ class Reader {
         const std::string key = lower(trim(line.substr(0, eq)));
         const std::string value(trim(line.substr(eq + 1)));
         if (key.empty()) fail(line_no, "", "a key is missing before \"=\"");
-        if (out.empty()) fail(line_no, key, "comes before the first [compound] or [system] heading");
+        if (out.empty())
+          fail(line_no, key, "comes before the first [compound] or [system] heading");
         if (value.empty()) fail(line_no, key, "no value");
         out.back().entries.push_back({line_no, key, value});
       }
@@ -291,10 +293,10 @@ Number real2(double v) {
 
 // Chooses starts, ranges and defaults the file left out (see kSettingsRule).
 void apply_settings_rule(BinarySystem& sys, const std::set<std::string>& given) {
-  const double Tb1 = vapour_pressure_root(sys.more_volatile[Property::vapour_pressure],
-                                          kColumnPressure_mmHg);
-  const double Tb2 = vapour_pressure_root(sys.less_volatile[Property::vapour_pressure],
-                                          kColumnPressure_mmHg);
+  const double Tb1 =
+      vapour_pressure_root(sys.more_volatile[Property::vapour_pressure], kColumnPressure_mmHg);
+  const double Tb2 =
+      vapour_pressure_root(sys.less_volatile[Property::vapour_pressure], kColumnPressure_mmHg);
   const double mid = std::isfinite(Tb1) && std::isfinite(Tb2) ? (Tb1 + Tb2) / 2 : 80;
   auto start = [&](std::string_view key, double SolverStarts::*m, double v) {
     if (!given.count(std::string(key))) sys.starts.*m = v;
@@ -313,8 +315,8 @@ void apply_settings_rule(BinarySystem& sys, const std::set<std::string>& given) 
     Tb[static_cast<std::size_t>(i)] =
         bubble_point_temperature(sys, i / 100.0, kColumnPressure_mmHg, sys.starts.bubble_T_C);
   // Without tuned dew starts, the dew solve starts from the curve itself.
-  const bool dew_given = given.count("start.dew_t_c") || given.count("start.dew_x") ||
-                         given.count("start.dew_band");
+  const bool dew_given =
+      given.count("start.dew_t_c") || given.count("start.dew_x") || given.count("start.dew_band");
   if (!dew_given) {
     sys.starts.dew_curve.clear();
     for (int i = 0; i < kPoints; ++i) {
@@ -371,8 +373,8 @@ void apply_settings_rule(BinarySystem& sys, const std::set<std::string>& given) 
     if (k.key == "zf")
       v = real2(std::clamp(0.3, range.minimum.value, range.maximum.value));
     else if (k.key == "tf_c")  // below the top of both modes' ranges
-      v = Number::integer(static_cast<long long>(std::min(
-          {v.value, range.maximum.value, (sys.design_ranges.*k.range).maximum.value})));
+      v = Number::integer(static_cast<long long>(
+          std::min({v.value, range.maximum.value, (sys.design_ranges.*k.range).maximum.value})));
     sys.defaults.*k.value = v;
     rule_used = true;
   }

@@ -49,13 +49,13 @@ struct Registry {
   std::deque<BinarySystem> systems;  // stable addresses
   std::vector<const BinarySystem*> order;
   std::map<std::string, const BinarySystem*> names;  // lower-case alias -> system
-  std::deque<ComponentData> compounds;  // the library's, which a user's file may name
+  std::deque<ComponentData> compounds;               // the library's, which a user's file may name
   std::vector<const ComponentData*> known;
   std::size_t builtin_count = 0;
 
   Registry() {
-    SystemFile builtin = read_system_file(kBuiltinSystemsText, "builtin.vsys",
-                                          SystemOrigin::built_in);
+    SystemFile builtin =
+        read_system_file(kBuiltinSystemsText, "builtin.vsys", SystemOrigin::built_in);
     for (BinarySystem& s : builtin.systems) add(std::move(s));
     builtin_count = systems.size();
     SystemFile library = read_system_file(kLibraryText, "library.vsys", SystemOrigin::library);
@@ -145,9 +145,9 @@ BinarySystem read_system_text(std::string_view text, std::string_view file) {
   std::vector<BinarySystem> read =
       read_system_file(text, file, SystemOrigin::user_file, r.known).systems;
   if (read.size() != 1)
-    throw SystemFileError(std::string(file), 0, "",
-                          "a system file holds one [system] section, this one " +
-                              std::to_string(read.size()));
+    throw SystemFileError(
+        std::string(file), 0, "",
+        "a system file holds one [system] section, this one " + std::to_string(read.size()));
   return std::move(read.front());
 }
 

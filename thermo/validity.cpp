@@ -43,8 +43,8 @@ std::vector<std::string> range_warnings(const BinarySystem& sys, double low_C, d
       std::string property(property_words(p));
       property[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(property[0])));
       out.push_back(property + " of " + c->name + " is used " + where + " its range (" +
-                    fixed1(k.T_min_K - kKelvinOffset) + " to " +
-                    fixed1(k.T_max_K - kKelvinOffset) + " \u00b0C)");
+                    fixed1(k.T_min_K - kKelvinOffset) + " to " + fixed1(k.T_max_K - kKelvinOffset) +
+                    " \u00b0C)");
     }
   }
   return out;

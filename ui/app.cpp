@@ -29,19 +29,19 @@ constexpr int kShowExplore = 3;
 
 std::optional<std::string> choose_folder_dialog(tcl::Interp& interp, const std::string& initial) {
   const std::string chosen =
-      interp.call({"tk_chooseDirectory", "-parent", ".", "-title", "Results Folder",
-                   "-initialdir", initial, "-mustexist", 0});
+      interp.call({"tk_chooseDirectory", "-parent", ".", "-title", "Results Folder", "-initialdir",
+                   initial, "-mustexist", 0});
   if (chosen.empty()) return std::nullopt;
   return chosen;
 }
 
 std::optional<std::string> choose_system_file_dialog(tcl::Interp& interp,
                                                      const std::string& initial) {
-  const std::string chosen = interp.call(
-      {"tk_getOpenFile", "-parent", ".", "-title", "Open System File", "-initialdir", initial,
-       "-filetypes",
-       tcl::list({tcl::list({"System Files", tcl::list({".vsys", ".txt"})}),
-                  tcl::list({"All Files", "*"})})});
+  const std::string chosen =
+      interp.call({"tk_getOpenFile", "-parent", ".", "-title", "Open System File", "-initialdir",
+                   initial, "-filetypes",
+                   tcl::list({tcl::list({"System Files", tcl::list({".vsys", ".txt"})}),
+                              tcl::list({"All Files", "*"})})});
   if (chosen.empty()) return std::nullopt;
   return chosen;
 }
@@ -171,7 +171,8 @@ void MainApplication::bring_forward(int key) {
   interp_.call({"wm", "deiconify", "."});
   interp_.call({"raise", "."});
   std::string focus = interp_.call({"focus", "-lastfor", "."});
-  if (focus.empty() || interp_.call({"winfo", "viewable", focus}) == "0") focus = page_path(current_);
+  if (focus.empty() || interp_.call({"winfo", "viewable", focus}) == "0")
+    focus = page_path(current_);
   interp_.call({"focus", "-force", focus});
 }
 
@@ -305,9 +306,8 @@ void MainApplication::use_results_location(const ResultsLocation& location) {
 
 void MainApplication::choose_results_folder() {
   const std::filesystem::path home = home_folder();
-  const std::string initial = app_state_.results_base_folder.empty()
-                                  ? home.string()
-                                  : app_state_.results_base_folder;
+  const std::string initial =
+      app_state_.results_base_folder.empty() ? home.string() : app_state_.results_base_folder;
   const auto chosen = settings_.choose_folder(interp_, initial);
   if (!chosen) return;
   const std::filesystem::path folder = std::filesystem::absolute(*chosen).lexically_normal();
@@ -345,8 +345,7 @@ void MainApplication::choose_system_file() {
                               ? std::vector<std::filesystem::path>{}
                               : remembered_system_files(settings_.settings_file);
   if (!remembered.empty()) initial = remembered.back().parent_path().string();
-  if (const auto chosen = settings_.choose_system_file(interp_, initial))
-    open_system_file(*chosen);
+  if (const auto chosen = settings_.choose_system_file(interp_, initial)) open_system_file(*chosen);
 }
 
 bool MainApplication::open_system_file(const std::filesystem::path& file) {
@@ -372,9 +371,9 @@ bool MainApplication::open_system_file(const std::filesystem::path& file) {
       not_remembered = "\n(Not Remembered: " + e.code().message() + ")";
     }
   }
-  simulation_page_->show_status({not_remembered.empty() ? Severity::ok : Severity::warning,
-                                 "Opened " + std::string(sys->name) + " from " + shown +
-                                     not_remembered});
+  simulation_page_->show_status(
+      {not_remembered.empty() ? Severity::ok : Severity::warning,
+       "Opened " + std::string(sys->name) + " from " + shown + not_remembered});
   return true;
 }
 

@@ -35,10 +35,10 @@ std::optional<std::string> choose_system_file_dialog(tcl::Interp& interp,
 
 // Start-up values the window is built with.
 struct ShellSettings {
-  double scaling_factor = 1.35;          // pixels per point, from the monitor widths
-  double picture_scaling_factor = 1.0;   // sizes and positions on the column picture
-  std::filesystem::path asset_dir;       // folder of orvelicon.ico, azure.tcl, theme/
-  UrlOpener open_url = open_in_browser;  // used by the links of the legal page
+  double scaling_factor = 1.35;                       // pixels per point, from the monitor widths
+  double picture_scaling_factor = 1.0;                // sizes and positions on the column picture
+  std::filesystem::path asset_dir;                    // folder of orvelicon.ico, azure.tcl, theme/
+  UrlOpener open_url = open_in_browser;               // used by the links of the legal page
   ChooseFolder choose_folder = choose_folder_dialog;  // "Results Folder..." in the menu
   ChooseFile choose_system_file = choose_system_file_dialog;  // "Open System File..."
   // Where the chosen results folder and the opened system files are remembered for the next

@@ -167,13 +167,12 @@ void ExplorePage::build_controls() {
   interp_.call({"grid", controls_, "-row", 0, "-column", 0, "-sticky", "nsw", "-padx",
                 tcl::list({10, 5}), "-pady", 5});
 
-  mode_select_ = std::make_unique<Dropdown>(
-      interp_, controls_, mode_names(), "Simulation Mode", 15,
-      [this](const std::string& m) { change_mode(m); });
+  mode_select_ = std::make_unique<Dropdown>(interp_, controls_, mode_names(), "Simulation Mode", 15,
+                                            [this](const std::string& m) { change_mode(m); });
   interp_.call({"grid", mode_select_->path(), "-row", 0, "-column", 0, "-sticky", "w"});
-  system_select_ = std::make_unique<SystemChooser>(
-      interp_, controls_, "Binary Distillation System",
-      [this](const std::string& s) { change_system(s); });
+  system_select_ =
+      std::make_unique<SystemChooser>(interp_, controls_, "Binary Distillation System",
+                                      [this](const std::string& s) { change_system(s); });
   interp_.call({"grid", system_select_->path(), "-row", 1, "-column", 0, "-sticky", "w", "-pady",
                 tcl::list({2, 4})});
 }
@@ -487,14 +486,14 @@ void ExplorePage::show_frame(ExploreFrame f) {
     const std::string notes =
         pin_note_ + (pin_note_.empty() || taken_note_.empty() ? "" : "  ") + taken_note_;
     interp_.call({warning_label_, "configure", "-text",
-                  notes + (warnings.empty() ? "" : "  " + warnings), "-foreground",
-                  kWarningColour, "-wraplength",
+                  notes + (warnings.empty() ? "" : "  " + warnings), "-foreground", kWarningColour,
+                  "-wraplength",
                   std::max(200, std::stoi(interp_.call({"winfo", "width", path()})) - 20)});
   } else if (warnings.empty()) {
     interp_.call({warning_label_, "configure", "-text", "closes", "-foreground", "black"});
   } else {
-    interp_.call({warning_label_, "configure", "-text", warnings, "-foreground",
-                  kWarningColour, "-wraplength",
+    interp_.call({warning_label_, "configure", "-text", warnings, "-foreground", kWarningColour,
+                  "-wraplength",
                   std::max(200, std::stoi(interp_.call({"winfo", "width", path()})) - 20)});
   }
   last_figure_ = std::move(f.figure);

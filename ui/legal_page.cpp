@@ -215,7 +215,8 @@ void LegalInformationPage::fill_text() {
   // The keyboard reaches the links too: Tab and Shift+Tab step through them in the order of
   // the text (from the last one on to the next control), Return opens the one stepped to.
   interp_.call({textbox_, "tag", "configure", "focused_link", "-background", "#DCE8F5"});
-  interp_.call({"bind", textbox_, "<Tab>", tcl::list({link_cmd_.name(), "step", 1}).str() + "\nbreak"});
+  interp_.call(
+      {"bind", textbox_, "<Tab>", tcl::list({link_cmd_.name(), "step", 1}).str() + "\nbreak"});
   interp_.call({"bind", textbox_, "<<PrevWindow>>",
                 tcl::list({link_cmd_.name(), "step", -1}).str() + "\nbreak"});
   interp_.call(
@@ -234,8 +235,8 @@ void LegalInformationPage::step_link(int direction) {
   if (next < 0 || next >= n) {
     // Past the last link (or before the first): on to the next control, as Tab does elsewhere.
     focused_link_ = -1;
-    const std::string other = interp_.call(
-        {direction > 0 ? "tk_focusNext" : "tk_focusPrev", textbox_});
+    const std::string other =
+        interp_.call({direction > 0 ? "tk_focusNext" : "tk_focusPrev", textbox_});
     if (!other.empty()) interp_.call({"focus", other});
     return;
   }
@@ -263,7 +264,8 @@ std::string LegalInformationPage::on_link(tcl::Args args) {
     interp_.call({textbox_, "configure", "-cursor", "xterm"});
   } else if (action == "step" && args.size() == 2) {
     int direction = 1;
-    if (Tcl_GetIntFromObj(interp_.get(), args[1], &direction) != TCL_OK) throw tcl::Error("bad step");
+    if (Tcl_GetIntFromObj(interp_.get(), args[1], &direction) != TCL_OK)
+      throw tcl::Error("bad step");
     step_link(direction);
   } else if (action == "key_open") {
     const auto& links = velmora_legal_text().links;

@@ -152,8 +152,7 @@ void SimulationPage::build_mode_and_status() {
   const std::string& page = path();
   // Mode.
   applied_mode_ = kLab;
-  mode_select_ = std::make_unique<Dropdown>(interp_, page, mode_names(),
-                                            "Simulation Mode", 15,
+  mode_select_ = std::make_unique<Dropdown>(interp_, page, mode_names(), "Simulation Mode", 15,
                                             [this](const std::string& mode) { change_mode(mode); });
   interp_.call({"grid", mode_select_->path(), "-row", 0, "-column", 0});
 
@@ -224,9 +223,9 @@ void SimulationPage::build_frames() {
 void SimulationPage::build_system_and_restore() {
   // System.
   applied_system_ = std::string(all_systems().front()->name);
-  system_select_ = std::make_unique<SystemChooser>(
-      interp_, header_frame_, "Binary Distillation System",
-      [this](const std::string& system) { change_system(system); });
+  system_select_ =
+      std::make_unique<SystemChooser>(interp_, header_frame_, "Binary Distillation System",
+                                      [this](const std::string& system) { change_system(system); });
   interp_.call({"grid", system_select_->path(), "-row", 0, "-column", 0, "-padx",
                 tcl::list({10, 0}), "-pady", 10, "-sticky", "s"});
 

@@ -39,7 +39,6 @@ struct LabelValues;
 // failure before it kept above it, and the results folder (as shown) in a saved run's text.
 Outcome save_status_shown(const std::vector<Outcome>& statuses, const std::string& folder_shown);
 
-
 class SimulationPage {
  public:
   SimulationPage(tcl::Interp& interp, const std::string& container, MainApplication& controller);

@@ -1,7 +1,5 @@
 // The simulation page's run: run_simulation drives a run from the inputs to the plot window,
 // the labels on the column picture and the result files, in named steps.
-#include "ui/simulation_page.hpp"
-
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -19,6 +17,7 @@
 #include "platform/plot.hpp"
 #include "thermo/systems.hpp"
 #include "ui/app.hpp"
+#include "ui/simulation_page.hpp"
 
 namespace velmora {
 namespace {

@@ -92,8 +92,8 @@ SystemChooser::SystemChooser(tcl::Interp& interp, const std::string& parent,
     interp_.call({"pack", label_});
   }
   combobox_ = interp_.child_path(path(), "combobox");
-  interp_.call({"ttk::combobox", combobox_, "-textvariable", text_.name(), "-width", kWidth,
-                "-height", 15});
+  interp_.call(
+      {"ttk::combobox", combobox_, "-textvariable", text_.name(), "-width", kWidth, "-height", 15});
   interp_.call({"pack", combobox_});
   refresh();
   if (!names_.empty()) set(names_.front());

@@ -67,7 +67,8 @@ TargetPanel::TargetPanel(tcl::Interp& interp, const std::string& parent,
   bind_select_all(interp_, value_entry_);
   grid_in_panel(interp_, value_entry_, {0, 3});
   caption("Vary", 0, 4);
-  vary_box_ = combo(vary_var_, "vary", vary_names(), target_vary_name(kTargetVaries[0]).data(), 0, 5);
+  vary_box_ =
+      combo(vary_var_, "vary", vary_names(), target_vary_name(kTargetVaries[0]).data(), 0, 5);
 
   find_button_ = panel_button(interp_, frame_, "find", "Find", find_cmd_.name(), {1, 0, 2}, 8);
   use_button_ =
@@ -98,8 +99,8 @@ TargetPanel::TargetPanel(tcl::Interp& interp, const std::string& parent,
   curve_frame_ = interp_.child_path(frame_, "curve");
   interp_.call({"frame", curve_frame_, "-width", kCurveWidth, "-height", kCurveHeight,
                 "-background", "white"});
-  interp_.call({"grid", curve_frame_, "-row", 0, "-column", 7, "-sticky", "ne", "-padx", 5,
-                "-pady", tcl::list({3, 0})});
+  interp_.call({"grid", curve_frame_, "-row", 0, "-column", 7, "-sticky", "ne", "-padx", 5, "-pady",
+                tcl::list({3, 0})});
   // Under the curve, what its marks are, in the window's own type (the curve's is small).
   curve_key_ = interp_.child_path(frame_, "curve_key");
   interp_.call({"ttk::label", curve_key_, "-text", "", "-wraplength", kCurveWidth});
@@ -152,13 +153,13 @@ void TargetPanel::find_pressed() {
     // Refused: said with what was typed, and the last search's outcome no longer stands.
     const std::string text = value_var_->get();
     clear_outcome();
-    set_status({Severity::error,
-                "Target value: " +
-                    (text.find_first_not_of(" \t") == std::string::npos
-                         ? std::string("the entry is empty")
-                     : !value ? "'" + echo_text(text) + "' is not a number"
-                              : echo_text(text) + " is outside 0\u20131") +
-                    " \u2014 no search was run. Value must be a mole fraction between 0 and 1."});
+    set_status(
+        {Severity::error,
+         "Target value: " +
+             (text.find_first_not_of(" \t") == std::string::npos ? std::string("the entry is empty")
+              : !value ? "'" + echo_text(text) + "' is not a number"
+                       : echo_text(text) + " is outside 0\u20131") +
+             " \u2014 no search was run. Value must be a mole fraction between 0 and 1."});
     return;
   }
   request.value = *value;
@@ -198,10 +199,9 @@ void TargetPanel::slice(unsigned long generation) {
            " runs. Held: " + base_.mode + ", " + fixed_settings_text(base_, r.request.vary) + ".");
     return;
   }
-  set_status(
-      {Severity::ok, "Searching " + std::string(target_vary_name(search_->result().request.vary)) +
-                         ": " + std::to_string(search_->result().evaluations) + " runs\u2026" +
-                         replaced_note_});
+  set_status({Severity::ok,
+              "Searching " + std::string(target_vary_name(search_->result().request.vary)) + ": " +
+                  std::to_string(search_->result().evaluations) + " runs\u2026" + replaced_note_});
   const auto now = std::chrono::steady_clock::now();
   if (now - last_draw_ > std::chrono::milliseconds(300)) {
     last_draw_ = now;
@@ -237,9 +237,9 @@ void TargetPanel::show_outcome() {
   std::string text;
   if (r.found && r.run) {
     const RunReport& run = *r.run;
-    text = target_found_text(r.request.vary, *r.found) + ": xD = " + fixed_text(run.state.xD, 4) + ", xB = " + fixed_text(run.xB, 4) +
-           ", Qc = " + kw_text(run.Qc) + ", Qr = " + kw_text(run.Qr) +
-           ", closure: " + std::string(closure_name(run.closure));
+    text = target_found_text(r.request.vary, *r.found) + ": xD = " + fixed_text(run.state.xD, 4) +
+           ", xB = " + fixed_text(run.xB, 4) + ", Qc = " + kw_text(run.Qc) +
+           ", Qr = " + kw_text(run.Qr) + ", closure: " + std::string(closure_name(run.closure));
     interp_.call({use_button_, "state", "!disabled"});
   } else {
     text = "No value meets it: " + r.reason + ".";
@@ -256,8 +256,8 @@ void TargetPanel::draw_curve() {
   put_argb32(interp_, photo_,
              plot::render(target_figure(r, kCurveWidth / kDpi, kCurveHeight / kDpi), kCurveWidth,
                           kCurveHeight));
-  const bool crosses = std::any_of(r.points.begin(), r.points.end(),
-                                   [](const TargetPoint& p) { return !p.usable; });
+  const bool crosses =
+      std::any_of(r.points.begin(), r.points.end(), [](const TargetPoint& p) { return !p.usable; });
   interp_.call({curve_key_, "configure", "-text",
                 std::string("Blue dots: runs that close. Dashed: the target.") +
                     (crosses ? " Grey crosses: runs that fail or do not close." : "") +

@@ -160,8 +160,9 @@ class ValidatedEntry {
                  const std::string& text_stem, std::string_view text);
   virtual ~ValidatedEntry();
 
-  // Builds the caption (`caption_option` "-text" or "-textvariable" with `caption`), the entry of `width` characters and the error line, and starts the checks. Called at the
-  // end of the owner's constructor, once validate() can run.
+  // Builds the caption (`caption_option` "-text" or "-textvariable" with `caption`), the entry of
+  // `width` characters and the error line, and starts the checks. Called at the end of the owner's
+  // constructor, once validate() can run.
   void build(const char* caption_option, const std::string& caption, int width);
   // Destroys the widgets and stops the check (owners do this first, before their commands go).
   void close();
@@ -187,9 +188,9 @@ class ValidatedEntry {
 
 // How the entry looks and whom it tells about typing.
 struct NumberInputOptions {
-  int width = 30;                       // entry width in characters
-  bool display_bounds = false;          // the caption shows "(min-max unit)"
-  std::string unit;                     // appended to the bounds in the caption: " L/h"
+  int width = 30;               // entry width in characters
+  bool display_bounds = false;  // the caption shows "(min-max unit)"
+  std::string unit;             // appended to the bounds in the caption: " L/h"
   // Writes the caption with its bounds, where a table says how (in place of the unit's rule).
   std::function<std::string(const std::string& caption, Number minimum, Number maximum)>
       caption_with_bounds = {};

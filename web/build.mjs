@@ -13,8 +13,16 @@ if (!coreJs || !outDir) {
   process.exit(2);
 }
 const bundled = async (entry) =>
-  (await build({ entryPoints: [join(here, entry)], bundle: true, minify: true, format: "iife", target: "es2020", write: false }))
-    .outputFiles[0].text;
+  (
+    await build({
+      entryPoints: [join(here, entry)],
+      bundle: true,
+      minify: true,
+      format: "iife",
+      target: "es2020",
+      write: false,
+    })
+  ).outputFiles[0].text;
 const page = await bundled("src/main.ts");
 // The model's worker: the module with its WebAssembly, then the worker's script. The page holds
 // it as text and starts the worker from it.

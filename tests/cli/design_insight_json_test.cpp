@@ -156,13 +156,17 @@ TEST(BatchPhaseDiagram, TheNamedFileIsReplacedWholeOrWrittenInPlace) {
     testing::Watchdog watchdog("a phase diagram into a FIFO with no reader");
     const Result r = diagram(fifo);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write " + fifo.string() + ": No such device or address (nothing reads from it)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + fifo.string() +
+                         ": No such device or address (nothing reads from it)"),
+              std::string::npos)
+        << r.err;
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
   {
     testing::Watchdog watchdog("runs into a FIFO with no reader");
-    std::istringstream cases("system,mode,F_Lh,zF,TF,R,Na,RP,Qreb_eff_set\n"
-                             "Ethanol-Water System,Lab Simulation,45,0.15,25,2.87,7,21.1,55\n");
+    std::istringstream cases(
+        "system,mode,F_Lh,zF,TF,R,Na,RP,Qreb_eff_set\n"
+        "Ethanol-Water System,Lab Simulation,45,0.15,25,2.87,7,21.1,55\n");
     std::ostringstream out, err;
     EXPECT_EQ(run_batch({"-", "--json", fifo.string()}, cases, out, err), ExitCode::refused);
     EXPECT_NE(err.str().find("(nothing reads from it)"), std::string::npos) << err.str();

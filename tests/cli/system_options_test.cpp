@@ -32,7 +32,7 @@ std::string write_file(const std::string& name, const std::string& text) {
 
 TEST(BatchSystems, EveryWayToNameAPairRunsTheSamePair) {
   std::string cases = "system,mode,F_Lh,zF,TF,R,Na,RP,Qreb_eff_set\n";
-  const char* names[] = {"acetone/water", "Water + Acetone", "67-64-1/7732-18-5",
+  const char* names[] = {"acetone/water",       "Water + Acetone", "67-64-1/7732-18-5",
                          "7732-18-5 + 67-64-1", "ACETONE / WATER", "Acetone-Water"};
   for (const char* name : names)
     cases += std::string(name) + ",Lab Simulation,45,0.3,25,2.87,7,21.1,55\n";
@@ -58,15 +58,17 @@ TEST(BatchSystems, AUserFileIsNamedByRowsAndThePhaseDiagram) {
                            "batch lab pair,Lab Simulation,45,0.3,25,2.87,7,21.1,55\n");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(nlohmann::json::parse(run.out)["system"], "Batch lab pair");
-  const Result diagram = batch({"--systems", path, "--phase-diagram", "Batch lab pair", "--json", "-"});
+  const Result diagram =
+      batch({"--systems", path, "--phase-diagram", "Batch lab pair", "--json", "-"});
   ASSERT_EQ(diagram.status, 0) << diagram.err;
   EXPECT_EQ(nlohmann::json::parse(diagram.out)["system"], "Batch lab pair");
   std::filesystem::remove(path);
 }
 
 TEST(BatchSystems, AMalformedFileIsRefusedByLineAndField) {
-  const std::string path = write_file("bad.vsys", "[system]\ncomponents = Water / 67-64-1\n"
-                                                  "wilson = 0.3\n");
+  const std::string path = write_file("bad.vsys",
+                                      "[system]\ncomponents = Water / 67-64-1\n"
+                                      "wilson = 0.3\n");
   const Result r = batch({"--systems", path, "--list-systems"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("line 3, field wilson: expected 2 numbers, found 1"), std::string::npos)

@@ -460,9 +460,9 @@ TEST(FigureLayout, LegendsAndNotesHideNoDataAndNoOtherBox) {
         SCOPED_TRACE(c.name + " at " + std::to_string(w) + " x " + std::to_string(h) +
                      (browser ? " in the browser" : ""));
         plot::FontTableMeasure font_table;
-        const plot::FigureLayout layout = browser
-                                              ? plot::layout_of(plot::lay_out(fig, w, h, font_table))
-                                              : plot::figure_layout(fig, w, h);
+        const plot::FigureLayout layout =
+            browser ? plot::layout_of(plot::lay_out(fig, w, h, font_table))
+                    : plot::figure_layout(fig, w, h);
         ASSERT_EQ(layout.panels.size(), fig.panels.size());
         std::vector<std::array<double, 4>> boxes;
         std::size_t drawn = 0;

@@ -59,8 +59,9 @@ TEST(InsightRows, WhatEachRowSaysWithoutAValue) {
   const Case cases[] = {
       {"no pinch", [](ColumnLimits& l) { l.reflux.kind = PinchKind::none; }, "Pinch", "none"},
       {"no R_min", [](ColumnLimits& l) { l.reflux.R_min = NAN; }, "R_min", "none"},
-      {"R_min of 0", [](ColumnLimits& l) { l.R_over_R_min = std::numeric_limits<double>::infinity(); },
-       "R/R_min", "\u221e"},
+      {"R_min of 0",
+       [](ColumnLimits& l) { l.R_over_R_min = std::numeric_limits<double>::infinity(); }, "R/R_min",
+       "\u221e"},
       {"no ratio", [](ColumnLimits& l) { l.R_over_R_min = NAN; }, "R/R_min", kNoInsightValue},
       {"ideal staircase short", [](ColumnLimits& l) { l.ideal_stages.reset(); },
        "Ideal stages at R", "not reached"},
@@ -76,7 +77,8 @@ TEST(InsightRows, WhatEachRowSaysWithoutAValue) {
   // Without a usable run every row after the azeotrope is empty.
   const auto none = insight_rows("S", std::nullopt, nullptr, 0);
   EXPECT_EQ(none[1].value, "none");
-  for (std::size_t i = 2; i < none.size(); ++i) EXPECT_EQ(none[i].value, kNoInsightValue) << none[i].name;
+  for (std::size_t i = 2; i < none.size(); ++i)
+    EXPECT_EQ(none[i].value, kNoInsightValue) << none[i].name;
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ namespace {
 
 struct Pair {
   std::string_view name;
-  std::string_view light;                 // component 1
+  std::string_view light;  // component 1
   enum { none, minimum, maximum } azeotrope;
-  double az_x = 0, az_T = 0;              // where the data put it (1 atm), loosely
+  double az_x = 0, az_T = 0;  // where the data put it (1 atm), loosely
 };
 
 const Pair kPairs[] = {

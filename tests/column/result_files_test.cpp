@@ -542,8 +542,7 @@ TEST_F(ResultFiles, RewrittenRowsKeepEveryCharacterOfTheirCells) {
       {"carriage return as a reference", inline_text("a&#13;&#10;b&#13;"), "UTF-8", "utf-8",
        "a\r\nb\r"},
       {"tab as a reference", inline_text("&#9;a&#9;"), "UTF-8", "utf-8", "\ta\t"},
-      {"whitespace beside a comment", inline_text("  <!-- c -->  h "), "UTF-8", "utf-8",
-       "    h "},
+      {"whitespace beside a comment", inline_text("  <!-- c -->  h "), "UTF-8", "utf-8", "    h "},
       {"whitespace only", inline_text(" \n "), "UTF-8", "utf-8", " \n "},
       {"windows-1252", inline_text("\u20ac caf\u00e9"), "windows-1252", "cp1252",
        "\u20ac caf\u00e9"},
@@ -650,9 +649,10 @@ TEST_F(ResultFiles, ALockThatCannotBeTakenRefusesTheFolder) {
   const auto refused = lock_results_folder(folder, lock);
   ASSERT_NE(refused, std::nullopt);
   // The text names the folder and the system's reason, so the user knows where to look.
-  EXPECT_EQ(*refused, (Outcome{Severity::error, "Folder " + fs::path(folder).parent_path().string() +
-                                                    " Cannot Be Locked (Is a directory)!\n Please "
-                                                    "Choose Another Results Folder!"}));
+  EXPECT_EQ(*refused,
+            (Outcome{Severity::error, "Folder " + fs::path(folder).parent_path().string() +
+                                          " Cannot Be Locked (Is a directory)!\n Please "
+                                          "Choose Another Results Folder!"}));
   EXPECT_NE(refused->reason.find(results_lock_path(folder)), std::string::npos) << refused->reason;
   EXPECT_FALSE(lock.held());
 }
@@ -797,12 +797,12 @@ TEST_F(ResultFiles, AReadOnlyDiskIsNamedAsTheCause) {
   const std::string run1 = bytes_of(book);
   if (!disk.make_read_only()) GTEST_SKIP() << "cannot make the file system read-only";
 
-  EXPECT_EQ(save(1), (std::vector<Outcome>{
-                         {Severity::error,
-                          "Read-Only File System, Graphical Result for Run 2 Not Saved!"},
-                         {Severity::error,
-                          "Read-Only File System, Numerical Result for Run 2 Not Saved!\n"
-                          "Please Choose a Writable Results Location!"}}));
+  EXPECT_EQ(save(1),
+            (std::vector<Outcome>{
+                {Severity::error, "Read-Only File System, Graphical Result for Run 2 Not Saved!"},
+                {Severity::error,
+                 "Read-Only File System, Numerical Result for Run 2 Not Saved!\n"
+                 "Please Choose a Writable Results Location!"}}));
   EXPECT_EQ(bytes_of(book), run1);
 
   FileLock lock;

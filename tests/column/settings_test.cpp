@@ -94,10 +94,14 @@ TEST(SettingTable, TextsOfASetting) {
     Setting setting;
     double value;
     const char* text;
-  } shown[] = {{Setting::R, 1.5, "1.50"},       {Setting::R, 1.175, "1.175"},
-               {Setting::R, 1.2345, "1.2345"},  {Setting::F_Lh, 45, "45"},
-               {Setting::F_Lh, 45.5, "45.5"},   {Setting::reboiler_power_kW, 21.1, "21.1"},
-               {Setting::reboiler_power_kW, 20, "20.0"}, {Setting::stages, 7, "7"},
+  } shown[] = {{Setting::R, 1.5, "1.50"},
+               {Setting::R, 1.175, "1.175"},
+               {Setting::R, 1.2345, "1.2345"},
+               {Setting::F_Lh, 45, "45"},
+               {Setting::F_Lh, 45.5, "45.5"},
+               {Setting::reboiler_power_kW, 21.1, "21.1"},
+               {Setting::reboiler_power_kW, 20, "20.0"},
+               {Setting::stages, 7, "7"},
                {Setting::zF, 0.15, "0.15"}};
   for (const auto& c : shown) EXPECT_EQ(setting_text(c.setting, c.value), c.text) << c.value;
 }

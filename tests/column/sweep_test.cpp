@@ -24,8 +24,7 @@ SimulationSettings lab_defaults() {
 TEST(SweepValues, SpanTheRangeAndStagesStayWhole) {
   EXPECT_EQ(sweep_values(Setting::R, 0.5, 3.5, 4), (std::vector<double>{0.5, 1.5, 2.5, 3.5}));
   EXPECT_EQ(sweep_values(Setting::R, 2, 3, 1), (std::vector<double>{2}));
-  EXPECT_EQ(sweep_values(Setting::stages, 5, 10, 21),
-            (std::vector<double>{5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(sweep_values(Setting::stages, 5, 10, 21), (std::vector<double>{5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(sweep_values(Setting::stages, 5, 50, 3), (std::vector<double>{5, 28, 50}));
   EXPECT_TRUE(sweep_values(Setting::zF, 0.1, 0.6, 0).empty());
   const auto v = sweep_values(Setting::zF, 0.1, 0.6, kMaxSweepPoints);
@@ -43,10 +42,8 @@ TEST(SweepValues, AreRoundedToTheEntrysPrecision) {
     std::size_t index;
     double expected;
   } cases[] = {
-      {Setting::R, 0.5, 5, 21, 3, 1.175},
-      {Setting::zF, 0.1, 0.8, 21, 7, 0.345},
-      {Setting::F_Lh, 40, 1000, 7, 1, 200},
-      {Setting::reboiler_power_kW, 10, 1000, 21, 1, 59.5},
+      {Setting::R, 0.5, 5, 21, 3, 1.175},   {Setting::zF, 0.1, 0.8, 21, 7, 0.345},
+      {Setting::F_Lh, 40, 1000, 7, 1, 200}, {Setting::reboiler_power_kW, 10, 1000, 21, 1, 59.5},
       {Setting::TF_C, 10, 70, 9, 1, 17.5},
   };
   for (const Case& c : cases) {

@@ -80,8 +80,7 @@ TEST(TargetDesign, AgreesWithABruteForceScan) {
       {kMethanolIsopropanol, 45, Setting::reboiler_power_kW, TargetKey::xB, 0.15, true, ""},
       {kEthanolWater, 45, Setting::R, TargetKey::xD, 0.80, false,
        "xD reaches at most 0.7307 with R in 0.5\u20133.5 (at R = 3.071"},
-      {kEthanolWater, 45, Setting::R, TargetKey::xD, 0.95, false,
-       "; the azeotrope at x = 0.9"},
+      {kEthanolWater, 45, Setting::R, TargetKey::xD, 0.95, false, "; the azeotrope at x = 0.9"},
       {kMethanolIsopropanol, 45, Setting::stages, TargetKey::xB, 0.05, false,
        "(at Na = 10); the range of Lab Simulation ends at Na = 10"},
       {kMethanolIsopropanol, 28, Setting::reboiler_power_kW, TargetKey::xB, 0.05, false,
@@ -118,7 +117,6 @@ TEST(TargetDesign, AgreesWithABruteForceScan) {
     EXPECT_TRUE(result.reason.empty());
   }
 }
-
 
 SimulationSettings row(std::string_view system, std::string_view mode, double F_Lh, double zF,
                        double TF_C, double R, int stages, double power_kW, double efficiency) {
@@ -186,8 +184,7 @@ TEST(TargetDesign, FindsTheCheapestValueBesideRunsThatFailOrJump) {
     set_setting(at_known, c.request.vary, c.known);
     const RunReport known = solve_run(at_known, quiet);
     ASSERT_TRUE(usable(known));
-    ASSERT_GE(margin(c.request.key, c.request.value, known.state.xD, known.xB),
-              -kTargetTolerance);
+    ASSERT_GE(margin(c.request.key, c.request.value, known.state.xD, known.xB), -kTargetTolerance);
 
     const TargetResult result = design_to_target(c.base, c.request);
     ASSERT_TRUE(result.found) << result.reason;
@@ -215,8 +212,8 @@ TEST(TargetDesign, NoStageCountBelowTheOneFoundMeets) {
     SimulationSettings s = base;
     s.stages = n;
     const RunReport run = solve_run(s, quiet);
-    EXPECT_FALSE(usable(run) && margin(request.key, request.value, run.state.xD, run.xB) >=
-                                    -kTargetTolerance)
+    EXPECT_FALSE(usable(run) &&
+                 margin(request.key, request.value, run.state.xD, run.xB) >= -kTargetTolerance)
         << n << " stages";
   }
 }

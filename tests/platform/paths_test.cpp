@@ -249,8 +249,7 @@ TEST(Paths, RememberedSystemFiles) {
   remember_system_file(settings, "/lab/a.txt");
   remember_system_file(settings, "/lab/b.txt");
   remember_system_file(settings, "/lab/a.txt");
-  EXPECT_EQ(remembered_system_files(settings),
-            (std::vector<fs::path>{"/lab/b.txt", "/lab/a.txt"}));
+  EXPECT_EQ(remembered_system_files(settings), (std::vector<fs::path>{"/lab/b.txt", "/lab/a.txt"}));
   remember_system_file(settings, "/lab/b.txt", false);
   EXPECT_EQ(remembered_system_files(settings), std::vector<fs::path>{"/lab/a.txt"});
   EXPECT_EQ(remembered_results_folder(settings), fs::path("/results"));

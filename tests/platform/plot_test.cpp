@@ -12,13 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <pugixml.hpp>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
-
-#include <pugixml.hpp>
-#include <regex>
 
 #include "platform/image.hpp"
 #include "platform/plot_layout.hpp"
@@ -267,7 +266,8 @@ TEST(Layout, TheFontsOwnWidthsSizeBoxesAsPangoDoes) {
     const FigureLayout window = figure_layout(fig, w, h);
     ASSERT_EQ(browser.panels.size(), window.panels.size());
     for (std::size_t i = 0; i < window.panels.size(); ++i) {
-      std::vector<std::array<double, 4>> a = window.panels[i].legends, b = browser.panels[i].legends;
+      std::vector<std::array<double, 4>> a = window.panels[i].legends,
+                                         b = browser.panels[i].legends;
       a.insert(a.end(), window.panels[i].notes.begin(), window.panels[i].notes.end());
       b.insert(b.end(), browser.panels[i].notes.begin(), browser.panels[i].notes.end());
       ASSERT_EQ(a.size(), b.size());
@@ -562,7 +562,8 @@ TEST_F(SaveFigure, SvgIsXmlWithThePngsPanels) {
   const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
   for (pugi::xpath_node n : doc.select_nodes("//*[@d]")) {
     const pugi::xml_node e = n.node();
-    const std::string paint = std::string(e.attribute("fill").value()) + e.attribute("style").value();
+    const std::string paint =
+        std::string(e.attribute("fill").value()) + e.attribute("style").value();
     if (paint.find("89.8") == std::string::npos) continue;  // #E5E5E5 as percentages
     // Legend boxes share the colour, drawn see-through.
     const std::string opacity = e.attribute("fill-opacity").value();
@@ -616,8 +617,8 @@ TEST_F(SaveFigure, PdfRendersAsThePngDoes) {
   };
   const Style& st = style_by_name("ggplot");
   const double top = (1 - st.top) * h, height = (st.top - st.bottom) * h;
-  for (const Line& l : {Line{0xFF, 0, 0, 0.75, 0}, Line{0, 0, 0xFF, 0.25, 0},
-                        Line{0, 0x80, 0, 0.5, 1}}) {
+  for (const Line& l :
+       {Line{0xFF, 0, 0, 0.75, 0}, Line{0, 0, 0xFF, 0.25, 0}, Line{0, 0x80, 0, 0.5, 1}}) {
     const int y = static_cast<int>(std::lround(top + l.y_fraction * height));
     const int x = (want[l.panel].first + want[l.panel].second) / 2;
     int best = 1000;

@@ -16,9 +16,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -394,7 +394,6 @@ TEST(Workbook, RowAndCellNumbersOutsideTheSheetOrOutOfOrderMakeItUnreadable) {
   }
 }
 
-
 // The cells openpyxl reads from the first sheet, and the sheet's XML as saved.
 constexpr const char* kSheetReader = R"PY(
 import json, sys, zipfile
@@ -412,9 +411,8 @@ TEST(Workbook, SheetsOfOtherLayoutsAreWrittenIntoInPlace) {
   TempDir dir;
   const fs::path path = dir.path() / "book.xlsx";
   const std::string main_ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-  const std::string row4 =
-      R"(<x:row r="4" spans="1:2" o:note=`a>b "quoted"` xmlns:o="urn:other">)"
-      R"(<x:c r="B4"><x:v>4</x:v></x:c></x:row>)";
+  const std::string row4 = R"(<x:row r="4" spans="1:2" o:note=`a>b "quoted"` xmlns:o="urn:other">)"
+                           R"(<x:c r="B4"><x:v>4</x:v></x:c></x:row>)";
   const struct {
     const char* what;
     std::string sheet;
@@ -424,16 +422,19 @@ TEST(Workbook, SheetsOfOtherLayoutsAreWrittenIntoInPlace) {
   } cases[] = {
       {"laid out, prefixed",
        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<x:worksheet xmlns:x=\"" +
-           main_ns + "\">\n  <x:dimension ref=\"A1:B4\"/>\n  <x:sheetData>\n"
+           main_ns +
+           "\">\n  <x:dimension ref=\"A1:B4\"/>\n  <x:sheetData>\n"
            "    <!-- a comment with <x:row r=\"7\"> in it -->\n"
            "    <x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>one &amp; &lt;row&gt;"
            "<![CDATA[</x:row>]]></x:t></x:is></x:c></x:row>\n"
-           "    <?pi <x:row r=\"9\"/> ?>\n    " + row4 + "\n  </x:sheetData>\n</x:worksheet>\n",
+           "    <?pi <x:row r=\"9\"/> ?>\n    " +
+           row4 + "\n  </x:sheetData>\n</x:worksheet>\n",
        "utf-8",
        {"<!-- a comment with <x:row r=\"7\"> in it -->", "<?pi <x:row r=\"9\"/> ?>", row4},
        {{"A1", "one & <row></x:row>"}, {"B4", 4}, {"A3", 33}}},
       {"references left out",
-       "<worksheet xmlns=\"" + main_ns + "\"><sheetData><row><c t=\"inlineStr\"><is><t>one "
+       "<worksheet xmlns=\"" + main_ns +
+           "\"><sheetData><row><c t=\"inlineStr\"><is><t>one "
            "&amp; &lt;row&gt;</t></is></c></row><row/><row><c><v>3</v></c><c><v>4</v></c></row>"
            "<row><c><v>7</v></c></row></sheetData><pageMargins left=\"1\" right=\"1\" top=\"1\" "
            "bottom=\"1\" header=\"0\" footer=\"0\"/></worksheet>",
@@ -441,7 +442,8 @@ TEST(Workbook, SheetsOfOtherLayoutsAreWrittenIntoInPlace) {
        {"<row><c><v>7</v></c></row>"},
        {{"A1", "one & <row>"}, {"A3", 33}, {"B3", 4}, {"A4", 7}}},
       {"no rows",
-       "<worksheet xmlns=\"" + main_ns + "\"><sheetData/><pageMargins left=\"1\" right=\"1\" "
+       "<worksheet xmlns=\"" + main_ns +
+           "\"><sheetData/><pageMargins left=\"1\" right=\"1\" "
            "top=\"1\" bottom=\"1\" header=\"0\" footer=\"0\"/></worksheet>",
        "utf-8",
        {},
@@ -629,13 +631,13 @@ TEST(Workbook, ALargeSheetIsEditedInLittleMoreMemoryThanItsXml) {
   ASSERT_EQ(WEXITSTATUS(status), 0);
   EXPECT_LT(usage.ru_maxrss, 4 * xml_kib + 64 * 1024) << "peak resident size in KiB";
 
-  const std::string check = testing::run_python(
-      dir.path(),
-      "import sys\nfrom openpyxl import load_workbook\n"
-      "ws = load_workbook(sys.argv[1], read_only=True)['Result']\n"
-      "rows = list(ws.iter_rows(min_row=1, max_row=2, values_only=True))\n"
-      "print(rows[0][:3], rows[1][:3], ws.max_row)\n",
-      {path.string()});
+  const std::string check =
+      testing::run_python(dir.path(),
+                          "import sys\nfrom openpyxl import load_workbook\n"
+                          "ws = load_workbook(sys.argv[1], read_only=True)['Result']\n"
+                          "rows = list(ws.iter_rows(min_row=1, max_row=2, values_only=True))\n"
+                          "print(rows[0][:3], rows[1][:3], ws.max_row)\n",
+                          {path.string()});
   EXPECT_EQ(check, "(1.25, 'stage 1', 0.5) (2.25, 'stage 2', 1.5) 900000\n");
 }
 

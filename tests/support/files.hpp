@@ -166,8 +166,8 @@ class SmallDisk {
   const fs::path& path() const { return dir_.path(); }
   // Takes no more writes from now on, as a read-only mount; false where that is not allowed.
   bool make_read_only() {
-    return mounted_ && ::mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY,
-                               nullptr) == 0;
+    return mounted_ &&
+           ::mount("tmpfs", dir_.path().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
   }
 
  private:

@@ -61,7 +61,8 @@ TEST(Correlations, CriticalTemperatureEdges) {
   const PureComponentProperties at_tc(kEthanolWaterSystem, Tc_C);
   EXPECT_NEAR(at_tc.heat_of_vaporization_kJ_mol().first, 0.0, 1e-9);
   EXPECT_NEAR(at_tc.surface_tension_dyn_cm().first, 0.0, 1e-9);
-  EXPECT_NEAR(at_tc.liquid_density_kg_m3().first, ethanol[Property::liquid_density].c[0] * 1000, 1e-9);
+  EXPECT_NEAR(at_tc.liquid_density_kg_m3().first, ethanol[Property::liquid_density].c[0] * 1000,
+              1e-9);
 
   const PureComponentProperties above(kEthanolWaterSystem, Tc_C + 10);
   EXPECT_TRUE(std::isnan(above.heat_of_vaporization_kJ_mol().first));

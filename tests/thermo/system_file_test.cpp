@@ -1,5 +1,7 @@
 // System files: the built-ins read from data bit for bit, malformed files refused by line and
 // field with nothing changed, the ways to name a pair, and Wilson parameters that vary with T.
+#include "thermo/system_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 
 #include "thermo/equilibrium.hpp"
 #include "thermo/properties.hpp"
-#include "thermo/system_file.hpp"
 #include "thermo/systems.hpp"
 #include "thermo/validity.hpp"
 
@@ -85,10 +86,11 @@ TEST(SystemFile, MalformedFilesAreRefusedByLineAndFieldAndNothingChanges) {
        "does not serve"},
       {"coefficient count", "eq105 5.459 0.30542 647.13 0.081", "eq105 5.459 0.30542", 18,
        "liquid_density", "takes 4 coefficients, found 2"},
-      {"not finite", "molar_mass = 18.015", "molar_mass = inf", 16, "molar_mass", "\"inf\" is not a"},
+      {"not finite", "molar_mass = 18.015", "molar_mass = inf", 16, "molar_mass",
+       "\"inf\" is not a"},
       {"not a number", "wilson = 0.4 0.2", "wilson = 0.4 two", 26, "wilson", "not a number"},
-      {"missing property", "liquid_viscosity = eq101 -52.843 3703.6 5.866 -5.879E-29 10\n", "",
-       13, "liquid_viscosity", "missing for compound Heavane"},
+      {"missing property", "liquid_viscosity = eq101 -52.843 3703.6 5.866 -5.879E-29 10\n", "", 13,
+       "liquid_viscosity", "missing for compound Heavane"},
       {"duplicate key", "wilson = 0.4 0.2", "wilson = 0.4 0.2\nwilson = 0.5 0.2", 27, "wilson",
        "given twice (first on line 26)"},
       {"unknown compound", "Heavane + Lightane", "Heavane + Nothing", 25, "components",
@@ -191,8 +193,8 @@ TEST(SystemFile, TemperatureDependentWilsonAgreesWithConstantAtBZero) {
   BinarySystem varying = constant;
   varying.wilson_temperature = std::array<double, 4>{std::log(0.2), 0, std::log(0.4), 0};
   for (double x : {0.1, 0.5, 0.9}) {
-    EXPECT_NEAR(bubble_point_temperature(varying, x, 760), bubble_point_temperature(constant, x, 760),
-                1e-9);
+    EXPECT_NEAR(bubble_point_temperature(varying, x, 760),
+                bubble_point_temperature(constant, x, 760), 1e-9);
   }
   varying.wilson_temperature = std::array<double, 4>{std::log(0.2), -100, std::log(0.4), 50};
   const double T = bubble_point_temperature(varying, 0.5, 760);
@@ -211,10 +213,10 @@ TEST(RangeWarnings, NamePropertyCompoundAndDistance) {
   auto& cp = *sys.less_volatile.correlations[static_cast<int>(Property::liquid_heat_capacity)];
   cp.T_min_K = 303.15;  // 30 degC: the enthalpies' reference at 25 degC lies below
   cp.T_max_K = 400;
-  EXPECT_EQ(range_warnings(sys, 40, 60), (std::vector<std::string>{
-                                             "Liquid heat capacity of water is used down to "
-                                             "25.0 \u00b0C, 5.0 K below its range (30.0 to 126.9 "
-                                             "\u00b0C)"}));
+  EXPECT_EQ(range_warnings(sys, 40, 60),
+            (std::vector<std::string>{"Liquid heat capacity of water is used down to "
+                                      "25.0 \u00b0C, 5.0 K below its range (30.0 to 126.9 "
+                                      "\u00b0C)"}));
   const auto w = range_warnings(sys, 20, 90);
   ASSERT_EQ(w.size(), 2u);
   EXPECT_EQ(w[0],

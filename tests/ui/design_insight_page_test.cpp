@@ -344,7 +344,9 @@ TEST_F(DesignInsightPageTest, SaveCsvWritesTheSweepWhereTheQuestionSays) {
   for (const std::string& named : {book, link.string()}) {
     save_to_ = named;
     tk().call({page().save_button(), "invoke"});
-    EXPECT_EQ(page().save_status().rfind("Not saved: " + named + " is the workbook of a results folder", 0), 0u)
+    EXPECT_EQ(page().save_status().rfind(
+                  "Not saved: " + named + " is the workbook of a results folder", 0),
+              0u)
         << page().save_status();
     EXPECT_NE(page().save_status().find(fs::canonical(book).string()), std::string::npos);
     EXPECT_EQ(velmora::testing::bytes_of(book), "workbook");

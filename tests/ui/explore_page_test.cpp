@@ -185,7 +185,8 @@ TEST_F(ExplorePageTest, F4OpensOnTheSimulationPageValuesWithTheRefluxSliderFocus
   std::ostringstream quiet;
   const RunReport run = solve_run(page().settings(), quiet);
   // The entry it could not read is named first, with the value used.
-  std::string expected = "Number of Stages: 'abc' is not a number \u2014 the run used the default 7.";
+  std::string expected =
+      "Number of Stages: 'abc' is not a number \u2014 the run used the default 7.";
   for (const std::string& w : run.warnings) expected += "  " + w + ".";
   EXPECT_EQ(warnings(), expected);
   if (!expected.empty()) {

@@ -198,8 +198,7 @@ TEST_F(LegalPageTest, TabStepsThroughTheLinksAndReturnOpensTheOneReached) {
   const auto& links = velmora_legal_text().links;
   ASSERT_GE(links.size(), 2u);
   const auto marked = [&] {
-    return tcl::split_list(tk().get(),
-                           tk().call_obj({t_, "tag", "ranges", "focused_link"}).get());
+    return tcl::split_list(tk().get(), tk().call_obj({t_, "tag", "ranges", "focused_link"}).get());
   };
   // Forward through every link in order, each marked alone and opened by Return.
   for (std::size_t i = 0; i < links.size(); ++i) {
@@ -226,7 +225,8 @@ TEST_F(LegalPageTest, TabStepsThroughTheLinksAndReturnOpensTheOneReached) {
   settle(2);
   EXPECT_EQ(app().legal_page().focused_link(), 0);
   // Shift+Tab goes back: before the first link out of the links, then from the last one.
-  for (int expected : {-1, static_cast<int>(links.size()) - 1, static_cast<int>(links.size()) - 2}) {
+  for (int expected :
+       {-1, static_cast<int>(links.size()) - 1, static_cast<int>(links.size()) - 2}) {
     tk().call({"event", "generate", t_, "<<PrevWindow>>"});
     settle(2);
     EXPECT_EQ(app().legal_page().focused_link(), expected);

@@ -176,8 +176,9 @@ const std::vector<std::string> kStartTexts = {"45", "0.15", "25", "21.1", "2.87"
 // Every failed save of a run stays on the status line, above the last text.
 TEST(SaveStatusShown, KeepsEachFailureAboveTheLastText) {
   const Outcome picture{Severity::error, "Disk Full, Graphical Result for Run 2 Not Saved!"};
-  const Outcome book{Severity::error,
-                     "Disk Full, Numerical Result for Run 2 Not Saved!\nPlease Free Space on the Disk!"};
+  const Outcome book{
+      Severity::error,
+      "Disk Full, Numerical Result for Run 2 Not Saved!\nPlease Free Space on the Disk!"};
   const Outcome saved{Severity::ok, "Run #2  Runtime: 1.000s"};
   const struct {
     std::vector<Outcome> statuses;
@@ -228,11 +229,11 @@ TEST_F(SimulationPageTest, ModeChangesApplyTheirRangeTables) {
   enter(page().feed_flow_input(), "15");
   enter(page().feed_temperature_input(), "70");
   choose(page().mode_select(), "Design Simulation");
-  EXPECT_EQ(captions(),
-            (std::vector<std::string>{"Feed Rate (40-1000 L/h)", "Feed EtOH mole fraction (0.1-0.8)",
-                                      "Feed Temperature (10-70\u00b0C)", "Reboiler Power (10-1000 kW)",
-                                      "Reflux Ratio (0.5-5)", "Reboiler Efficiency (50-60%)",
-                                      "Number of Stages (5-50)"}));
+  EXPECT_EQ(captions(), (std::vector<std::string>{
+                            "Feed Rate (40-1000 L/h)", "Feed EtOH mole fraction (0.1-0.8)",
+                            "Feed Temperature (10-70\u00b0C)", "Reboiler Power (10-1000 kW)",
+                            "Reflux Ratio (0.5-5)", "Reboiler Efficiency (50-60%)",
+                            "Number of Stages (5-50)"}));
   EXPECT_EQ(texts(), (std::vector<std::string>{"40", "0.15", "70", "21.1", "2.87", "55", "7"}));
   EXPECT_EQ(page().applied_mode(), "Design Simulation");
 
@@ -249,9 +250,9 @@ TEST_F(SimulationPageTest, SystemChangeAppliesItsRangesAndDefaults) {
   choose(page().system_select(), "Methanol-Isopropanol System");
   EXPECT_EQ(captions(),
             (std::vector<std::string>{"Feed Rate (28-83 L/h)", "Feed MeOH mole fraction (0.2-0.7)",
-                                      "Feed Temperature (10-50\u00b0C)", "Reboiler Power (13-36 kW)",
-                                      "Reflux Ratio (0.7-4)", "Reboiler Efficiency (50-60%)",
-                                      "Number of Stages (5-10)"}));
+                                      "Feed Temperature (10-50\u00b0C)",
+                                      "Reboiler Power (13-36 kW)", "Reflux Ratio (0.7-4)",
+                                      "Reboiler Efficiency (50-60%)", "Number of Stages (5-10)"}));
   EXPECT_EQ(texts(), (std::vector<std::string>{"45", "0.44", "25.0", "23", "1.5", "55", "7"}));
   EXPECT_FALSE(page().changing_system());
   EXPECT_EQ(page().applied_system(), "Methanol-Isopropanol System");
@@ -765,8 +766,7 @@ TEST_F(SimulationPageTest, RestoreAfterADesignRunBringsBackModeRangesAndValues) 
   EXPECT_EQ(page().system_select().get(), "Ethanol-Water System");
   EXPECT_EQ(page().stages_input().caption(), "Number of Stages (5-50)");
   EXPECT_EQ(page().feed_composition_input().caption(), "Feed EtOH mole fraction (0.1-0.8)");
-  EXPECT_EQ(texts(),
-            (std::vector<std::string>{"50", "0.15", "25", "21.1", "2.87", "55", "12"}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"50", "0.15", "25", "21.1", "2.87", "55", "12"}));
   EXPECT_FALSE(page().restoring());
   EXPECT_FALSE(page().changing_system());
   EXPECT_EQ(page().applied_mode(), "Design Simulation");

@@ -24,9 +24,9 @@ class SystemChooserTest : public test::TkTest {
  protected:
   void SetUp() override {
     test::TkTest::SetUp();
-    chooser_ = std::make_unique<SystemChooser>(
-        tk(), parent(), "Binary Distillation System",
-        [this](const std::string& s) { chosen_.push_back(s); });
+    chooser_ =
+        std::make_unique<SystemChooser>(tk(), parent(), "Binary Distillation System",
+                                        [this](const std::string& s) { chosen_.push_back(s); });
     tk().call({"pack", chooser_->path()});
     settle();
   }

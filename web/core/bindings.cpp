@@ -17,13 +17,13 @@
 #include "column/figure.hpp"
 #include "column/insight_figure.hpp"
 #include "column/insight_rows.hpp"
-#include "column/run_block.hpp"
-#include "column/settings_json.hpp"
 #include "column/phase_diagram.hpp"
 #include "column/phase_diagram_record.hpp"
 #include "column/run.hpp"
+#include "column/run_block.hpp"
 #include "column/run_record.hpp"
 #include "column/settings.hpp"
+#include "column/settings_json.hpp"
 #include "column/sweep.hpp"
 #include "column/target_design.hpp"
 #include "platform/plot.hpp"
@@ -216,7 +216,8 @@ class Explorer {
       record["below_minimum_reflux"] = limits.below_minimum_reflux;
       record["degenerate"] = limits.degenerate;
       out["limits"] = record;
-      out["rows"] = insight_rows_json(insight_rows(sys.name, data.phase.azeotrope, &limits, s.stages));
+      out["rows"] =
+          insight_rows_json(insight_rows(sys.name, data.phase.azeotrope, &limits, s.stages));
     } else {
       data.run_hint = "No usable column at these settings";
       out["limits"] = nullptr;

@@ -249,8 +249,12 @@ json look_json(const plot::Look& look) {
 }
 
 json text_json(const plot::TextLine& t) {
-  return {{"text", t.text},          {"size", length(t.size)},   {"x", length(t.x)},
-          {"y", length(t.y)},        {"width", length(t.width)}, {"upright", t.upright},
+  return {{"text", t.text},
+          {"size", length(t.size)},
+          {"x", length(t.x)},
+          {"y", length(t.y)},
+          {"width", length(t.width)},
+          {"upright", t.upright},
           {"colour", plot::hex_colour(t.colour)}};
 }
 
@@ -321,8 +325,7 @@ json figure_marks_json(const plot::Figure& figure, int panel) {
     const double w = (style.right - style.left) * W / (n + (n - 1) * figure.wspace);
     // Room for the tick labels and the axis label, on the right only where a second axis is.
     const double left = std::min(style.left * W, 62.0);
-    const double right =
-        figure.panels[i].secondary ? std::min((1 - style.right) * W, 62.0) : 16.0;
+    const double right = figure.panels[i].secondary ? std::min((1 - style.right) * W, 62.0) : 16.0;
     width = left + w + right;
     f.width_in = width / 72;
     f.panels = {figure.panels[i]};

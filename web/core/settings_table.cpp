@@ -39,7 +39,8 @@ nlohmann::json system_table_json(const BinarySystem& system) {
 
 nlohmann::json settings_table_json() {
   nlohmann::json out = nlohmann::json::object();
-  for (const BinarySystem* sys : all_systems()) out[std::string(sys->name)] = system_table_json(*sys);
+  for (const BinarySystem* sys : all_systems())
+    out[std::string(sys->name)] = system_table_json(*sys);
   return out;
 }
 

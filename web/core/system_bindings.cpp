@@ -1,9 +1,8 @@
 // The browser's systems: the list the page searches and the names a link may use.
 #include <emscripten/bind.h>
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "thermo/systems.hpp"
 
@@ -16,8 +15,8 @@ using nlohmann::json;
 // Everything a search may find the system by, one name to a line.
 std::string search_keys(const BinarySystem& sys) {
   std::string keys;
-  for (std::string_view name : {sys.name, sys.mvc_symbol, sys.more_volatile.name,
-                                sys.less_volatile.name})
+  for (std::string_view name :
+       {sys.name, sys.mvc_symbol, sys.more_volatile.name, sys.less_volatile.name})
     keys += std::string(name) + "\n";
   return keys;
 }

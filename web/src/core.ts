@@ -46,7 +46,11 @@ export interface SystemEntry {
 export type SettingsTable = Record<string, Record<string, SliderRow[]>>;
 
 export interface Tables {
-  [name: string]: { column_labels: string[]; row_labels: string[]; rows: (number | string | null)[][] };
+  [name: string]: {
+    column_labels: string[];
+    row_labels: string[];
+    rows: (number | string | null)[][];
+  };
 }
 
 // A run's block of the results workbook as the core lays it out, columns from its first.
@@ -84,8 +88,19 @@ export interface InsightResult {
   figure?: Figure;
   limits?: Record<string, unknown> | null;
   failure_reason?: string;
-  phase?: { boiling_points: [number, number]; azeotrope: { x: number; T: number } | null; azeotrope_note: string };
-  sweep?: { value: number; failed: boolean; closed: boolean; xD: number | null; xB: number | null; R_min: number | null }[];
+  phase?: {
+    boiling_points: [number, number];
+    azeotrope: { x: number; T: number } | null;
+    azeotrope_note: string;
+  };
+  sweep?: {
+    value: number;
+    failed: boolean;
+    closed: boolean;
+    xD: number | null;
+    xB: number | null;
+    R_min: number | null;
+  }[];
   sweep_from?: number;
   sweep_to?: number;
   sweep_csv?: string; // the desktop program's sweep CSV of the points solved
@@ -95,7 +110,14 @@ export interface InsightResult {
 export interface TargetOutcome {
   problems: string[];
   done?: boolean;
-  target?: { key: string; value: number; vary: string; found: number | null; reason: string | null; evaluations: number };
+  target?: {
+    key: string;
+    value: number;
+    vary: string;
+    found: number | null;
+    reason: string | null;
+    evaluations: number;
+  };
   points?: { value: number; usable: boolean; target: number | null; meets: boolean }[];
   record?: RunRecord; // the run at the value found
   entry_value?: number;
@@ -116,7 +138,13 @@ interface Bound {
     clearPin(): void;
     pinned(): boolean;
     insight(settings: string, sweepKey: string, from: number, to: number, points: number): string;
-    insightBegin(settings: string, sweepKey: string, from: number, to: number, points: number): string;
+    insightBegin(
+      settings: string,
+      sweepKey: string,
+      from: number,
+      to: number,
+      points: number,
+    ): string;
     insightStep(): boolean;
     insightResult(): string;
     targetBegin(settings: string, key: string, value: number, vary: string): string;
@@ -154,8 +182,16 @@ export class Core {
     return JSON.parse(this.explorer.insight(JSON.stringify(settings), sweepKey, from, to, points));
   }
   // The same one sweep point at a time: the sweep's values (or problems), then a step per point.
-  insightBegin(settings: Settings, sweepKey: string, from: number, to: number, points: number): { problems: string[]; points?: number[] } {
-    return JSON.parse(this.explorer.insightBegin(JSON.stringify(settings), sweepKey, from, to, points));
+  insightBegin(
+    settings: Settings,
+    sweepKey: string,
+    from: number,
+    to: number,
+    points: number,
+  ): { problems: string[]; points?: number[] } {
+    return JSON.parse(
+      this.explorer.insightBegin(JSON.stringify(settings), sweepKey, from, to, points),
+    );
   }
   insightStep(): boolean {
     return this.explorer.insightStep();
@@ -164,7 +200,12 @@ export class Core {
     return JSON.parse(this.explorer.insightResult());
   }
   // Design to a target, one forward run per step.
-  targetBegin(settings: Settings, key: string, value: number, vary: string): { problems: string[]; scan?: number } {
+  targetBegin(
+    settings: Settings,
+    key: string,
+    value: number,
+    vary: string,
+  ): { problems: string[]; scan?: number } {
     return JSON.parse(this.explorer.targetBegin(JSON.stringify(settings), key, value, vary));
   }
   targetStep(): boolean {

@@ -56,7 +56,9 @@ export function tableOf(t: Tables[string], caption: string): HTMLTableElement {
     th.scope = "row";
     th.textContent = l;
     tr.appendChild(th);
-    for (const v of t.rows[i] ?? []) tr.insertCell().textContent = v === null ? "" : typeof v === "number" ? String(Number(v.toPrecision(6))) : v;
+    for (const v of t.rows[i] ?? [])
+      tr.insertCell().textContent =
+        v === null ? "" : typeof v === "number" ? String(Number(v.toPrecision(6))) : v;
   });
   return table;
 }

@@ -23,7 +23,22 @@ export function saveFile(name: string, type: string, data: BlobPart): void {
 
 // One line per run: where, the settings (keys in the table's order), the results.
 export function runsCsv(runs: SessionRun[], settingKeys: string[]): string {
-  const cols = ["system", "mode", ...settingKeys, "run", "failed", "closure", "xD", "xB", "D", "B", "Qc", "Qr", "R_min", "failure_reason"];
+  const cols = [
+    "system",
+    "mode",
+    ...settingKeys,
+    "run",
+    "failed",
+    "closure",
+    "xD",
+    "xB",
+    "D",
+    "B",
+    "Qc",
+    "Qr",
+    "R_min",
+    "failure_reason",
+  ];
   const quote = (v: unknown) => {
     const t = v === null || v === undefined ? "" : String(v);
     return /[",\n]/.test(t) ? `"${t.replace(/"/g, '""')}"` : t;
@@ -55,7 +70,9 @@ export function runsWorkbook(runs: SessionRun[]): Uint8Array<ArrayBuffer> {
 }
 
 // The figure drawn to pixels, 1800 wide (12 inches at 150 dpi for the result figure), on white.
-async function figureCanvas(svg: string): Promise<{ canvas: HTMLCanvasElement; widthPt: number; heightPt: number }> {
+async function figureCanvas(
+  svg: string,
+): Promise<{ canvas: HTMLCanvasElement; widthPt: number; heightPt: number }> {
   const img = new Image();
   img.src = "data:image/svg+xml;charset=utf-8," + encodeURIComponent(svg);
   await img.decode();
@@ -78,5 +95,11 @@ export async function pngOfSvg(svg: string): Promise<Blob> {
 export async function pdfOfSvg(svg: string): Promise<Uint8Array<ArrayBuffer>> {
   const { canvas, widthPt, heightPt } = await figureCanvas(svg);
   const pixels = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
-  return pdfOfPixels(pixels, canvas.width, canvas.height, widthPt, heightPt) as Uint8Array<ArrayBuffer>;
+  return pdfOfPixels(
+    pixels,
+    canvas.width,
+    canvas.height,
+    widthPt,
+    heightPt,
+  ) as Uint8Array<ArrayBuffer>;
 }

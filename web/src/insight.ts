@@ -24,7 +24,10 @@ export function sweepTable(r: InsightResult, swept: SliderRow | undefined): Node
     {
       column_labels: ["closes", ...cols.map((c) => (c === "Qc" || c === "Qr" ? `${c} (kW)` : c))],
       row_labels: points.map((p) => `${swept.label} ${p.value}`),
-      rows: points.map((p) => [p.failed ? "failed" : p.closed ? "yes" : "no", ...cols.map((c) => (p.failed ? null : (p[c] as number | null)))]),
+      rows: points.map((p) => [
+        p.failed ? "failed" : p.closed ? "yes" : "no",
+        ...cols.map((c) => (p.failed ? null : (p[c] as number | null))),
+      ]),
     },
     `Sweep of ${swept.caption}`,
   );

@@ -27,7 +27,10 @@ export function targetVaries(rows: SliderRow[]): string[] {
 
 // A long word (a pasted value) cut to a length that fits a line.
 export function cutLong(text: string): string {
-  return text.replace(new RegExp(`\\S{${kShownValueLength + 1},}`, "g"), (w) => w.slice(0, kShownValueLength) + "\u2026");
+  return text.replace(
+    new RegExp(`\\S{${kShownValueLength + 1},}`, "g"),
+    (w) => w.slice(0, kShownValueLength) + "\u2026",
+  );
 }
 
 // Edit distance of two short keys, for "did you mean".
@@ -36,7 +39,11 @@ function distance(a: string, b: string): number {
   for (let j = 1; j <= b.length; j++) d[0][j] = j;
   for (let i = 1; i <= a.length; i++)
     for (let j = 1; j <= b.length; j++)
-      d[i][j] = Math.min(d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] === b[j - 1] ? 0 : 1));
+      d[i][j] = Math.min(
+        d[i - 1][j] + 1,
+        d[i][j - 1] + 1,
+        d[i - 1][j - 1] + (a[i - 1] === b[j - 1] ? 0 : 1),
+      );
   return d[a.length][b.length];
 }
 
@@ -50,10 +57,21 @@ export function linkKeyProblems(params: URLSearchParams, known: string[]): strin
     const key = cutLong(k);
     if (!known.includes(k)) {
       const lower = known.find((n) => n.toLowerCase() === k.toLowerCase());
-      const near = lower ?? known.map((n) => [n, distance(n.toLowerCase(), k.toLowerCase())] as const).filter(([, d]) => d <= 2).sort((a, b) => a[1] - b[1])[0]?.[0];
-      problems.push(near ? `${key}: unknown key, not used (did you mean ${near}?)` : `${key}: unknown key, not used`);
+      const near =
+        lower ??
+        known
+          .map((n) => [n, distance(n.toLowerCase(), k.toLowerCase())] as const)
+          .filter(([, d]) => d <= 2)
+          .sort((a, b) => a[1] - b[1])[0]?.[0];
+      problems.push(
+        near
+          ? `${key}: unknown key, not used (did you mean ${near}?)`
+          : `${key}: unknown key, not used`,
+      );
     } else if (values.length > 1) {
-      problems.push(`${key}: given ${values.length} times, the first (${cutLong(values[0])}) is used`);
+      problems.push(
+        `${key}: given ${values.length} times, the first (${cutLong(values[0])}) is used`,
+      );
     }
   }
   return problems;

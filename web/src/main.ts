@@ -2,8 +2,23 @@
 // results line, Pin/Clear Pin, the Design Insight tab, downloads and shareable links. The column
 // model runs in workers (one for the live runs, one for Design Insight's sweeps), so a key is
 // answered while a column solves.
-import type { InsightResult, RunResult, Settings, SettingsTable, SliderRow, SystemEntry } from "./core";
-import { $, kWarningColour, selectTab, showFigure, showPanelSwitch, tableOf, wireTabs } from "./dom";
+import type {
+  InsightResult,
+  RunResult,
+  Settings,
+  SettingsTable,
+  SliderRow,
+  SystemEntry,
+} from "./core";
+import {
+  $,
+  kWarningColour,
+  selectTab,
+  showFigure,
+  showPanelSwitch,
+  tableOf,
+  wireTabs,
+} from "./dom";
 import { pdfOfSvg, pngOfSvg, runsCsv, runsWorkbook, saveFile, type SessionRun } from "./downloads";
 import { cutLong, linkKeyProblems, linkKeys, settingKeys, targetVaries } from "./links";
 import { showInsightRows, sweepTable } from "./insight";
@@ -20,14 +35,8 @@ const kTabs = ["explore", "insight"];
 // Keys this close together are one adjustment: the sweep's figure waits for the pause.
 const kKeyPauseMs = 300;
 
-
 type RunAnswer = Extract<FromWorker, { type: "run" }>;
 type InsightAnswer = Extract<FromWorker, { type: "insight" }>;
-
-
-
-
-
 
 // The model's worker, made from the module and worker script the page carries (a page opened
 // from disk may not load a script file).
@@ -71,7 +80,12 @@ class Page {
   });
   private checks = new Map<number, (problems: string[]) => void>();
   // What tests and the benchmark read: frames drawn, the last key-to-frame times in ms.
-  readonly stats = { frames: 0, keyToFrame: [] as number[], frameMs: [] as number[], solveMs: [] as number[] };
+  readonly stats = {
+    frames: 0,
+    keyToFrame: [] as number[],
+    frameMs: [] as number[],
+    solveMs: [] as number[],
+  };
 
   constructor(
     private worker: Worker,
@@ -120,7 +134,9 @@ class Page {
     this.chooser = new SystemChooser(system, this.systems, this.worker);
     // The settings a target may vary, by the table's short names.
     const vary = $("target-vary") as HTMLSelectElement;
-    vary.replaceChildren(...targetVaries(this.table[this.system][this.mode]).map((v) => new Option(v, v)));
+    vary.replaceChildren(
+      ...targetVaries(this.table[this.system][this.mode]).map((v) => new Option(v, v)),
+    );
     mode.addEventListener("change", () => {
       this.mode = mode.value;
       this.target.changed("mode changed");
@@ -159,17 +175,25 @@ class Page {
   // tool apply, and a value they refuse keeps the default and is named on the page, as are keys
   // the page does not know and keys given twice.
   private async readLink(params: URLSearchParams, fromStart: boolean): Promise<string[]> {
-    const problems = fromStart ? linkKeyProblems(params, linkKeys(this.table[this.system][this.mode])) : [];
+    const problems = fromStart
+      ? linkKeyProblems(params, linkKeys(this.table[this.system][this.mode]))
+      : [];
     const system = params.get("system");
     const mode = params.get("mode");
     if (system !== null) {
       const found = await this.chooser.find(system);
       if (found !== null && this.table[found]) this.system = found;
-      else problems.push(`system: unknown system "${cutLong(system)}" (use a name from the System list, such as "${this.systems[0].name}")`);
+      else
+        problems.push(
+          `system: unknown system "${cutLong(system)}" (use a name from the System list, such as "${this.systems[0].name}")`,
+        );
     }
     if (mode !== null) {
       if (this.modes.includes(mode)) this.mode = mode;
-      else problems.push(`mode: unknown mode "${cutLong(mode)}" (use ${this.modes.map((m) => `"${m}"`).join(" or ")})`);
+      else
+        problems.push(
+          `mode: unknown mode "${cutLong(mode)}" (use ${this.modes.map((m) => `"${m}"`).join(" or ")})`,
+        );
     }
     this.readTargetLink(params, problems);
     const given: Settings = {};
@@ -215,7 +239,9 @@ class Page {
 
   private showLinkProblems(problems: string[]): void {
     const box = $("link-problems");
-    box.textContent = problems.length ? "This link has settings the page cannot use: " + problems.join("; ") + "." : "";
+    box.textContent = problems.length
+      ? "This link has settings the page cannot use: " + problems.join("; ") + "."
+      : "";
     box.hidden = problems.length === 0;
     this.linkShown = problems.length > 0;
   }
@@ -258,9 +284,17 @@ class Page {
       input.addEventListener("change", () => this.settledByStudent());
       // The window's keys: steps of the value's precision, ten steps, the ends.
       input.addEventListener("keydown", (e) => {
-        const steps: Record<string, number> = { ArrowLeft: -1, ArrowDown: -1, ArrowRight: 1, ArrowUp: 1, PageUp: 10, PageDown: -10 };
+        const steps: Record<string, number> = {
+          ArrowLeft: -1,
+          ArrowDown: -1,
+          ArrowRight: 1,
+          ArrowUp: 1,
+          PageUp: 10,
+          PageDown: -10,
+        };
         let target: number | null = null;
-        if (e.key in steps) target = (Math.round(this.values[row.key] / row.step) + steps[e.key]) * row.step;
+        if (e.key in steps)
+          target = (Math.round(this.values[row.key] / row.step) + steps[e.key]) * row.step;
         else if (e.key === "Home") target = row.min;
         else if (e.key === "End") target = row.max;
         if (target === null) return;
@@ -344,7 +378,14 @@ class Page {
     if (this.keysSince !== null) this.keyOfRun.set(id, this.keysSince);
     this.keysSince = null;
     this.runInFlight = true;
-    this.post({ type: "run", id, settings: this.settings(), runNumber: this.usableRuns + 1, keep, panel: this.shownPanel() });
+    this.post({
+      type: "run",
+      id,
+      settings: this.settings(),
+      runNumber: this.usableRuns + 1,
+      keep,
+      panel: this.shownPanel(),
+    });
   }
 
   // The answer goes into the page at once, so its parsing and layout overlap the wait for the
@@ -387,11 +428,20 @@ class Page {
     const drawMs = performance.now() - drawStart;
     requestAnimationFrame(() => {
       const frameStart = performance.now();
-      setTimeout(() => this.painted(m, key, writeAddress, m.workMs + drawMs + performance.now() - frameStart), 0);
+      setTimeout(
+        () =>
+          this.painted(m, key, writeAddress, m.workMs + drawMs + performance.now() - frameStart),
+        0,
+      );
     });
   }
 
-  private painted(m: RunAnswer, key: number | undefined, writeAddress: boolean, workMs: number): void {
+  private painted(
+    m: RunAnswer,
+    key: number | undefined,
+    writeAddress: boolean,
+    workMs: number,
+  ): void {
     const painted = performance.now();
     this.stats.frameMs.push(workMs);
     if (key !== undefined) this.stats.keyToFrame.push(painted - key);
@@ -415,10 +465,13 @@ class Page {
   // The figure in words: the run's system, settings and results.
   private describeRun(m: RunAnswer): string {
     const r = m.result;
-    const settings = this.rows.map((row) => `${row.label} ${shownText(row, Number(m.settings[row.key]))}`).join(", ");
+    const settings = this.rows
+      .map((row) => `${row.label} ${shownText(row, Number(m.settings[row.key]))}`)
+      .join(", ");
     const head = `Result figure of ${m.settings.system}, ${m.settings.mode}: ${settings}.`;
     if (!r.record) return head + " " + r.problems.join("; ");
-    if (r.record.failed) return `${head} Simulation failed: ${r.failure_reason ?? ""}. The tray data table below is empty.`;
+    if (r.record.failed)
+      return `${head} Simulation failed: ${r.failure_reason ?? ""}. The tray data table below is empty.`;
     const rec = r.record as Record<string, unknown>;
     const n = (v: unknown) => (typeof v === "number" ? v.toFixed(4) : "none");
     const counted = this.rows.find((row) => row.whole);
@@ -432,14 +485,19 @@ class Page {
     const usable = !!result.record && !result.record.failed;
     if (usable) this.usableRuns++;
     this.runs.push({ settings, result, number: usable ? this.usableRuns : null });
-    $("run-count").textContent = `${this.runs.length} run${this.runs.length === 1 ? "" : "s"} this session`;
+    $("run-count").textContent =
+      `${this.runs.length} run${this.runs.length === 1 ? "" : "s"} this session`;
     this.showTrayTable(result);
   }
 
   private showTrayTable(result: RunResult): void {
     const box = $("figure-data");
     const t = result.tables?.trays;
-    box.replaceChildren(t ? tableOf(t, "Trays of the run shown") : document.createTextNode("No usable column at these settings."));
+    box.replaceChildren(
+      t
+        ? tableOf(t, "Trays of the run shown")
+        : document.createTextNode("No usable column at these settings."),
+    );
   }
 
   private linkParams(): URLSearchParams {
@@ -486,7 +544,8 @@ class Page {
       this.showSweepRange();
       this.requestSweep();
     });
-    for (const id of ["sweep-from", "sweep-to", "sweep-points"]) $(id).addEventListener("change", () => this.requestSweep());
+    for (const id of ["sweep-from", "sweep-to", "sweep-points"])
+      $(id).addEventListener("change", () => this.requestSweep());
     $("sweep-stop").addEventListener("click", () => this.stopSweep());
     $("target-find").addEventListener("click", () => this.target.find());
     $("target-use").addEventListener("click", () => this.target.use());
@@ -555,7 +614,10 @@ class Page {
   // The sweep's range starts as the setting's whole range.
   private showSweepRange(): void {
     const row = this.sweptRow();
-    for (const [id, v] of [["sweep-from", row?.min], ["sweep-to", row?.max]] as const) {
+    for (const [id, v] of [
+      ["sweep-from", row?.min],
+      ["sweep-to", row?.max],
+    ] as const) {
       const input = $(id) as HTMLInputElement;
       input.disabled = !row;
       if (row) {
@@ -611,7 +673,8 @@ class Page {
   }
 
   private stopSweep(): void {
-    if (this.sweepRunning) this.sweeper?.postMessage({ type: "stop", id: this.sweepId } satisfies ToWorker);
+    if (this.sweepRunning)
+      this.sweeper?.postMessage({ type: "stop", id: this.sweepId } satisfies ToWorker);
   }
 
   private showProgress(done: number, total: number): void {
@@ -619,7 +682,11 @@ class Page {
     bar.max = Math.max(total, 1);
     bar.value = done;
     ($("sweep-stop") as HTMLButtonElement).disabled = !this.sweepRunning;
-    $("sweep-state").textContent = this.sweepRunning ? (total ? `Sweep: ${done} of ${total} points` : "Sweep starting") : "";
+    $("sweep-state").textContent = this.sweepRunning
+      ? total
+        ? `Sweep: ${done} of ${total} points`
+        : "Sweep starting"
+      : "";
   }
 
   private fromSweeper(m: FromWorker): void {
@@ -634,7 +701,8 @@ class Page {
       if (m.finished) this.sweepRunning = false;
       this.insight = m;
       this.showProgress(m.done, m.total);
-      if (m.stopped) $("sweep-state").textContent = `Sweep stopped after ${m.done} of ${m.total} points`;
+      if (m.stopped)
+        $("sweep-state").textContent = `Sweep stopped after ${m.done} of ${m.total} points`;
       this.insightToDraw = m;
       this.drawInsightSoon();
     }
@@ -678,9 +746,20 @@ class Page {
     // The rows as the window shows them, from the core.
     const rows = r.rows ?? [];
     const swept = this.sweptRow();
-    const sweepText = swept && r.sweep ? `; a sweep of ${swept.caption} over ${r.sweep_from} to ${r.sweep_to}, ${r.sweep.length} points solved` : "";
-    const limitsText = r.limits ? rows.slice(2).map(([a, b]) => `${a} ${b}`).join(", ") : r.failure_reason || "no usable column at these settings";
-    $("insight-figure").setAttribute("aria-label", `Design Insight figure of the ${this.system}: the phase diagram, the column limits (${limitsText})${sweepText}.`);
+    const sweepText =
+      swept && r.sweep
+        ? `; a sweep of ${swept.caption} over ${r.sweep_from} to ${r.sweep_to}, ${r.sweep.length} points solved`
+        : "";
+    const limitsText = r.limits
+      ? rows
+          .slice(2)
+          .map(([a, b]) => `${a} ${b}`)
+          .join(", ")
+      : r.failure_reason || "no usable column at these settings";
+    $("insight-figure").setAttribute(
+      "aria-label",
+      `Design Insight figure of the ${this.system}: the phase diagram, the column limits (${limitsText})${sweepText}.`,
+    );
     $("sweep-data").replaceChildren(sweepTable(r, swept));
     showInsightRows($("insight-table"), rows);
   }
@@ -730,9 +809,12 @@ class Page {
       return;
     }
     this.note("");
-    saveFile("Velmora_Results.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", runsWorkbook(this.runs));
+    saveFile(
+      "Velmora_Results.xlsx",
+      "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+      runsWorkbook(this.runs),
+    );
   }
-
 }
 
 declare global {

@@ -3,7 +3,13 @@
 import { strToU8, zlibSync } from "fflate";
 
 // rgba: the canvas's pixels; widthPt x heightPt: the page.
-export function pdfOfPixels(rgba: Uint8ClampedArray, width: number, height: number, widthPt: number, heightPt: number): Uint8Array {
+export function pdfOfPixels(
+  rgba: Uint8ClampedArray,
+  width: number,
+  height: number,
+  widthPt: number,
+  heightPt: number,
+): Uint8Array {
   const rgb = new Uint8Array(width * height * 3);
   for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
     rgb[j] = rgba[i];
@@ -11,7 +17,8 @@ export function pdfOfPixels(rgba: Uint8ClampedArray, width: number, height: numb
     rgb[j + 2] = rgba[i + 2];
   }
   const image = zlibSync(rgb, { level: 6 });
-  const w = widthPt.toFixed(2), h = heightPt.toFixed(2);
+  const w = widthPt.toFixed(2),
+    h = heightPt.toFixed(2);
   const draw = strToU8(`q ${w} 0 0 ${h} 0 0 cm /Im0 Do Q\n`);
   const parts: Uint8Array[] = [];
   const offsets: number[] = [];
@@ -34,8 +41,15 @@ export function pdfOfPixels(rgba: Uint8ClampedArray, width: number, height: numb
   add("%PDF-1.4\n");
   object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  object(3, `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${w} ${h}] /Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>`);
-  object(4, `<< /Type /XObject /Subtype /Image /Width ${width} /Height ${height} /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /Length ${image.length} >>`, image);
+  object(
+    3,
+    `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${w} ${h}] /Resources << /XObject << /Im0 4 0 R >> >> /Contents 5 0 R >>`,
+  );
+  object(
+    4,
+    `<< /Type /XObject /Subtype /Image /Width ${width} /Height ${height} /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /Length ${image.length} >>`,
+    image,
+  );
   object(5, `<< /Length ${draw.length} >>`, draw);
   const xref = length;
   add(`xref\n0 6\n0000000000 65535 f \n`);

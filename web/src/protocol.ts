@@ -1,6 +1,13 @@
 // What the page and the model's worker say to each other. Every request that draws carries an id;
 // the page draws only the answer to its newest one.
-import type { InsightResult, RunResult, Settings, SettingsTable, SystemEntry, TargetOutcome } from "./core";
+import type {
+  InsightResult,
+  RunResult,
+  Settings,
+  SettingsTable,
+  SystemEntry,
+  TargetOutcome,
+} from "./core";
 
 export interface RunRequest {
   type: "run";

@@ -105,7 +105,9 @@ export class SystemChooser {
   }
 
   private mark(): void {
-    this.list.querySelectorAll("li").forEach((li, i) => li.setAttribute("aria-selected", String(i === this.active)));
+    this.list
+      .querySelectorAll("li")
+      .forEach((li, i) => li.setAttribute("aria-selected", String(i === this.active)));
     if (this.active < 0) {
       this.input.removeAttribute("aria-activedescendant");
       return;

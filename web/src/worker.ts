@@ -9,7 +9,13 @@ let core: Core | null = null;
 const early: ToWorker[] = []; // what arrives while the model loads
 let waitingRun: RunRequest | null = null;
 let waitingSweep: SweepRequest | null = null;
-let sweep: { req: SweepRequest; done: number; total: number; shownAt: number; progressAt: number } | null = null;
+let sweep: {
+  req: SweepRequest;
+  done: number;
+  total: number;
+  shownAt: number;
+  progressAt: number;
+} | null = null;
 let stopWanted = false;
 let waitingTarget: TargetRequest | null = null;
 let target: { req: TargetRequest; shownAt: number } | null = null;
@@ -34,12 +40,18 @@ function post(m: FromWorker): void {
   (self as unknown as { postMessage(m: FromWorker): void }).postMessage(m);
 }
 
-function drawn(c: Core, fig: Figure | undefined, panel: number | null): { svg: string; fullSvg: string; titles: string[] } {
+function drawn(
+  c: Core,
+  fig: Figure | undefined,
+  panel: number | null,
+): { svg: string; fullSvg: string; titles: string[] } {
   if (!fig) return { svg: "", fullSvg: "", titles: [] };
   const fullSvg = figureSvg(c.figureMarks(fig, null));
   const titles = fig.panels.map((p) => p.title);
   // The whole figure travels once when it is what the page shows.
-  return panel === null ? { svg: fullSvg, fullSvg: "", titles } : { fullSvg, titles, svg: figureSvg(c.figureMarks(fig, panel)) };
+  return panel === null
+    ? { svg: fullSvg, fullSvg: "", titles }
+    : { fullSvg, titles, svg: figureSvg(c.figureMarks(fig, panel)) };
 }
 
 function handle(m: ToWorker): void {
@@ -87,7 +99,16 @@ function doRun(c: Core, r: RunRequest): void {
   const result = c.run(r.settings, r.runNumber);
   const fig = result.figure;
   delete result.figure;
-  post({ type: "run", id: r.id, keep: r.keep, settings: r.settings, result, ...drawn(c, fig, r.panel), pinned: c.pinned(), workMs: performance.now() - t0 });
+  post({
+    type: "run",
+    id: r.id,
+    keep: r.keep,
+    settings: r.settings,
+    result,
+    ...drawn(c, fig, r.panel),
+    pinned: c.pinned(),
+    workMs: performance.now() - t0,
+  });
 }
 
 function sendInsight(c: Core, finished: boolean, stopped: boolean): void {
@@ -95,7 +116,16 @@ function sendInsight(c: Core, finished: boolean, stopped: boolean): void {
   const result = c.insightResult();
   const fig = result.figure;
   delete result.figure;
-  post({ type: "insight", id: s.req.id, result, ...drawn(c, fig, s.req.panel), done: s.done, total: s.total, finished, stopped });
+  post({
+    type: "insight",
+    id: s.req.id,
+    result,
+    ...drawn(c, fig, s.req.panel),
+    done: s.done,
+    total: s.total,
+    finished,
+    stopped,
+  });
   s.shownAt = performance.now();
 }
 
@@ -111,7 +141,18 @@ function work(): void {
     const begun = c.insightBegin(req.settings, req.key, req.from, req.to, req.points);
     if (begun.problems.length) {
       sweep = null;
-      post({ type: "insight", id: req.id, result: { problems: begun.problems }, svg: "", fullSvg: "", titles: [], done: 0, total: 0, finished: true, stopped: false });
+      post({
+        type: "insight",
+        id: req.id,
+        result: { problems: begun.problems },
+        svg: "",
+        fullSvg: "",
+        titles: [],
+        done: 0,
+        total: 0,
+        finished: true,
+        stopped: false,
+      });
     } else {
       sweep = { req, done: 0, total: begun.points?.length ?? 0, shownAt: 0, progressAt: 0 };
       // The phase diagram and the run's limits at once; the sweep fills in.

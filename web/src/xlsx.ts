@@ -46,7 +46,8 @@ export class Sheet {
     return (
       '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' +
       '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">' +
-      cols + `<sheetData>${rows}</sheetData></worksheet>`
+      cols +
+      `<sheetData>${rows}</sheetData></worksheet>`
     );
   }
 }
@@ -54,7 +55,8 @@ export class Sheet {
 // 0 -> A, 25 -> Z, 26 -> AA
 export function columnName(col: number): string {
   let name = "";
-  for (let c = col + 1; c > 0; c = Math.floor((c - 1) / 26)) name = String.fromCharCode(65 + ((c - 1) % 26)) + name;
+  for (let c = col + 1; c > 0; c = Math.floor((c - 1) / 26))
+    name = String.fromCharCode(65 + ((c - 1) % 26)) + name;
   return name;
 }
 

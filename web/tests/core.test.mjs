@@ -30,7 +30,8 @@ function differences(native, web, path = "", out = [], tolerance = {}) {
   if (typeof native === "number" && typeof web === "number") {
     const scale = Math.max(Math.abs(native), Math.abs(web));
     const rel = tolerance[path.replace(/^.*\./, "")] ?? 1e-10;
-    if (scale > kNoise && Math.abs(native - web) > rel * scale) out.push(`${path}: ${native} vs ${web}`);
+    if (scale > kNoise && Math.abs(native - web) > rel * scale)
+      out.push(`${path}: ${native} vs ${web}`);
   } else if (Array.isArray(native) && Array.isArray(web)) {
     if (native.length !== web.length) out.push(`${path}: length ${native.length} vs ${web.length}`);
     else native.forEach((v, i) => differences(v, web[i], `${path}[${i}]`, out, tolerance));
@@ -48,7 +49,10 @@ function differences(native, web, path = "", out = [], tolerance = {}) {
 
 test("golden cases give the native records, closures and column limits", () => {
   const rows = parseCsv(readFileSync(join(root, "tests/data/golden_cases.csv"), "utf8"));
-  const native = readFileSync(join(root, "tests/data/golden_runs.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  const native = readFileSync(join(root, "tests/data/golden_runs.jsonl"), "utf8")
+    .trim()
+    .split("\n")
+    .map((l) => JSON.parse(l));
   assert.equal(rows.length, native.length);
   const explorer = new core.Explorer();
   let usable = 0;
@@ -67,7 +71,9 @@ test("random rows of every system and mode give the native records", () => {
   // A fixed stream of rows over the sliders' ranges, on their steps.
   const table = JSON.parse(core.settingsTable());
   // The two built-in systems, which the core lists first.
-  const builtIns = JSON.parse(core.systems()).slice(0, 2).map((s) => s.name);
+  const builtIns = JSON.parse(core.systems())
+    .slice(0, 2)
+    .map((s) => s.name);
   let seed = 12345;
   const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
   const cols = ["system", "mode", "F_Lh", "zF", "TF", "R", "Na", "RP", "Qreb_eff_set"];
@@ -77,14 +83,25 @@ test("random rows of every system and mode give the native records", () => {
     const mode = Object.keys(table[system])[Math.floor(i / 2) % 2];
     const row = { system, mode };
     for (const r of table[system][mode]) {
-      const v = Number((Math.round((r.min + next() * (r.max - r.min)) / r.step) * r.step).toFixed(r.step_decimals));
+      const v = Number(
+        (Math.round((r.min + next() * (r.max - r.min)) / r.step) * r.step).toFixed(r.step_decimals),
+      );
       row[r.key] = Math.min(r.max, Math.max(r.min, v));
     }
     rows.push(row);
   }
   const dir = mkdtempSync(join(tmpdir(), "velmora-web-"));
-  writeFileSync(join(dir, "cases.csv"), cols.join(",") + "\n" + rows.map((r) => cols.map((c) => r[c]).join(",")).join("\n") + "\n");
-  const native = execFileSync(batchTool, [join(dir, "cases.csv"), "--json", "-", "--quiet"], { cwd: dir }).toString().trim().split("\n").map((l) => JSON.parse(l));
+  writeFileSync(
+    join(dir, "cases.csv"),
+    cols.join(",") + "\n" + rows.map((r) => cols.map((c) => r[c]).join(",")).join("\n") + "\n",
+  );
+  const native = execFileSync(batchTool, [join(dir, "cases.csv"), "--json", "-", "--quiet"], {
+    cwd: dir,
+  })
+    .toString()
+    .trim()
+    .split("\n")
+    .map((l) => JSON.parse(l));
   const explorer = new core.Explorer();
   let usable = 0;
   const problems = [];
@@ -93,7 +110,8 @@ test("random rows of every system and mode give the native records", () => {
     if (!r.record.failed) usable++;
     // The pinch composition is a root found to the root finder's tolerance, so its last digits
     // follow the arithmetic's path; the xB_check residual is solver noise a little above kNoise.
-    for (const d of differences(native[i], r.record, "", [], { pinch_x: 1e-7, xB_check: 1 })) problems.push(`row ${i + 2}${d}`);
+    for (const d of differences(native[i], r.record, "", [], { pinch_x: 1e-7, xB_check: 1 }))
+      problems.push(`row ${i + 2}${d}`);
   });
   assert.ok(usable > 100, `${usable} usable rows`);
   assert.deepEqual(problems, []);
@@ -109,18 +127,35 @@ test("a refused run says why, a usable one does not", () => {
   // The window's own sentence: what went wrong and which setting to move.
   assert.match(failed.failure_reason, /: (raise|lower|move) /);
   assert.equal(failed.status, "Simulation Failed: no usable column at these settings");
-  if ("failure_reason" in failed.record) assert.equal(failed.record.failure_reason, failed.failure_reason);
+  if ("failure_reason" in failed.record)
+    assert.equal(failed.record.failure_reason, failed.failure_reason);
   assert.equal(usable.failure_reason, "");
   assert.match(usable.status, /^xD = \d\.\d{4} {3}xB = /);
 });
 
 test("settings out of range are refused with the batch tool's messages", () => {
   const explorer = new core.Explorer();
-  const r = JSON.parse(explorer.run(JSON.stringify({
-    system: "Ethanol-Water System", mode: "Design Simulation", F_Lh: 45, zF: 0.3, TF: 25, R: 99, Na: 7, RP: 20, Qreb_eff_set: 55,
-  }), 1));
+  const r = JSON.parse(
+    explorer.run(
+      JSON.stringify({
+        system: "Ethanol-Water System",
+        mode: "Design Simulation",
+        F_Lh: 45,
+        zF: 0.3,
+        TF: 25,
+        R: 99,
+        Na: 7,
+        RP: 20,
+        Qreb_eff_set: 55,
+      }),
+      1,
+    ),
+  );
   assert.equal(r.problems.length, 1);
-  assert.match(r.problems[0], /^column "R": 99 is outside the allowed range .* for Design Simulation, Ethanol-Water System$/);
+  assert.match(
+    r.problems[0],
+    /^column "R": 99 is outside the allowed range .* for Design Simulation, Ethanol-Water System$/,
+  );
 });
 
 test("the sliders' ranges are the batch tool's, for every system and mode", () => {
@@ -128,7 +163,8 @@ test("the sliders' ranges are the batch tool's, for every system and mode", () =
   const header = "system,mode,F_Lh,zF,TF,R,Na,RP,Qreb_eff_set";
   const lines = [header];
   for (const system of Object.keys(table))
-    for (const mode of Object.keys(table[system])) lines.push(`"${system}",${mode},${Array(7).fill("-1e9").join(",")}`);
+    for (const mode of Object.keys(table[system]))
+      lines.push(`"${system}",${mode},${Array(7).fill("-1e9").join(",")}`);
   const dir = mkdtempSync(join(tmpdir(), "velmora-web-"));
   const cases = join(dir, "cases.csv");
   writeFileSync(cases, lines.join("\n") + "\n");
@@ -143,12 +179,17 @@ test("the sliders' ranges are the batch tool's, for every system and mode", () =
     for (const mode of Object.keys(table[system]))
       for (const row of table[system][mode]) {
         const quoted = system.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-        const re = new RegExp(`column "${row.key}": -1e9 is outside the allowed range ([^ ]+) for ${mode}, ${quoted}`);
+        const re = new RegExp(
+          `column "${row.key}": -1e9 is outside the allowed range ([^ ]+) for ${mode}, ${quoted}`,
+        );
         const m = re.exec(messages);
         assert.ok(m, `${system}, ${mode}, ${row.key}`);
         assert.equal(m[1], `${row.min_text}-${row.max_text}`);
         assert.ok(row.caption.includes(`(${row.min_text}-${row.max_text}`), row.caption);
-        assert.ok(row.default >= row.min && row.default <= row.max || mode === "Design Simulation", `${row.key} default`);
+        assert.ok(
+          (row.default >= row.min && row.default <= row.max) || mode === "Design Simulation",
+          `${row.key} default`,
+        );
         checked++;
       }
   assert.equal(checked, Object.keys(table).length * 2 * 7);
@@ -157,12 +198,31 @@ test("the sliders' ranges are the batch tool's, for every system and mode", () =
 test("the sliders' names and precisions are the settings table the Python module reads", () => {
   // The native module hands over the same C++ table; every row of every system and mode carries
   // it unchanged, with the system's own label, caption and range added.
-  const native = JSON.parse(execFileSync("/usr/bin/python3", ["-c",
-    "import json, velmora._core as c; print(json.dumps({'settings': c.setting_table, 'modes': c.mode_table}))"],
-    { env: { ...process.env, PYTHONPATH: join(root, "build/python") }, stdio: ["ignore", "pipe", "pipe"] }).toString());
+  const native = JSON.parse(
+    execFileSync(
+      "/usr/bin/python3",
+      [
+        "-c",
+        "import json, velmora._core as c; print(json.dumps({'settings': c.setting_table, 'modes': c.mode_table}))",
+      ],
+      {
+        env: { ...process.env, PYTHONPATH: join(root, "build/python") },
+        stdio: ["ignore", "pipe", "pipe"],
+      },
+    ).toString(),
+  );
   const byKey = Object.fromEntries(native.settings.map((r) => [r.key, r]));
   const table = JSON.parse(core.settingsTable());
-  const own = ["label", "caption", "workbook_label", "min", "max", "min_text", "max_text", "default"];
+  const own = [
+    "label",
+    "caption",
+    "workbook_label",
+    "min",
+    "max",
+    "min_text",
+    "max_text",
+    "default",
+  ];
   for (const system of Object.keys(table))
     for (const mode of Object.keys(table[system]))
       for (const row of table[system][mode]) {
@@ -172,13 +232,19 @@ test("the sliders' names and precisions are the settings table the Python module
         assert.ok(row.caption.startsWith(row.label), row.caption);
       }
   assert.deepEqual(JSON.parse(core.modes()), native.modes);
-  assert.deepEqual(Object.keys(table[Object.keys(table)[0]]).sort(), native.modes.map((m) => m.name).sort());
+  assert.deepEqual(
+    Object.keys(table[Object.keys(table)[0]]).sort(),
+    native.modes.map((m) => m.name).sort(),
+  );
 });
 
 test("the phase diagram is the batch tool's --phase-diagram object", () => {
   for (const system of ["Ethanol-Water System", "Methanol-Isopropanol System"]) {
-    const native = JSON.parse(execFileSync(batchTool, ["--phase-diagram", system, "--points", "40", "--json", "-"],
-      { stdio: ["ignore", "pipe", "pipe"] }).toString());
+    const native = JSON.parse(
+      execFileSync(batchTool, ["--phase-diagram", system, "--points", "40", "--json", "-"], {
+        stdio: ["ignore", "pipe", "pipe"],
+      }).toString(),
+    );
     const web = JSON.parse(core.phaseDiagram(system, 40));
     assert.deepEqual(Object.keys(web).sort(), Object.keys(native).sort(), system);
     assert.deepEqual(differences(native, web), [], system);
@@ -188,15 +254,25 @@ test("the phase diagram is the batch tool's --phase-diagram object", () => {
 
 test("numbers are written with the fewest digits that read back, as the native build writes them", () => {
   // The browser's own shortest digits (ECMAScript's Number to String) are the reference.
-  const digits = (text) => text.replace(/^-/, "").replace(/e.*$/, "").replace(".", "").replace(/^0+/, "").replace(/0+$/, "");
+  const digits = (text) =>
+    text
+      .replace(/^-/, "")
+      .replace(/e.*$/, "")
+      .replace(".", "")
+      .replace(/^0+/, "")
+      .replace(/0+$/, "");
   let seed = 12345;
-  const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
   const values = [0.1, 0.3, 2.87, 1e-5, 1e16, 123456789.125, 5e-324, 1.7976931348623157e308, 2 / 3];
-  for (let i = 0; i < 2000; i++) values.push((random() - 0.5) * 10 ** Math.floor(random() * 40 - 20));
+  for (let i = 0; i < 2000; i++)
+    values.push((random() - 0.5) * 10 ** Math.floor(random() * 40 - 20));
   for (const v of values) {
     const text = core.numberText(v);
     assert.equal(Number(text), v, text);
     assert.equal(digits(text), digits(v.toExponential().replace(/e.*$/, "")), `${v}: ${text}`);
   }
-  assert.deepEqual([core.numberText(25), core.numberText(1e-5), core.numberText(0.15)], ["25.0", "1e-05", "0.15"]);
+  assert.deepEqual(
+    [core.numberText(25), core.numberText(1e-5), core.numberText(0.15)],
+    ["25.0", "1e-05", "0.15"],
+  );
 });

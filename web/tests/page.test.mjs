@@ -45,7 +45,13 @@ async function open(url, viewport = { width: 1600, height: 900 }) {
   page.on("pageerror", (e) => errors.push(e.message));
   page.on("request", (r) => {
     const u = r.url();
-    if (!u.startsWith("file:") && !u.startsWith("data:") && !u.startsWith("blob:") && !u.startsWith(httpUrl)) errors.push(`request to ${u}`);
+    if (
+      !u.startsWith("file:") &&
+      !u.startsWith("data:") &&
+      !u.startsWith("blob:") &&
+      !u.startsWith(httpUrl)
+    )
+      errors.push(`request to ${u}`);
   });
   await page.goto(url);
   await page.waitForSelector("body[data-frames]");
@@ -61,7 +67,10 @@ async function nextFrame(page, count) {
   await page.waitForFunction((n) => Number(document.body.dataset.frames) > n, count);
 }
 
-for (const [where, url] of [["a static server", () => httpUrl], ["disk (file://)", () => fileUrl]]) {
+for (const [where, url] of [
+  ["a static server", () => httpUrl],
+  ["disk (file://)", () => fileUrl],
+]) {
   test(`from ${where}: a slider moved with the keyboard redraws the figure and the results line`, async () => {
     const { page, context, errors } = await open(url());
     const status0 = await page.textContent("#status");
@@ -89,7 +98,17 @@ for (const [where, url] of [["a static server", () => httpUrl], ["disk (file://)
 }
 
 test("a shared link shows its settings and the batch tool's results for them", async () => {
-  const settings = { system: "Methanol-Isopropanol System", mode: "Design Simulation", F_Lh: "60", zF: "0.4", TF: "30", R: "2.5", Na: "20", RP: "35", Qreb_eff_set: "58" };
+  const settings = {
+    system: "Methanol-Isopropanol System",
+    mode: "Design Simulation",
+    F_Lh: "60",
+    zF: "0.4",
+    TF: "30",
+    R: "2.5",
+    Na: "20",
+    RP: "35",
+    Qreb_eff_set: "58",
+  };
   const { page, context, errors } = await open(`${httpUrl}?${new URLSearchParams(settings)}`);
   assert.equal(await page.inputValue("#system"), settings.system);
   assert.equal(await page.inputValue("#mode"), settings.mode);
@@ -101,10 +120,15 @@ test("a shared link shows its settings and the batch tool's results for them", a
   const cases = join(dir, "cases.csv");
   const cols = Object.keys(settings);
   writeFileSync(cases, cols.join(",") + "\n" + cols.map((c) => settings[c]).join(",") + "\n");
-  const native = JSON.parse(execFileSync(batchTool, [cases, "--json", "-", "--quiet"], { cwd: dir }).toString());
+  const native = JSON.parse(
+    execFileSync(batchTool, [cases, "--json", "-", "--quiet"], { cwd: dir }).toString(),
+  );
   assert.equal(native.failed, false);
   const status = await page.textContent("#status");
-  assert.ok(status.startsWith(`xD = ${native.xD.toFixed(4)}   xB = ${native.xB.toFixed(4)}`), status);
+  assert.ok(
+    status.startsWith(`xD = ${native.xD.toFixed(4)}   xB = ${native.xB.toFixed(4)}`),
+    status,
+  );
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -112,12 +136,20 @@ test("a shared link shows its settings and the batch tool's results for them", a
 test("a link to a column that cannot run shows the failure and its reason", async () => {
   // The first refused row of the golden cases, as its link.
   const lines = readFileSync(join(root, "tests/data/golden_cases.csv"), "utf8").trim().split("\n");
-  const runs = readFileSync(join(root, "tests/data/golden_runs.jsonl"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  const runs = readFileSync(join(root, "tests/data/golden_runs.jsonl"), "utf8")
+    .trim()
+    .split("\n")
+    .map((l) => JSON.parse(l));
   const i = runs.findIndex((r) => r.failed);
   const cols = lines[0].split(",");
   const values = lines[i + 1].split(",");
-  const { page, context } = await open(`${httpUrl}?${new URLSearchParams(cols.map((c, k) => [c, values[k]]))}`);
-  assert.equal(await page.textContent("#status"), "Simulation Failed: no usable column at these settings");
+  const { page, context } = await open(
+    `${httpUrl}?${new URLSearchParams(cols.map((c, k) => [c, values[k]]))}`,
+  );
+  assert.equal(
+    await page.textContent("#status"),
+    "Simulation Failed: no usable column at these settings",
+  );
   assert.match(await page.textContent("#warnings"), /: (raise|lower|move) .*\.$/);
   assert.equal(await page.isDisabled("#pin"), true);
   assert.match(await page.innerHTML("#figure"), /Tray Composition and Temperature/); // the empty axes
@@ -125,9 +157,14 @@ test("a link to a column that cannot run shows the failure and its reason", asyn
 });
 
 test("a link value outside its range is named on the page and the rest is used", async () => {
-  const { page, context } = await open(`${httpUrl}?system=Ethanol-Water+System&mode=Lab+Simulation&R=9&Na=6&zF=abc`);
+  const { page, context } = await open(
+    `${httpUrl}?system=Ethanol-Water+System&mode=Lab+Simulation&R=9&Na=6&zF=abc`,
+  );
   const message = await page.textContent("#link-problems");
-  assert.match(message, /R: 9 is outside the allowed range 0\.5-3\.5 for Lab Simulation, Ethanol-Water System/);
+  assert.match(
+    message,
+    /R: 9 is outside the allowed range 0\.5-3\.5 for Lab Simulation, Ethanol-Water System/,
+  );
   assert.match(message, /zF: "abc" is not a number/);
   assert.equal(await page.textContent("#value-Na"), "6");
   assert.equal(await page.textContent("#value-R"), "2.87"); // the default stays
@@ -172,7 +209,14 @@ assert ws["E1"].value is None and ws["F1"].value is not None
 assert ws["I2"].value == "Tray# 1"  # the second run's block, eight columns on
 print("ok")
 `;
-  const out = execFileSync("/usr/bin/python3", ["-c", check, svgPath, pngPath, csvPath, xlsxPath]).toString();
+  const out = execFileSync("/usr/bin/python3", [
+    "-c",
+    check,
+    svgPath,
+    pngPath,
+    csvPath,
+    xlsxPath,
+  ]).toString();
   assert.equal(out.trim(), "ok");
   await context.close();
 });
@@ -223,17 +267,28 @@ async function pressAndWait(page, selector, key) {
   await nextFrame(page, n);
 }
 
-for (const [width, height, stacked] of [[360, 740, true], [768, 1024, true], [1366, 768, false]]) {
+for (const [width, height, stacked] of [
+  [360, 740, true],
+  [768, 1024, true],
+  [1366, 768, false],
+]) {
   test(`at ${width}x${height} the figure takes the width with legible labels and nothing runs off`, async () => {
     const { page, context, errors } = await open(httpUrl, { width, height });
     const m = await page.evaluate(() => {
       const box = (sel) => document.querySelector(sel).getBoundingClientRect();
       const svg = document.querySelector("#figure svg");
       const scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width; // CSS px per point
-      const tick = Math.min(...[...svg.querySelectorAll("text")].map((t) => Number(t.getAttribute("font-size"))));
+      const tick = Math.min(
+        ...[...svg.querySelectorAll("text")].map((t) => Number(t.getAttribute("font-size"))),
+      );
       const status = document.querySelector("#status");
       const overflowing = [...document.querySelectorAll("body *")]
-        .filter((e) => !e.closest(".scroll") && e.getClientRects().length && e.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5)
+        .filter(
+          (e) =>
+            !e.closest(".scroll") &&
+            e.getClientRects().length &&
+            e.getBoundingClientRect().right > document.documentElement.clientWidth + 0.5,
+        )
         .map((e) => e.id || e.tagName);
       const small = [...document.querySelectorAll("button, select, input")]
         .filter((e) => e.getClientRects().length && e.getBoundingClientRect().height < 44)
@@ -244,7 +299,9 @@ for (const [width, height, stacked] of [[360, 740, true], [768, 1024, true], [13
         figure: box("#figure svg").width,
         controls: box("#controls").width,
         smallestText: tick * scale,
-        statusWhole: status.scrollWidth <= status.clientWidth && box("#status").right <= document.documentElement.clientWidth,
+        statusWhole:
+          status.scrollWidth <= status.clientWidth &&
+          box("#status").right <= document.documentElement.clientWidth,
         overflowing,
         small,
       };
@@ -272,7 +329,9 @@ for (const [width, height, stacked] of [[360, 740, true], [768, 1024, true], [13
 }
 
 test("a key during a 50-stage sweep waits no longer than without one; Stop ends the sweep", async () => {
-  const { page, context } = await open(`${httpUrl}?system=Ethanol-Water+System&mode=Design+Simulation&Na=50`);
+  const { page, context } = await open(
+    `${httpUrl}?system=Ethanol-Water+System&mode=Design+Simulation&Na=50`,
+  );
   const keys = 9;
   // What a key waits beyond its frame's own work (the worker's solve and drawing, then the
   // page's): the message to the worker and back and the next display frame. The median, as the
@@ -280,27 +339,44 @@ test("a key during a 50-stage sweep waits no longer than without one; Stop ends 
   const waitsOfKeys = async (sweep) => {
     for (let i = 0; i < keys; i++) {
       // Every key falls while a sweep solves (a key drops it; the next starts when keys pause).
-      if (sweep) await page.waitForFunction(() => /Sweep: [1-9]\d* of 201/.test(document.querySelector("#sweep-state").textContent));
+      if (sweep)
+        await page.waitForFunction(() =>
+          /Sweep: [1-9]\d* of 201/.test(document.querySelector("#sweep-state").textContent),
+        );
       const k = await page.evaluate(() => window.velmora.stats.keyToFrame.length);
       await pressAndWait(page, "#slider-R", i % 2 ? "ArrowDown" : "ArrowUp");
       await page.waitForFunction((n) => window.velmora.stats.keyToFrame.length > n, k);
     }
     const { keyToFrame, frameMs } = await page.evaluate(() => window.velmora.stats);
-    const waits = keyToFrame.slice(-keys).map((k, i) => k - frameMs.slice(-keys)[i]).sort((a, b) => a - b);
+    const waits = keyToFrame
+      .slice(-keys)
+      .map((k, i) => k - frameMs.slice(-keys)[i])
+      .sort((a, b) => a - b);
     return { median: waits[(keys - 1) / 2], waits: waits.map((w) => w.toFixed(1)).join(", ") };
   };
   const quiet = await waitsOfKeys(false);
   await page.click("#tab-insight");
   await page.fill("#sweep-points", "201");
   await page.dispatchEvent("#sweep-points", "change");
-  await page.waitForFunction(() => /Sweep: [1-9]\d* of 201/.test(document.querySelector("#sweep-state").textContent));
+  await page.waitForFunction(() =>
+    /Sweep: [1-9]\d* of 201/.test(document.querySelector("#sweep-state").textContent),
+  );
   const sweeping = await waitsOfKeys(true);
   // The sweep's worker gives way to the key's run: at most one display frame more.
-  assert.ok(sweeping.median <= quiet.median + 1000 / 60, `waits ${sweeping.waits} ms during the sweep, ${quiet.waits} ms without`);
+  assert.ok(
+    sweeping.median <= quiet.median + 1000 / 60,
+    `waits ${sweeping.waits} ms during the sweep, ${quiet.waits} ms without`,
+  );
   // Once the keys pause, the sweep starts again from the new settings.
-  await page.waitForFunction(() => /Sweep: [1-9]\d* of 201/.test(document.querySelector("#sweep-state").textContent));
+  await page.waitForFunction(() =>
+    /Sweep: [1-9]\d* of 201/.test(document.querySelector("#sweep-state").textContent),
+  );
   await page.click("#sweep-stop");
-  await page.waitForFunction(() => /Sweep stopped after \d+ of 201 points/.test(document.querySelector("#sweep-state").textContent));
+  await page.waitForFunction(() =>
+    /Sweep stopped after \d+ of 201 points/.test(
+      document.querySelector("#sweep-state").textContent,
+    ),
+  );
   assert.equal(await page.isDisabled("#sweep-stop"), true);
   await context.close();
 });
@@ -324,12 +400,17 @@ test("no serious accessibility finding on either tab; the figure and tabs speak"
   const audit = async () => {
     await page.addScriptTag({ path: join(root, "web/node_modules/axe-core/axe.min.js") });
     const r = await page.evaluate(() => window.axe.run(document, { resultTypes: ["violations"] }));
-    return r.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(" ")}`);
+    return r.violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .map((v) => `${v.id}: ${v.nodes.map((n) => n.target).join(" ")}`);
   };
   assert.deepEqual(await audit(), []);
   // The figure is one image whose text states the run; its data are a table away.
   const label = await page.getAttribute("#figure", "aria-label");
-  assert.match(label, /Ethanol-Water System, Lab Simulation: .*Reflux Ratio 2\.87.*xD = 0\.\d{4}, xB = 0\.\d{4}, 7 stages/);
+  assert.match(
+    label,
+    /Ethanol-Water System, Lab Simulation: .*Reflux Ratio 2\.87.*xD = 0\.\d{4}, xB = 0\.\d{4}, 7 stages/,
+  );
   assert.equal(await page.getAttribute("#figure svg", "aria-hidden"), "true");
   assert.equal(await page.locator("#figure-data table tbody tr").count(), 7);
   // Focus starts on the first setting; tabs say which is chosen.
@@ -360,7 +441,11 @@ test("Design Insight saves its own figure and the sweep's CSV", async () => {
   await page.click("#tab-insight");
   await page.fill("#sweep-points", "5");
   await page.dispatchEvent("#sweep-points", "change");
-  await page.waitForFunction(() => /Sweep: 5 of 5|^$/.test(document.querySelector("#sweep-state").textContent) && document.querySelector("#sweep-stop").disabled);
+  await page.waitForFunction(
+    () =>
+      /Sweep: 5 of 5|^$/.test(document.querySelector("#sweep-state").textContent) &&
+      document.querySelector("#sweep-stop").disabled,
+  );
   const dir = mkdtempSync(join(tmpdir(), "velmora-web-"));
   const svg = readFileSync(await downloaded(page, dir, "#download-svg"), "utf8");
   assert.match(svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg"/);
@@ -398,13 +483,17 @@ test("a change of system clears the pin and says so; Back returns to the setting
   const options = await page.locator("#system-list [role=option]").allTextContents();
   assert.ok(options.includes("Methanol-Isopropanol System"), options.join());
   assert.ok(!options.includes("Ethanol-Water System"));
-  for (let i = 0; i < options.indexOf("Methanol-Isopropanol System"); i++) await page.keyboard.press("ArrowDown");
+  for (let i = 0; i < options.indexOf("Methanol-Isopropanol System"); i++)
+    await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Enter");
   await nextFrame(page, n);
   assert.equal(await page.inputValue("#system-search"), "Methanol-Isopropanol System");
   assert.equal(await page.getAttribute("#system-search", "aria-expanded"), "false");
   assert.doesNotMatch(await page.innerHTML("#figure"), /pinned:/);
-  assert.match(await page.textContent("#note"), /Pin cleared: the pinned column was of the Ethanol-Water System/);
+  assert.match(
+    await page.textContent("#note"),
+    /Pin cleared: the pinned column was of the Ethanol-Water System/,
+  );
   assert.equal(await page.isDisabled("#clear-pin"), true);
   // The sweep list speaks of the new system's component.
   assert.doesNotMatch(await page.textContent("#sweep-setting"), /EtOH/);
@@ -423,30 +512,53 @@ test("a target found on the page equals the batch tool's, and its request travel
   await page.click("#tab-insight");
   assert.equal(await page.inputValue("#target-value"), "0.72");
   await page.click("#target-find");
-  await page.waitForFunction(() => /(Found|Searched) in \d+ runs/.test(document.querySelector("#target-status").textContent));
+  await page.waitForFunction(() =>
+    /(Found|Searched) in \d+ runs/.test(document.querySelector("#target-status").textContent),
+  );
   const settings = await page.evaluate(() => window.velmora.settings());
   const dir = mkdtempSync(join(tmpdir(), "velmora-web-"));
   const cases = join(dir, "cases.csv");
   const cols = Object.keys(settings);
   writeFileSync(cases, cols.join(",") + "\n" + cols.map((c) => settings[c]).join(",") + "\n");
-  const native = JSON.parse(execFileSync(batchTool, [cases, "--json", "-", "--quiet", "--target", "xD=0.72", "--vary", "R"], { cwd: dir }).toString());
+  const native = JSON.parse(
+    execFileSync(
+      batchTool,
+      [cases, "--json", "-", "--quiet", "--target", "xD=0.72", "--vary", "R"],
+      { cwd: dir },
+    ).toString(),
+  );
   const outcome = await page.textContent("#target-outcome");
   assert.notEqual(native.target.found, null, native.target.reason);
-  assert.equal(outcome, `R = ${native.target.found.toFixed(6)}: xD = ${native.xD.toFixed(4)}, xB = ${native.xB.toFixed(4)}, Qc = ${native.Qc.toFixed(2)} kW, Qr = ${native.Qr.toFixed(2)} kW, closure: ${native.closure}`);
-  assert.match(await page.textContent("#target-status"), new RegExp(`Found in ${native.target.evaluations} runs`));
+  assert.equal(
+    outcome,
+    `R = ${native.target.found.toFixed(6)}: xD = ${native.xD.toFixed(4)}, xB = ${native.xB.toFixed(4)}, Qc = ${native.Qc.toFixed(2)} kW, Qr = ${native.Qr.toFixed(2)} kW, closure: ${native.closure}`,
+  );
+  assert.match(
+    await page.textContent("#target-status"),
+    new RegExp(`Found in ${native.target.evaluations} runs`),
+  );
   // Use puts the value on the slider; the link carries the request.
   const n = await frames(page);
   await page.click("#target-use");
   await nextFrame(page, n);
   assert.ok(Number(await page.textContent("#value-R")) >= native.target.found);
   const link = new URL(await page.inputValue("#link"));
-  assert.deepEqual([link.searchParams.get("target"), link.searchParams.get("target_value"), link.searchParams.get("vary")], ["xD", "0.72", "R"]);
+  assert.deepEqual(
+    [
+      link.searchParams.get("target"),
+      link.searchParams.get("target_value"),
+      link.searchParams.get("vary"),
+    ],
+    ["xD", "0.72", "R"],
+  );
 
   // An unreachable target says why.
   await page.fill("#target-value", "0.9999");
   await page.dispatchEvent("#target-value", "change");
   await page.click("#target-find");
-  await page.waitForFunction(() => /No value meets it: ./.test(document.querySelector("#target-outcome").textContent));
+  await page.waitForFunction(() =>
+    /No value meets it: ./.test(document.querySelector("#target-outcome").textContent),
+  );
   await context.close();
 });
 
@@ -459,11 +571,20 @@ async function drawnFigure(page, host) {
     const points = [];
     for (const panel of svg.querySelectorAll("g.panel")) {
       const axes = panel.querySelector("rect.axes");
-      const [ax, ay, aw, ah] = ["x", "y", "width", "height"].map((a) => Number(axes.getAttribute(a)));
-      const take = ([x, y]) => x >= ax - 1e-6 && x <= ax + aw + 1e-6 && y >= ay - 1e-6 && y <= ay + ah + 1e-6 && points.push([x, y]);
+      const [ax, ay, aw, ah] = ["x", "y", "width", "height"].map((a) =>
+        Number(axes.getAttribute(a)),
+      );
+      const take = ([x, y]) =>
+        x >= ax - 1e-6 &&
+        x <= ax + aw + 1e-6 &&
+        y >= ay - 1e-6 &&
+        y <= ay + ah + 1e-6 &&
+        points.push([x, y]);
       for (const path of panel.querySelectorAll("path.series"))
-        for (const m of path.getAttribute("d").matchAll(/[ML](-?[\d.]+),(-?[\d.]+)/g)) take([Number(m[1]), Number(m[2])]);
-      for (const use of panel.querySelectorAll("g[clip-path] use")) take([Number(use.getAttribute("x")), Number(use.getAttribute("y"))]);
+        for (const m of path.getAttribute("d").matchAll(/[ML](-?[\d.]+),(-?[\d.]+)/g))
+          take([Number(m[1]), Number(m[2])]);
+      for (const use of panel.querySelectorAll("g[clip-path] use"))
+        take([Number(use.getAttribute("x")), Number(use.getAttribute("y"))]);
     }
     const boxes = [...svg.querySelectorAll("g.legend, g.note")].map((g) => {
       const r = g.querySelector("rect");
@@ -482,14 +603,19 @@ async function drawnFigure(page, host) {
 function checkFigure({ points, boxes }, name) {
   assert.ok(points.length > 20, `${name}: ${points.length} points`);
   const inside = (b, [x, y]) => x > b[0] && x < b[0] + b[2] && y > b[1] && y < b[1] + b[3];
-  const overlap = (a, b) => a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+  const overlap = (a, b) =>
+    a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
   boxes.forEach((b, i) => {
     const covered = points.filter((p) => inside(b.box, p));
     assert.deepEqual(covered, [], `${name}: the ${b.kind} at ${b.box} covers points`);
-    for (const o of boxes.slice(i + 1)) assert.ok(!overlap(b.box, o.box), `${name}: ${b.box} meets ${o.box}`);
+    for (const o of boxes.slice(i + 1))
+      assert.ok(!overlap(b.box, o.box), `${name}: ${b.box} meets ${o.box}`);
     // The browser's text lies inside the box the core measured for it.
     for (const t of b.texts) {
-      assert.ok(t.box[0] >= b.box[0] - 0.5 && t.box[0] + t.box[2] <= b.box[0] + b.box[2] + 0.5, `${name}: "${t.text}" ${t.box} out of ${b.box}`);
+      assert.ok(
+        t.box[0] >= b.box[0] - 0.5 && t.box[0] + t.box[2] <= b.box[0] + b.box[2] + 0.5,
+        `${name}: "${t.text}" ${t.box} out of ${b.box}`,
+      );
     }
   });
 }
@@ -506,7 +632,9 @@ test("legends and notes the page draws cover no drawn point, in every kind of fi
   let boxes = 0;
   for (const [system, mode, more] of runs) {
     const name = `${system}, ${mode} ${JSON.stringify(more)}`;
-    const { page, context, errors } = await open(`${httpUrl}?${new URLSearchParams({ system, mode, ...more })}`);
+    const { page, context, errors } = await open(
+      `${httpUrl}?${new URLSearchParams({ system, mode, ...more })}`,
+    );
     let drawn = await drawnFigure(page, "#figure");
     checkFigure(drawn, name);
     boxes += drawn.boxes.length;
@@ -527,11 +655,17 @@ test("legends and notes the page draws cover no drawn point, in every kind of fi
   }
   // Design Insight with a sweep.
   for (const system of ["Ethanol-Water System", "Methanol-Isopropanol System"]) {
-    const { page, context } = await open(`${httpUrl}?${new URLSearchParams({ system, mode: "Lab Simulation" })}`);
+    const { page, context } = await open(
+      `${httpUrl}?${new URLSearchParams({ system, mode: "Lab Simulation" })}`,
+    );
     await page.click("#tab-insight");
     await page.fill("#sweep-points", "9");
     await page.dispatchEvent("#sweep-points", "change");
-    await page.waitForFunction(() => document.querySelectorAll("#sweep-data tbody tr").length === 9 && document.querySelector("#sweep-stop").disabled);
+    await page.waitForFunction(
+      () =>
+        document.querySelectorAll("#sweep-data tbody tr").length === 9 &&
+        document.querySelector("#sweep-stop").disabled,
+    );
     const drawn = await drawnFigure(page, "#insight-figure");
     checkFigure(drawn, `${system} Design Insight`);
     boxes += drawn.boxes.length;

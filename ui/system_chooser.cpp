@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "thermo/systems.hpp"
+#include "ui/widgets.hpp"
 
 namespace velmora {
 
@@ -73,17 +74,25 @@ SystemChooser::SystemChooser(tcl::Interp& interp, const std::string& parent,
                     revert();
                     return std::string();
                   }),
-      focus_out_cmd_(interp, "system_focus_out", [this](tcl::Args) {
-        // Opening the list takes the focus into it: the typed text stays for the choice.
-        const std::string popdown = combobox_ + ".popdown";
-        if (interp_.call({"winfo", "exists", popdown}) == "1" &&
-            interp_.call({"winfo", "ismapped", popdown}) == "1")
-          return std::string();
-        // The event may arrive late, after a choice in the list has closed it and given the
-        // focus back: only a focus that went elsewhere undoes the typing.
-        const std::string now = interp_.call({"focus"});
-        if (now == combobox_ || now.rfind(popdown, 0) == 0) return std::string();
-        revert();
+      focus_out_cmd_(interp, "system_focus_out",
+                     [this](tcl::Args) {
+                       // Opening the list takes the focus into it: the typed text stays for the
+                       // choice.
+                       const std::string popdown = combobox_ + ".popdown";
+                       if (interp_.call({"winfo", "exists", popdown}) == "1" &&
+                           interp_.call({"winfo", "ismapped", popdown}) == "1")
+                         return std::string();
+                       // The event may arrive late, after a choice in the list has closed it and
+                       // given the focus back: only a focus that went elsewhere undoes the typing.
+                       const std::string now = interp_.call({"focus"});
+                       if (now == combobox_ || now.rfind(popdown, 0) == 0) return std::string();
+                       revert();
+                       return std::string();
+                     }),
+      focus_in_cmd_(interp, "system_focus_in", [this](tcl::Args) {
+        // Entering the field (a click, Tab) with the chosen name in it selects the name, so
+        // that what is typed next replaces it instead of joining it.
+        if (text_.get() == chosen_) interp_.call({combobox_, "selection", "range", 0, "end"});
         return std::string();
       }) {
   if (!caption.empty()) {
@@ -104,6 +113,8 @@ SystemChooser::SystemChooser(tcl::Interp& interp, const std::string& parent,
   interp_.call({"bind", combobox_, "<KP_Enter>", commit_cmd_.name()});
   interp_.call({"bind", combobox_, "<Escape>", revert_cmd_.name()});
   interp_.call({"bind", combobox_, "<FocusOut>", focus_out_cmd_.name()});
+  interp_.call({"bind", combobox_, "<FocusIn>", focus_in_cmd_.name()});
+  bind_select_all(interp_, combobox_);
 }
 
 SystemChooser::~SystemChooser() {

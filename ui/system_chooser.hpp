@@ -67,6 +67,7 @@ class SystemChooser {
   tcl::Command commit_cmd_;
   tcl::Command revert_cmd_;
   tcl::Command focus_out_cmd_;
+  tcl::Command focus_in_cmd_;
 };
 
 }  // namespace velmora

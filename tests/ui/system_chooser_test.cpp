@@ -108,6 +108,17 @@ TEST_F(SystemChooserTest, DownOpensTheFilteredListAndReturnInItChooses) {
   EXPECT_EQ(chosen_, std::vector<std::string>{shown[pick]});
 }
 
+TEST_F(SystemChooserTest, TypingAfterEnteringTheFieldReplacesTheChosenName) {
+  // As a user does: Tab or a click into the field, then the pair's name, no erasing first.
+  focus_on(chooser_->entry());
+  settle();
+  type_text(chooser_->entry(), "isoprop");
+  EXPECT_EQ(text(), "isoprop");
+  press(chooser_->entry(), "Return");
+  settle();
+  EXPECT_EQ(chooser_->get(), names_matching("isoprop").front());
+}
+
 TEST_F(SystemChooserTest, TextThatNamesNothingChangesNothing) {
   const std::string before = chooser_->get();
   for (const char* key : {"Return", "Escape"}) {

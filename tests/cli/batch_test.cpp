@@ -1025,26 +1025,33 @@ TEST(Batch, AStoppedOrKilledBatchLeavesWholeBlocks) {
 }
 
 // Memory follows the input: the largest cases file of commas the tool reads is refused row by
-// row without holding its fields (the peak resident size of the tool, generously bounded).
+// row without holding its fields. Measured as the tool's peak resident size above its peak for
+// one such row, which holds what every start costs (the systems read, a sanitizer's shadow): the
+// file may be held a few times over while it is read, never as a string per empty field, which
+// would take gigabytes.
 TEST(Batch, AFileOfCommasTakesLittleMemory) {
   namespace fs = std::filesystem;
   const testing::TempDir dir("velmora_commas");
-  const fs::path cases = dir.path() / "commas.csv";
-  {
-    std::ofstream f(cases, std::ios::binary);
-    f << kHeader;
-    const std::string line = std::string(kMaxLineBytes - 1, ',') + "\n";
-    for (std::size_t size = 0; size + line.size() < kMaxFileBytes - 100; size += line.size())
-      f << line;
-  }
-  const pid_t pid = start_batch({cases.string(), "--quiet"});
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  rusage usage{};
-  ASSERT_EQ(::wait4(pid, &status, 0, &usage), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2) << "every row refused";
-  EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "peak resident size in KiB";
+  const std::string line = std::string(kMaxLineBytes - 1, ',') + "\n";
+  const auto peak_kib = [&](const fs::path& cases, std::size_t bytes) {
+    {
+      std::ofstream f(cases, std::ios::binary);
+      f << kHeader;
+      for (std::size_t size = 0; size + line.size() < bytes; size += line.size()) f << line;
+    }
+    const pid_t pid = start_batch({cases.string(), "--quiet"});
+    EXPECT_GT(pid, 0);
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << "every row refused";
+    return static_cast<long>(usage.ru_maxrss);
+  };
+  const long one_row = peak_kib(dir.path() / "one.csv", 2 * line.size());
+  const long whole = peak_kib(dir.path() / "commas.csv", kMaxFileBytes - 100);
+  EXPECT_LT(whole - one_row, static_cast<long>(3 * kMaxFileBytes / 1024))
+      << "peak resident size in KiB above one row's " << one_row;
 }
 
 }  // namespace
